@@ -1,0 +1,66 @@
+#include "app/game.h"
+
+#include <unistd.h>
+
+#include <climits>
+#include <filesystem>
+
+#include "app/registry.h"
+#include "platform/services.h"
+
+namespace app {
+
+namespace fs = std::filesystem;
+
+std::string DefaultContentDir() {
+    // Next to the binary first (an installed or copied game), then the source tree.
+    char buf[PATH_MAX];
+    ssize_t n = readlink("/proc/self/exe", buf, sizeof(buf) - 1);
+    if (n > 0) {
+        buf[n] = 0;
+        fs::path exe(buf);
+        for (fs::path p : {exe.parent_path() / "content", exe.parent_path() / "../share/alpaca/content"})
+            if (fs::exists(p / "scenes/index.json")) return fs::weakly_canonical(p).string();
+    }
+#ifdef ALPACA_SOURCE_DIR
+    if (fs::exists(fs::path(ALPACA_SOURCE_DIR) / "content/scenes/index.json")) return std::string(ALPACA_SOURCE_DIR) + "/content";
+#endif
+    return "content";
+}
+
+std::unique_ptr<engine::Engine> CreateGame(const GameOptions& opt, std::string& error) {
+    RegisterComponentTypes();
+    engine::EngineConfig cfg;
+    cfg.contentDir = opt.contentDir.empty() ? DefaultContentDir() : opt.contentDir;
+    cfg.dataDir = opt.dataDir;
+    cfg.screenWidth = opt.screenWidth;
+    cfg.screenHeight = opt.screenHeight;
+    cfg.deltaTime = opt.deltaTime;
+    cfg.seed = opt.seed;
+    cfg.logToStderr = opt.logToStderr;
+    auto e = std::make_unique<engine::Engine>(cfg);
+    if (!engine::InstallServices(*e, &error)) return nullptr;
+    if (!e->LoadBuildIndex(&error)) return nullptr;
+
+    // Objects that live from start to end exist before the first scene.
+    if (fs::exists(e->ContentPath("templates/PersistentObjects.json"))) {
+        engine::GameObject* p = e->Instantiate("PersistentObjects", nullptr, &error);
+        if (!p) return nullptr;
+        p->SetName("PersistentObjects(DontDestroy)");
+        e->DontDestroyOnLoad(p);
+    }
+
+    std::string start = opt.scene;
+    if (!opt.boardFile.empty()) {
+        error = "board levels are not available in this build";
+        return nullptr;
+    }
+    if (!e->CanLoadScene(start)) {
+        error = "unknown scene '" + start + "'";
+        return nullptr;
+    }
+    if (!e->LoadSceneNow(start, &error)) return nullptr;
+    return e;
+}
+
+}  // namespace app

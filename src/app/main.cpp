@@ -1,0 +1,31 @@
+// alpaca: the game, and the tools that play, solve and check it without a window.
+#include <iostream>
+#include <string>
+#include <vector>
+
+#include "app/run_command.h"
+
+namespace {
+
+const char* kUsage =
+    "usage: alpaca [play] [options]    open the game window (see alpaca play --help)\n"
+    "       alpaca run [options]       play a scene without a window from a script\n"
+    "       alpaca solve ...           find the shortest solution of a board\n"
+    "       alpaca levels [--check]    list and check the shipped levels\n"
+    "       alpaca --help              this text\n";
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    std::vector<std::string> args(argv + 1, argv + argc);
+    if (!args.empty() && (args[0] == "--help" || args[0] == "-h" || args[0] == "help")) {
+        std::cout << kUsage;
+        return 0;
+    }
+    if (!args.empty() && args[0] == "run") {
+        args.erase(args.begin());
+        return app::RunCommand(args, std::cout, std::cerr);
+    }
+    std::cerr << "alpaca: the game window is not available in this build; try 'alpaca run'\n" << kUsage;
+    return 2;
+}

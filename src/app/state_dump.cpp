@@ -1,0 +1,24 @@
+#include "app/state_dump.h"
+
+namespace app {
+
+nlohmann::json DumpState(engine::Engine& e) {
+    using nlohmann::json;
+    json j;
+    engine::Scene* s = e.activeScene();
+    j["scene"] = s ? s->name() : "";
+    j["build_index"] = s ? s->buildIndex() : -1;
+    j["frame"] = e.time.frameCount;
+    j["time"] = e.time.time;
+    j["alpaca"] = nullptr;
+    j["moves"] = nullptr;
+    j["won"] = nullptr;
+    j["complete_screen"] = nullptr;
+    j["blocks"] = nullptr;
+    j["carried"] = nullptr;
+    j["settings"] = e.settings.ToJson();
+    j["log"] = e.log;
+    return j;
+}
+
+}  // namespace app

@@ -1,0 +1,171 @@
+#include "gridpuzzle/solve_command.h"
+
+#include <charconv>
+#include <fstream>
+#include <iomanip>
+#include <sstream>
+
+#include <nlohmann/json.hpp>
+
+#include "gridpuzzle/board_file.h"
+#include "gridpuzzle/solver.h"
+
+namespace gridpuzzle {
+namespace {
+
+// Same numbers as the scoreboard's rating table.
+constexpr int kPars[26] = {999, 999, 999, 999, 10, 46, 15, 24, 116, 104, 62, 9,  18,
+                           35,  48,  50,  56,  25, 144, 65, 205, 47, 98, 114, 129, 999};
+
+bool ParseCount(const std::string& s, long long& v) {
+    auto [ptr, ec] = std::from_chars(s.data(), s.data() + s.size(), v);
+    return ec == std::errc() && ptr == s.data() + s.size();
+}
+
+bool ReadFile(const std::string& path, std::string& text) {
+    std::ifstream f(path, std::ios::binary);
+    if (!f) return false;
+    std::ostringstream s;
+    s << f.rdbuf();
+    text = s.str();
+    return !f.bad();
+}
+
+std::string BoardPathForLevel(const std::string& contentDir, long long level) {
+    return contentDir + "/boards/B" + std::to_string(level) + ".board";
+}
+
+}  // namespace
+
+int LevelPar(int level) { return level >= 1 && level <= 26 ? kPars[level - 1] : 0; }
+
+int RunSolveCommand(const std::vector<std::string>& args, const std::string& contentDir, std::ostream& out,
+                    std::ostream& err) {
+    std::string boardPath;
+    long long level = -1, maxStates = static_cast<long long>(kDefaultMaxStates);
+    for (size_t i = 0; i < args.size(); ++i) {
+        const std::string& a = args[i];
+        if (a != "--board" && a != "--level" && a != "--max-states") {
+            err << "solve: unknown argument '" << a << "'\n";
+            return 2;
+        }
+        if (i + 1 >= args.size()) {
+            err << "solve: " << a << " needs a value\n";
+            return 2;
+        }
+        const std::string& v = args[++i];
+        if (a == "--board") {
+            boardPath = v;
+        } else if (!ParseCount(v, a == "--level" ? level : maxStates) || (a == "--level" ? level < 1 : maxStates < 1)) {
+            err << "solve: bad value '" << v << "' for " << a << "\n";
+            return 2;
+        }
+    }
+    if (boardPath.empty() && level < 0) {
+        err << "solve: give --board FILE or --level N\n";
+        return 2;
+    }
+    if (boardPath.empty()) boardPath = BoardPathForLevel(contentDir, level);
+
+    Board board;
+    std::string error;
+    if (!LoadBoardFile(boardPath, board, error)) {
+        err << error << "\n";
+        return 2;
+    }
+    if (!board.hasAlpaca) {
+        err << boardPath << ": no alpaca line\n";
+        return 2;
+    }
+    SolveResult r = Solve(board, static_cast<size_t>(maxStates));
+    switch (r.status) {
+        case SolveResult::Solved: {
+            std::string title = (level > 0 ? "B" + std::to_string(level) + ": " : std::string()) +
+                                "shortest solution, " + std::to_string(r.moves) + " moves";
+            out << "moves: " << r.moves << "\n" << ActionsToScript(r.actions, title);
+            return 0;
+        }
+        case SolveResult::Unsolvable: out << "unsolvable\n"; return 1;
+        case SolveResult::GaveUp: out << "gave up after " << r.states << " states\n"; return 3;
+    }
+    return 2;
+}
+
+int RunLevelsCommand(const std::vector<std::string>& args, const std::string& contentDir, std::ostream& out,
+                     std::ostream& err) {
+    bool check = false;
+    // Small enough that listing all levels stays quick even when a board explodes.
+    long long maxStates = 2'000'000;
+    for (size_t i = 0; i < args.size(); ++i) {
+        if (args[i] == "--check") {
+            check = true;
+        } else if (args[i] == "--max-states" && i + 1 < args.size()) {
+            if (!ParseCount(args[i + 1], maxStates) || maxStates < 1) {
+                err << "levels: bad value '" << args[i + 1] << "' for --max-states\n";
+                return 2;
+            }
+            ++i;
+        } else {
+            err << "levels: unknown argument '" << args[i] << "'\n";
+            return 2;
+        }
+    }
+
+    const std::string indexPath = contentDir + "/levels.json";
+    std::string text;
+    if (!ReadFile(indexPath, text)) {
+        err << indexPath << ": cannot read\n";
+        return 2;
+    }
+    nlohmann::json index = nlohmann::json::parse(text, nullptr, false);
+    if (index.is_discarded() || !index.contains("levels") || !index["levels"].is_array()) {
+        err << indexPath << ": not a levels index ({\"levels\": [...]})\n";
+        return 2;
+    }
+
+    bool failed = false;
+    out << "level  par  recorded  shortest  title\n";
+    for (const auto& entry : index["levels"]) {
+        int level = entry.value("level", 0);
+        std::string title = entry.value("title", std::string());
+        std::string boardRel = entry.value("board", std::string());
+        std::string solution = entry.value("solution", std::string());
+        int par = LevelPar(level);
+        std::ostringstream line;
+        line << std::left << std::setw(7) << ("B" + std::to_string(level)) << std::setw(5) << par;
+
+        std::string problem;
+        Board board;
+        std::string error;
+        std::string recorded = "-", shortest = "-";
+        if (!LoadBoardFile(contentDir + "/" + boardRel, board, error)) {
+            problem = error;
+        } else {
+            // A solution is a script path under the content folder, or the script itself.
+            std::string script;
+            if (solution.find('\n') != std::string::npos) script = solution;
+            else if (solution.empty() || !ReadFile(contentDir + "/" + solution, script))
+                problem = "no recorded solution '" + solution + "'";
+            if (problem.empty()) {
+                ReplayResult replay = ReplayScript(board, script);
+                if (!replay.parsed) problem = solution + ": " + replay.error;
+                else if (!replay.won) problem = replay.died ? "recorded solution dies" : "recorded solution does not win";
+                else if (replay.moves > par) problem = "recorded solution exceeds the par";
+                if (replay.parsed && replay.won) recorded = std::to_string(replay.moves);
+            }
+            SolveResult best = Solve(board, static_cast<size_t>(maxStates));
+            if (best.status == SolveResult::Solved) shortest = std::to_string(best.moves);
+            else if (best.status == SolveResult::Unsolvable) shortest = "none";
+            else shortest = ">" + std::to_string(best.states) + " states";
+        }
+        line << std::setw(10) << recorded << std::setw(10) << shortest << title;
+        if (!problem.empty()) {
+            line << "  [" << problem << "]";
+            failed = true;
+        }
+        out << line.str() << "\n";
+    }
+    return check && failed ? 1 : 0;
+}
+
+}  // namespace gridpuzzle

@@ -1,0 +1,861 @@
+#include "platform/engine.h"
+
+#include <algorithm>
+#include <fstream>
+#include <iostream>
+#include <sstream>
+
+namespace engine {
+
+void ReleaseSlot(Object* o);  // object.cpp
+
+Engine* Engine::current_ = nullptr;
+
+// ---- routine awaiters (they need the clock) --------------------------------------------
+
+std::suspend_always Routine::promise_type::await_transform(Seconds s) {
+    Engine* e = Engine::current();
+    wakeTime = (e ? e->time.time : 0) + s.value;
+    wakeFrame = e ? e->time.frameCount : 0;
+    return {};
+}
+std::suspend_always Routine::promise_type::await_transform(NextFrame) {
+    Engine* e = Engine::current();
+    wakeTime = 0;
+    wakeFrame = e ? e->time.frameCount : 0;
+    return {};
+}
+std::suspend_always Routine::promise_type::await_transform(Routine&& r) {
+    child = r.release();
+    if (child) child.promise().parent = Handle::from_promise(*this);
+    return {};
+}
+
+// ---- input ---------------------------------------------------------------------------
+
+namespace {
+const char* const kKeyNames[] = {"None", "W", "A", "S", "D", "R", "Space", "Return", "Up", "Down", "Left", "Right",
+                                 "Escape", "F11"};
+}
+
+KeyCode KeyFromName(std::string_view name) {
+    for (size_t i = 1; i < static_cast<size_t>(KeyCode::Count); ++i)
+        if (name == kKeyNames[i]) return static_cast<KeyCode>(i);
+    return KeyCode::None;
+}
+const char* KeyName(KeyCode k) { return kKeyNames[static_cast<size_t>(k)]; }
+
+void InputState::SetKey(KeyCode k, bool isDown) {
+    size_t i = static_cast<size_t>(k);
+    if (isDown && !held[i]) down[i] = true;
+    if (!isDown && held[i]) up[i] = true;
+    held[i] = isDown;
+}
+void InputState::SetMouseButton(int b, bool isDown) {
+    if (b < 0 || b > 2) return;
+    if (isDown && !mouseHeld[b]) mouseDown[b] = true;
+    if (!isDown && mouseHeld[b]) mouseUp[b] = true;
+    mouseHeld[b] = isDown;
+}
+void InputState::EndFrame() {
+    down.fill(false);
+    up.fill(false);
+    mouseDown.fill(false);
+    mouseUp.fill(false);
+    touches.erase(std::remove_if(touches.begin(), touches.end(),
+                                 [](const Touch& t) { return t.phase == Touch::Ended || t.phase == Touch::Canceled; }),
+                  touches.end());
+    for (auto& t : touches) t.phase = Touch::Stationary;
+}
+
+// ---- engine ------------------------------------------------------------------------------
+
+Engine::Engine(EngineConfig cfg)
+    : cfg_(std::move(cfg)), screenWidth(cfg_.screenWidth), screenHeight(cfg_.screenHeight), rng(cfg_.seed) {
+    current_ = this;
+    time.deltaTime = cfg_.deltaTime;
+    persistent_ = std::make_unique<Scene>("DontDestroyOnLoad", -1);
+    active_ = std::make_unique<Scene>("", -1);
+    if (cfg_.dataDir.empty()) {
+        settings.OpenInMemory();
+    } else {
+        std::string line;
+        settings.Open(cfg_.dataDir, &line);
+        if (!line.empty()) Log(line);
+    }
+}
+
+Engine::~Engine() {
+    // Tear down scenes while the engine is still reachable for the components' last calls.
+    inFrame_ = true;
+    for (Scene* s : {active_.get(), persistent_.get()}) {
+        if (!s) continue;
+        auto roots = s->roots_;
+        for (GameObject* r : roots) DestroyNow(r);
+    }
+    graveyard_.clear();
+    active_.reset();
+    persistent_.reset();
+    if (settings.Dirty()) settings.Save();
+    services_.clear();
+    if (current_ == this) current_ = nullptr;
+}
+
+void Engine::Log(const std::string& line) {
+    log.push_back(line);
+    if (cfg_.logToStderr) std::cerr << line << "\n";
+}
+
+bool ReadJsonFile(const std::string& path, json& out, std::string& error) {
+    std::ifstream in(path, std::ios::binary);
+    if (!in) {
+        error = path + ": cannot read the file";
+        return false;
+    }
+    std::stringstream ss;
+    ss << in.rdbuf();
+    try {
+        out = json::parse(ss.str());
+    } catch (const json::parse_error& e) {
+        std::string what = e.what();
+        auto p = what.find("parse error");
+        error = path + ": " + (p == std::string::npos ? what : what.substr(p));
+        return false;
+    }
+    return true;
+}
+
+bool Engine::LoadBuildIndex(std::string* error) {
+    json j;
+    std::string err;
+    if (!ReadJsonFile(ContentPath("scenes/index.json"), j, err)) {
+        if (error) *error = err;
+        return false;
+    }
+    if (!j.is_object() || !j.contains("scenes") || !j["scenes"].is_array()) {
+        if (error) *error = ContentPath("scenes/index.json") + ": expected {\"scenes\": [...]}";
+        return false;
+    }
+    buildOrder_.clear();
+    for (auto& e : j["scenes"]) {
+        SceneEntry s;
+        if (e.is_string()) {
+            s.name = e.get<std::string>();
+        } else if (e.is_object() && e.contains("name") && e["name"].is_string()) {
+            s.name = e["name"].get<std::string>();
+            if (e.contains("file") && e["file"].is_string()) s.file = e["file"].get<std::string>();
+        } else {
+            if (error) *error = ContentPath("scenes/index.json") + ": a scene entry needs a name";
+            return false;
+        }
+        buildOrder_.push_back(s);
+    }
+    return true;
+}
+
+void Engine::RegisterBuiltScene(const std::string& name, SceneBuilder builder) { builders_[name] = std::move(builder); }
+
+int Engine::BuildIndexOf(std::string_view name) const {
+    for (size_t i = 0; i < buildOrder_.size(); ++i)
+        if (buildOrder_[i].name == name) return static_cast<int>(i);
+    return -1;
+}
+
+bool Engine::CanLoadScene(std::string_view name) const {
+    return builders_.count(std::string(name)) > 0 || BuildIndexOf(name) >= 0;
+}
+
+bool Engine::LoadScene(const std::string& name) {
+    if (!CanLoadScene(name)) {
+        Log("Scene '" + name + "' couldn't be loaded because it is not in the build order");
+        return false;
+    }
+    if (!inFrame_) return LoadSceneNow(name, nullptr);
+    pendingLoad_ = name;
+    pendingDelay_ = 0;
+    return true;
+}
+
+bool Engine::LoadSceneAsync(const std::string& name) {
+    if (!CanLoadScene(name)) {
+        Log("Scene '" + name + "' couldn't be loaded because it is not in the build order");
+        return false;
+    }
+    pendingLoad_ = name;
+    pendingDelay_ = 1;  // applied at the start of the frame after the next
+    return true;
+}
+
+bool Engine::LoadSceneAt(int buildIndex) {
+    if (buildIndex < 0 || buildIndex >= static_cast<int>(buildOrder_.size())) return false;
+    return LoadScene(buildOrder_[buildIndex].name);
+}
+
+bool Engine::LoadSceneNow(const std::string& name, std::string* error) {
+    std::string err;
+    bool ok = ReplaceScene(name, &err);
+    if (!ok) {
+        lastLoadError_ = err;
+        Log(err);
+        if (error) *error = err;
+    }
+    return ok;
+}
+
+void Engine::ApplyPendingLoad() {
+    if (pendingLoad_.empty()) return;
+    if (pendingDelay_ > 0) {
+        --pendingDelay_;
+        return;
+    }
+    std::string name = std::move(pendingLoad_);
+    pendingLoad_.clear();
+    LoadSceneNow(name, nullptr);
+}
+
+bool Engine::ReplaceScene(const std::string& name, std::string* error) {
+    int index = BuildIndexOf(name);
+    auto scene = std::make_unique<Scene>(name, index);
+    std::vector<std::unique_ptr<GameObject>> owned;
+    std::vector<GameObject*> roots;
+    auto builder = builders_.find(name);
+    // Set the active scene first so creation steps see the new name; restored on failure.
+    auto old = std::move(active_);
+    active_ = std::move(scene);
+    bool wasInFrame = inFrame_;
+    inFrame_ = true;
+    // The old scene goes first, as a player leaving it expects.
+    auto finishOld = [&] {
+        if (!old) return;
+        auto oldRoots = old->roots_;
+        for (GameObject* r : oldRoots) DestroyNow(r);
+        FlushDestroyed();
+        old.reset();
+    };
+    bool ok = true;
+    std::string err;
+    if (builder != builders_.end()) {
+        // Built scenes create their objects directly; a failure leaves a partial scene,
+        // so the old one is only torn down once the builder succeeded.
+        Scene* target = active_.get();
+        auto keep = std::move(old);
+        old = nullptr;
+        // Builders need the old scene gone first, since they create live objects.
+        if (keep) {
+            auto oldRoots = keep->roots_;
+            for (GameObject* r : oldRoots) DestroyNow(r);
+            FlushDestroyed();
+        }
+        ok = builder->second(*this, *target, err);
+        if (!ok) err = name + ": " + err;
+    } else {
+        const SceneEntry& entry = buildOrder_[index];
+        std::string file = ContentPath("scenes/" + (entry.file.empty() ? entry.name + ".json" : entry.file));
+        json j;
+        if (!ReadJsonFile(file, j, err)) {
+            ok = false;
+        } else if (!j.is_object() || !j.contains("objects") || !j["objects"].is_array()) {
+            err = file + ": expected {\"objects\": [...]}";
+            ok = false;
+        } else {
+            LoadContext ctx;
+            ctx.file = file;
+            std::vector<GameObject*> extra = persistent_->roots_;
+            ok = LoadObjects(j["objects"], ctx, owned, roots, extra);
+            if (!ok) err = ctx.error;
+        }
+        if (ok) {
+            finishOld();
+            Adopt(*active_, owned, roots, nullptr);
+        } else {
+            owned.clear();
+            active_ = std::move(old);
+        }
+    }
+    inFrame_ = wasInFrame;
+    if (!ok && error) *error = err;
+    return ok;
+}
+
+GameObject* Scene::FindRoot(std::string_view name) const {
+    for (GameObject* g : roots_)
+        if (!g->destroyed() && g->name() == name) return g;
+    return nullptr;
+}
+
+// ---- objects -----------------------------------------------------------------------------
+
+void Engine::IndexObject(GameObject* go) {
+    byTag_[go->tag_].push_back(go);
+    byName_[go->name_].push_back(go);
+}
+
+void Engine::UnindexObject(GameObject* go) {
+    auto drop = [go](std::unordered_map<std::string, std::vector<GameObject*>>& m, const std::string& key) {
+        auto it = m.find(key);
+        if (it == m.end()) return;
+        auto& v = it->second;
+        v.erase(std::remove(v.begin(), v.end(), go), v.end());
+        if (v.empty()) m.erase(it);
+    };
+    drop(byTag_, go->tag_);
+    drop(byName_, go->name_);
+}
+
+void Engine::Adopt(Scene& scene, std::vector<std::unique_ptr<GameObject>>& objects, std::vector<GameObject*>& roots,
+                   Transform* parent) {
+    for (auto& o : objects) {
+        GameObject* g = o.get();
+        g->scene_ = &scene;
+        scene.objects_.push_back(g);
+        IndexObject(g);
+        scene.owned_.push_back(std::move(o));
+    }
+    objects.clear();
+    for (GameObject* r : roots) {
+        if (parent) {
+            r->transform_->parent_ = parent;
+            parent->children_.push_back(r->transform_.get());
+            r->transform_->MarkChanged();
+        } else {
+            scene.roots_.push_back(r);
+        }
+    }
+    for (GameObject* r : roots) {
+        bool parentActive = parent ? parent->gameObject()->activeInHierarchy() : true;
+        if (parentActive && r->activeSelf()) ActivateHierarchy(r);
+    }
+}
+
+void Engine::ActivateHierarchy(GameObject* go) {
+    std::vector<GameObject*> changed;
+    Transform* p = go->transform_->parent();
+    go->UpdateActiveInHierarchy(p ? p->gameObject()->activeInHierarchy() : true, changed);
+    for (GameObject* g : changed) {
+        if (!g->activeInHierarchy_ || g->destroyed_) continue;
+        g->awoken_ = true;
+        // Index loop: a creation step may add components to its own object.
+        for (size_t i = 0; i < g->components_.size(); ++i) {
+            Component* c = g->components_[i].get();
+            if (c->destroyed_ || !g->activeInHierarchy_) continue;
+            if (!c->awoken_) {
+                c->awoken_ = true;
+                c->Awake();
+            }
+            if (c->enabled_ && !c->enableCalled_ && !c->destroyed_ && g->activeInHierarchy_) ComponentBecameActive(c);
+        }
+    }
+}
+
+void Engine::DeactivateHierarchy(GameObject* go) {
+    std::vector<GameObject*> changed;
+    Transform* p = go->transform_->parent();
+    go->UpdateActiveInHierarchy(p ? p->gameObject()->activeInHierarchy() : true, changed);
+    for (GameObject* g : changed) {
+        if (g->activeInHierarchy_) continue;
+        for (size_t i = 0; i < g->components_.size(); ++i) {
+            Component* c = g->components_[i].get();
+            if (c->enableCalled_) ComponentBecameInactive(c);
+        }
+    }
+}
+
+void Engine::ComponentAttached(Component* c) {
+    GameObject* g = c->gameObject_;
+    if (!g->activeInHierarchy_) return;
+    if (!c->awoken_) {
+        c->awoken_ = true;
+        c->Awake();
+    }
+    if (c->enabled_ && !c->enableCalled_ && !c->destroyed_ && g->activeInHierarchy_) ComponentBecameActive(c);
+}
+
+void Engine::ComponentBecameActive(Component* c) {
+    if (!c->awoken_) {
+        c->awoken_ = true;
+        c->Awake();
+        if (c->destroyed_ || !c->isActiveAndEnabled()) return;
+    }
+    c->enableCalled_ = true;
+    c->OnEnable();
+    if (!c->started_) pendingStart_.push_back(c);
+}
+
+void Engine::ComponentBecameInactive(Component* c) {
+    if (!c->enableCalled_) return;
+    c->enableCalled_ = false;
+    c->OnDisable();
+    c->StopAllRoutines();
+}
+
+GameObject* Engine::CreateObject(const std::string& name, Transform* parent) {
+    auto go = std::make_unique<GameObject>(name);
+    GameObject* raw = go.get();
+    std::vector<std::unique_ptr<GameObject>> list;
+    list.push_back(std::move(go));
+    std::vector<GameObject*> roots{raw};
+    Scene& s = parent ? *parent->gameObject()->scene_ : *active_;
+    Adopt(s, list, roots, parent);
+    return raw;
+}
+
+GameObject* Engine::Instantiate(const std::string& templateName, Transform* parent, std::string* error) {
+    json obj = json::object({{"template", templateName}});
+    LoadContext ctx;
+    ctx.file = ContentPath("templates/" + templateName + ".json");
+    std::vector<std::unique_ptr<GameObject>> owned;
+    std::vector<GameObject*> roots;
+    std::vector<GameObject*> extra = active_->roots_;
+    extra.insert(extra.end(), persistent_->roots_.begin(), persistent_->roots_.end());
+    if (!LoadObjects(json::array({obj}), ctx, owned, roots, extra)) {
+        Log(ctx.error);
+        if (error) *error = ctx.error;
+        return nullptr;
+    }
+    GameObject* root = roots.empty() ? nullptr : roots[0];
+    if (root && root->name() == templateName.substr(templateName.rfind('/') + 1)) root->SetName(root->name() + "(Clone)");
+    Scene& s = parent ? *parent->gameObject()->scene_ : *active_;
+    Adopt(s, owned, roots, parent);
+    return root;
+}
+
+namespace {
+// Copies an object and its subtree field by field through the type registry.
+std::unique_ptr<GameObject> CloneTree(const GameObject* src, std::vector<std::unique_ptr<GameObject>>& all,
+                                      std::vector<std::pair<const GameObject*, GameObject*>>& map) {
+    auto go = std::make_unique<GameObject>(src->name());
+    go->SetTag(src->tag());
+    go->layer = src->layer;
+    if (!src->activeSelf()) go->SetActive(false);
+    Transform* t = go->transform();
+    t->SetLocalPosition(src->transform()->localPosition());
+    t->SetLocalRotation(src->transform()->localRotation());
+    t->SetLocalScale(src->transform()->localScale());
+    map.push_back({src, go.get()});
+    return go;
+}
+}  // namespace
+
+GameObject* Engine::Instantiate(const GameObject* original, Transform* parent) {
+    if (!original) return nullptr;
+    // Field values are copied by writing them out and reading them back in, so a copy
+    // behaves exactly like an object loaded from a file. References inside the copied
+    // tree point at the copies; others keep pointing where they did.
+    std::vector<std::unique_ptr<GameObject>> owned;
+    std::vector<std::pair<const GameObject*, GameObject*>> map;
+    std::function<GameObject*(const GameObject*, GameObject*)> copy = [&](const GameObject* src, GameObject* newParent) {
+        auto go = CloneTree(src, owned, map);
+        GameObject* raw = go.get();
+        if (newParent) {
+            raw->transform_->parent_ = newParent->transform();
+            newParent->transform_->children_.push_back(raw->transform());
+        }
+        owned.push_back(std::move(go));
+        for (Transform* c : src->transform()->children()) copy(c->gameObject(), raw);
+        return raw;
+    };
+    GameObject* root = copy(original, nullptr);
+    root->SetName(original->name() + "(Clone)");
+    LoadContext ctx;
+    ctx.file = "(copy of " + original->Path() + ")";
+    for (auto& [src, dst] : map) {
+        ctx.self = dst;
+        ctx.objectPath = dst->Path();
+        for (auto& c : src->components()) {
+            if (c->destroyed_ || !c->type_ || !c->type_->create) continue;
+            auto nc = c->type_->create();
+            Component* raw = dst->AttachComponent(std::move(nc), c->type_);
+            raw->enabled_ = c->enabled_;
+            for (auto& f : c->type_->fields) {
+                json v = f.write(c.get());
+                ctx.field = f.name;
+                // Paths inside the copied tree are rewritten to the copy.
+                if (v.is_string()) {
+                    std::string s = v.get<std::string>();
+                    std::string srcRoot = original->Path();
+                    if (s == srcRoot || s.rfind(srcRoot + "/", 0) == 0) {
+                        v = "#__copyroot" + s.substr(srcRoot.size());
+                    }
+                }
+                f.read(raw, v, ctx);
+            }
+        }
+    }
+    ctx.ids["__copyroot"] = root;
+    // Resolve references: "#__copyroot/rest" within the copy, absolute paths in the scene.
+    for (auto& fx : ctx.fixups) {
+        Object* target = nullptr;
+        if (fx.ref.rfind("#__copyroot", 0) == 0) {
+            std::string rest = fx.ref.substr(11);
+            Transform* t = rest.empty() ? root->transform() : root->transform()->Find(rest.substr(1));
+            if (t) target = fx.pick(t->gameObject());
+        } else if (GameObject* g = Find(fx.ref)) {
+            target = fx.pick(g);
+        }
+        fx.assign(target);
+    }
+    std::vector<GameObject*> roots{root};
+    Scene& s = parent ? *parent->gameObject()->scene_ : *active_;
+    Adopt(s, owned, roots, parent);
+    return root;
+}
+
+void Engine::Destroy(GameObject* go, float delay) {
+    if (!go || go->destroyed_) return;
+    toDestroy_.push_back({go, time.time + delay});
+}
+
+void Engine::DestroyComponent(Component* c, bool immediate) {
+    if (!c || c->destroyed_) return;
+    if (immediate) {
+        FinishComponent(c);
+        listsDirty_ = true;
+    } else {
+        componentsToDestroy_.push_back(c);
+    }
+}
+
+void Engine::FinishComponent(Component* c) {
+    if (c->destroyed_) return;
+    if (c->enableCalled_) ComponentBecameInactive(c);
+    c->destroyed_ = true;
+    c->StopAllRoutines();
+    c->invokes_.clear();
+    if (c->awoken_) c->OnDestroy();
+    ReleaseSlot(c);
+    listsDirty_ = true;
+}
+
+void Engine::DestroyImmediate(GameObject* go) {
+    if (!go || go->destroyed_) return;
+    DestroyNow(go);
+    if (!inFrame_) FlushDestroyed();
+}
+
+void Engine::DestroyNow(GameObject* go) {
+    if (go->destroyed_) return;
+    if (go->activeInHierarchy_) {
+        go->activeSelf_ = false;
+        DeactivateHierarchy(go);
+    }
+    // Children first, so a parent's last call still sees its children gone like the engine's.
+    std::vector<GameObject*> subtree;
+    std::function<void(GameObject*)> collect = [&](GameObject* g) {
+        for (Transform* c : g->transform_->children()) collect(c->gameObject());
+        subtree.push_back(g);
+    };
+    collect(go);
+    for (GameObject* g : subtree) {
+        g->destroyed_ = true;
+        for (auto& c : g->components_) FinishComponent(c.get());
+        if (g->scene_) UnindexObject(g);
+    }
+    Transform* p = go->transform_->parent_;
+    if (p) {
+        p->DetachChild(go->transform_.get());
+        for (auto& c : p->gameObject_->components_)
+            if (!c->destroyed_) c->OnTransformChildrenChanged();
+    } else if (go->scene_) {
+        auto& r = go->scene_->roots_;
+        r.erase(std::remove(r.begin(), r.end(), go), r.end());
+    }
+    for (GameObject* g : subtree) {
+        ReleaseSlot(g->transform_.get());
+        ReleaseSlot(g);
+        Scene* s = g->scene_;
+        if (!s) continue;
+        auto it = std::find_if(s->owned_.begin(), s->owned_.end(), [g](auto& u) { return u.get() == g; });
+        if (it != s->owned_.end()) {
+            graveyard_.push_back(std::move(*it));
+            *it = std::move(s->owned_.back());
+            s->owned_.pop_back();
+        }
+    }
+    listsDirty_ = true;
+}
+
+void Engine::DontDestroyOnLoad(GameObject* go) {
+    if (!go || go->destroyed_) return;
+    GameObject* root = go->transform_->root()->gameObject();
+    Scene* from = root->scene_;
+    if (!from || from == persistent_.get()) return;
+    std::vector<GameObject*> subtree;
+    std::function<void(GameObject*)> collect = [&](GameObject* g) {
+        subtree.push_back(g);
+        for (Transform* c : g->transform_->children()) collect(c->gameObject());
+    };
+    collect(root);
+    for (GameObject* g : subtree) {
+        auto it = std::find_if(from->owned_.begin(), from->owned_.end(), [g](auto& u) { return u.get() == g; });
+        if (it != from->owned_.end()) {
+            persistent_->owned_.push_back(std::move(*it));
+            *it = std::move(from->owned_.back());
+            from->owned_.pop_back();
+        }
+        from->objects_.erase(std::remove(from->objects_.begin(), from->objects_.end(), g), from->objects_.end());
+        persistent_->objects_.push_back(g);
+        g->scene_ = persistent_.get();
+    }
+    from->roots_.erase(std::remove(from->roots_.begin(), from->roots_.end(), root), from->roots_.end());
+    persistent_->roots_.push_back(root);
+}
+
+void Engine::ForEachObject(const std::function<void(GameObject*)>& fn) const {
+    for (Scene* s : {active_.get(), persistent_.get()}) {
+        if (!s) continue;
+        for (size_t i = 0; i < s->objects_.size(); ++i) {
+            GameObject* g = s->objects_[i];
+            if (!g->destroyed_) fn(g);
+        }
+    }
+}
+
+GameObject* Engine::Find(std::string_view nameOrPath) const {
+    if (nameOrPath.find('/') != std::string_view::npos) {
+        std::string_view p = nameOrPath;
+        if (!p.empty() && p[0] == '/') p.remove_prefix(1);
+        size_t slash = p.find('/');
+        std::string_view rootName = p.substr(0, slash);
+        for (Scene* s : {active_.get(), persistent_.get()}) {
+            for (GameObject* r : s->roots_) {
+                if (r->destroyed_ || r->name() != rootName) continue;
+                Transform* t = slash == std::string_view::npos ? r->transform() : r->transform()->Find(p.substr(slash + 1));
+                if (t && t->gameObject()->activeInHierarchy()) return t->gameObject();
+            }
+        }
+        return nullptr;
+    }
+    auto it = byName_.find(std::string(nameOrPath));
+    if (it == byName_.end()) return nullptr;
+    for (GameObject* g : it->second)
+        if (g->activeInHierarchy_ && !g->destroyed_) return g;
+    return nullptr;
+}
+
+GameObject* Engine::FindWithTag(std::string_view tag) const {
+    auto it = byTag_.find(std::string(tag));
+    if (it == byTag_.end()) return nullptr;
+    for (GameObject* g : it->second)
+        if (g->activeInHierarchy_ && !g->destroyed_) return g;
+    return nullptr;
+}
+
+std::vector<GameObject*> Engine::FindGameObjectsWithTag(std::string_view tag) const {
+    std::vector<GameObject*> out;
+    auto it = byTag_.find(std::string(tag));
+    if (it == byTag_.end()) return out;
+    for (GameObject* g : it->second)
+        if (g->activeInHierarchy_ && !g->destroyed_) out.push_back(g);
+    return out;
+}
+
+// ---- the frame -------------------------------------------------------------------------
+
+void Engine::RunStarts() {
+    // Starts may enable further components; those wait for the next frame.
+    std::vector<Component*> batch;
+    batch.swap(pendingStart_);
+    for (Component* c : batch) {
+        if (c->started_ || c->destroyed_ || !c->isActiveAndEnabled()) continue;
+        c->started_ = true;
+        if (c->type_ == nullptr || c->type_->hasUpdate || c->type_->hasLateUpdate) newUpdaters_.push_back(c);
+        c->Start();
+    }
+    if (!newUpdaters_.empty()) {
+        auto byOrder = [](Component* a, Component* b) {
+            int oa = a->type_ ? a->type_->executionOrder : 0, ob = b->type_ ? b->type_->executionOrder : 0;
+            return oa != ob ? oa < ob : a->seq_ < b->seq_;
+        };
+        std::sort(newUpdaters_.begin(), newUpdaters_.end(), byOrder);
+        auto merge = [&](std::vector<Component*>& list, bool late) {
+            std::vector<Component*> add;
+            for (Component* c : newUpdaters_)
+                if (!c->type_ || (late ? c->type_->hasLateUpdate : c->type_->hasUpdate)) add.push_back(c);
+            if (add.empty()) return;
+            std::vector<Component*> merged;
+            merged.reserve(list.size() + add.size());
+            std::merge(list.begin(), list.end(), add.begin(), add.end(), std::back_inserter(merged), byOrder);
+            list.swap(merged);
+        };
+        merge(updateList_, false);
+        merge(lateList_, true);
+        newUpdaters_.clear();
+    }
+}
+
+void Engine::ResumeRoutine(Component* owner, Routine::Handle root, bool& finished) {
+    finished = false;
+    for (int guard = 0; guard < 10000; ++guard) {
+        Routine::Handle h = root;
+        while (h.promise().child) h = h.promise().child;
+        auto& p = h.promise();
+        if (p.done) {
+            if (h == root) {
+                finished = true;
+                return;
+            }
+            Routine::Handle parent = p.parent;
+            h.destroy();
+            parent.promise().child = {};
+            continue;
+        }
+        bool ready = (p.wakeFrame < 0 && p.wakeTime < 0) || (time.frameCount > p.wakeFrame && time.time >= p.wakeTime);
+        if (!ready) return;
+        p.wakeFrame = -1;
+        p.wakeTime = -1;
+        Routine::Handle outer = runningRoot_;
+        bool outerKill = killRunning_;
+        runningRoot_ = root;
+        killRunning_ = false;
+        h.resume();
+        bool killed = killRunning_;
+        runningRoot_ = outer;
+        killRunning_ = outerKill;
+        (void)owner;
+        if (killed) {
+            // Stopped from inside; its slot was already cleared.
+            Routine::DestroyChain(root);
+            finished = false;
+            return;
+        }
+    }
+}
+
+void Engine::RunRoutines() {
+    for (size_t oi = 0; oi < routineOwners_.size(); ++oi) {
+        Component* c = routineOwners_[oi];
+        if (!c || c->destroyed_) continue;
+        for (size_t i = 0; i < c->routines_.size(); ++i) {
+            Routine::Handle h = c->routines_[i];
+            if (!h) continue;
+            bool finished = false;
+            ResumeRoutine(c, h, finished);
+            if (c->destroyed_) break;
+            if (i < c->routines_.size() && c->routines_[i] == h && finished) {
+                Routine::DestroyChain(h);
+                c->routines_[i] = {};
+            }
+        }
+    }
+    // Drop finished routines and owners that have none left.
+    for (Component*& c : routineOwners_) {
+        if (!c) continue;
+        if (c->destroyed_) {
+            c = nullptr;
+            continue;
+        }
+        auto& r = c->routines_;
+        r.erase(std::remove(r.begin(), r.end(), Routine::Handle{}), r.end());
+        if (r.empty()) c = nullptr;
+    }
+    routineOwners_.erase(std::remove(routineOwners_.begin(), routineOwners_.end(), nullptr), routineOwners_.end());
+}
+
+void Engine::RunInvokes() {
+    for (size_t oi = 0; oi < invokeOwners_.size(); ++oi) {
+        Component* c = invokeOwners_[oi];
+        if (!c || c->destroyed_) continue;
+        for (size_t i = 0; i < c->invokes_.size();) {
+            if (c->invokes_[i].time > time.time) {
+                ++i;
+                continue;
+            }
+            std::string m = c->invokes_[i].method;
+            c->invokes_.erase(c->invokes_.begin() + i);
+            const MethodInfo* mi = c->type_ ? c->type_->Method(m) : nullptr;
+            if (mi)
+                mi->call(c, BindArg{});
+            else
+                Log("Trying to Invoke method: " + c->typeName() + "." + m + " couldn't be called.");
+            if (c->destroyed_) break;
+        }
+    }
+    for (Component*& c : invokeOwners_)
+        if (c && (c->destroyed_ || c->invokes_.empty())) c = nullptr;
+    invokeOwners_.erase(std::remove(invokeOwners_.begin(), invokeOwners_.end(), nullptr), invokeOwners_.end());
+}
+
+void Engine::FlushDestroyed() {
+    if (!componentsToDestroy_.empty()) {
+        auto list = std::move(componentsToDestroy_);
+        componentsToDestroy_.clear();
+        for (Component* c : list) FinishComponent(c);
+    }
+    if (!toDestroy_.empty()) {
+        std::vector<std::pair<GameObject*, double>> keep;
+        auto list = std::move(toDestroy_);
+        toDestroy_.clear();
+        for (auto& [g, when] : list) {
+            // Objects already gone were released; their memory is still in the graveyard.
+            bool alive = Object::Resolve(g->slot(), g->generation()) == g;
+            if (!alive) continue;
+            if (when <= time.time)
+                DestroyNow(g);
+            else
+                keep.push_back({g, when});
+        }
+        toDestroy_.insert(toDestroy_.end(), keep.begin(), keep.end());
+    }
+    if (!listsDirty_) return;
+    listsDirty_ = false;
+    auto gone = [](Component* c) { return c->destroyed_; };
+    updateList_.erase(std::remove_if(updateList_.begin(), updateList_.end(), gone), updateList_.end());
+    lateList_.erase(std::remove_if(lateList_.begin(), lateList_.end(), gone), lateList_.end());
+    pendingStart_.erase(std::remove_if(pendingStart_.begin(), pendingStart_.end(), gone), pendingStart_.end());
+    for (auto& c : routineOwners_)
+        if (c && c->destroyed_) c = nullptr;
+    routineOwners_.erase(std::remove(routineOwners_.begin(), routineOwners_.end(), nullptr), routineOwners_.end());
+    for (auto& c : invokeOwners_)
+        if (c && c->destroyed_) c = nullptr;
+    invokeOwners_.erase(std::remove(invokeOwners_.begin(), invokeOwners_.end(), nullptr), invokeOwners_.end());
+    for (Scene* s : {active_.get(), persistent_.get()}) {
+        auto& o = s->objects_;
+        o.erase(std::remove_if(o.begin(), o.end(), [](GameObject* g) { return g->destroyed_; }), o.end());
+    }
+    // Components removed from live objects.
+    for (Scene* s : {active_.get(), persistent_.get()})
+        for (auto& g : s->owned_) {
+            auto& cs = g->components_;
+            for (auto& c : cs)
+                if (c->destroyed_) graveyard_.push_back(std::move(c));
+            cs.erase(std::remove(cs.begin(), cs.end(), nullptr), cs.end());
+        }
+    graveyard_.clear();
+}
+
+void Engine::Step() {
+    inFrame_ = true;
+    ApplyPendingLoad();
+    time.frameCount += 1;
+    time.time += time.deltaTime;
+    RunStarts();
+    // Fixed steps keep pace with the frame clock.
+    while (time.fixedTime + time.fixedDeltaTime <= time.time + 1e-9) {
+        time.fixedTime += time.fixedDeltaTime;
+        for (auto& h : fixedStepHooks) h();
+    }
+    for (auto& h : preUpdateHooks) h();
+    for (size_t i = 0; i < updateList_.size(); ++i) {
+        Component* c = updateList_[i];
+        if (c->destroyed_ || !c->enabled_ || !c->gameObject_->activeInHierarchy_) continue;
+        c->Update();
+    }
+    RunRoutines();
+    RunInvokes();
+    for (size_t i = 0; i < lateList_.size(); ++i) {
+        Component* c = lateList_[i];
+        if (c->destroyed_ || !c->enabled_ || !c->gameObject_->activeInHierarchy_) continue;
+        c->LateUpdate();
+    }
+    for (auto& h : postLateUpdateHooks) h();
+    FlushDestroyed();
+    for (auto& h : endFrameHooks) h();
+    input.EndFrame();
+    if (settings.Dirty()) {
+        std::string err;
+        if (!settings.Save(&err)) Log(err);
+    }
+    inFrame_ = false;
+}
+
+}  // namespace engine

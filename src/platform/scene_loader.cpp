@@ -1,0 +1,291 @@
+// Reading objects from scene files and object templates.
+#include <functional>
+#include <set>
+
+#include "platform/engine.h"
+#include "platform/layers.h"
+
+namespace engine {
+
+namespace {
+
+bool ReadTransform(const json& o, GameObject* go, LoadContext& ctx) {
+    Transform* t = go->transform();
+    if (o.contains("position")) {
+        ctx.field = "position";
+        Vec3 p;
+        if (!FieldCodec<Vec3>::Read(o["position"], p, ctx)) return false;
+        t->SetLocalPosition(p);
+    }
+    if (o.contains("rotation")) {
+        ctx.field = "rotation";
+        Quat q;
+        if (!FieldCodec<Quat>::Read(o["rotation"], q, ctx)) return false;
+        t->SetLocalRotation(q);
+    }
+    if (o.contains("scale")) {
+        ctx.field = "scale";
+        Vec3 s;
+        if (!FieldCodec<Vec3>::Read(o["scale"], s, ctx)) return false;
+        t->SetLocalScale(s);
+    }
+    return true;
+}
+
+// Merges a template with the instance's own keys: plain keys replace, components
+// of a type the template has are updated field by field, new ones are added, and
+// children are appended.
+json MergeTemplate(const json& base, const json& inst) {
+    json out = base;
+    for (auto it = inst.begin(); it != inst.end(); ++it) {
+        const std::string& k = it.key();
+        if (k == "template") continue;
+        if (k == "components" && out.contains("components") && it->is_array()) {
+            for (auto& c : *it) {
+                bool merged = false;
+                if (c.is_object() && c.contains("type"))
+                    for (auto& bc : out["components"])
+                        if (bc.is_object() && bc.value("type", "") == c["type"]) {
+                            for (auto f = c.begin(); f != c.end(); ++f) bc[f.key()] = f.value();
+                            merged = true;
+                            break;
+                        }
+                if (!merged) out["components"].push_back(c);
+            }
+        } else if (k == "children" && out.contains("children") && it->is_array()) {
+            for (auto& c : *it) out["children"].push_back(c);
+        } else {
+            out[k] = *it;
+        }
+    }
+    return out;
+}
+
+const std::set<std::string> kObjectKeys = {"name", "tag", "layer", "active", "position", "rotation", "scale",
+                                           "children", "components", "template", "id", "comment"};
+
+struct Loader {
+    LoadContext& ctx;
+    std::vector<std::unique_ptr<GameObject>>& owned;
+    int depth = 0;
+
+    GameObject* Object(const json& src, GameObject* parent, const std::string& parentPath) {
+        json o = src;
+        if (!o.is_object()) {
+            ctx.field = "";
+            ctx.objectPath = parentPath + "/?";
+            ctx.Fail("expected an object");
+            return nullptr;
+        }
+        // Templates may nest, but not forever.
+        int expansions = 0;
+        while (o.contains("template")) {
+            if (!o["template"].is_string() || ++expansions > 8) {
+                ctx.objectPath = parentPath + "/" + o.value("name", "?");
+                ctx.field = "template";
+                ctx.Fail("bad template reference");
+                return nullptr;
+            }
+            std::string tname = o["template"].get<std::string>();
+            json t;
+            std::string err;
+            std::string file = Engine::current()->ContentPath("templates/" + tname + ".json");
+            if (!ReadJsonFile(file, t, err) || !t.is_object()) {
+                ctx.objectPath = parentPath + "/" + o.value("name", tname);
+                ctx.field = "template";
+                ctx.Fail(err.empty() ? file + ": expected an object" : err);
+                return nullptr;
+            }
+            if (!t.contains("name")) t["name"] = tname.substr(tname.rfind('/') + 1);
+            json inst = o;
+            inst.erase("template");
+            o = MergeTemplate(t, inst);
+        }
+        std::string name = "GameObject";
+        if (o.contains("name")) {
+            if (!o["name"].is_string()) {
+                ctx.objectPath = parentPath + "/?";
+                ctx.field = "name";
+                ctx.Fail("expected a text");
+                return nullptr;
+            }
+            name = o["name"].get<std::string>();
+        }
+        std::string path = parentPath + "/" + name;
+        ctx.objectPath = path;
+        for (auto it = o.begin(); it != o.end(); ++it)
+            if (!kObjectKeys.count(it.key())) {
+                ctx.field = it.key();
+                ctx.Fail("unknown key");
+                return nullptr;
+            }
+        auto go = std::make_unique<GameObject>(name);
+        GameObject* g = go.get();
+        owned.push_back(std::move(go));
+        if (parent) {
+            // Attach without notifications: nothing is live yet.
+            SetParentRaw(g->transform(), parent->transform());
+        }
+        ctx.self = g;
+        if (o.contains("tag")) {
+            ctx.field = "tag";
+            if (!o["tag"].is_string()) return ctx.Fail("expected a text"), nullptr;
+            g->SetTag(o["tag"].get<std::string>());
+        }
+        if (o.contains("layer")) {
+            ctx.field = "layer";
+            const json& l = o["layer"];
+            if (l.is_number_integer()) {
+                g->layer = l.get<int>();
+            } else if (l.is_string()) {
+                int idx = Layers::NameToLayer(l.get<std::string>());
+                if (idx < 0) return ctx.Fail("unknown layer '" + l.get<std::string>() + "'"), nullptr;
+                g->layer = idx;
+            } else {
+                return ctx.Fail("expected a layer name or number"), nullptr;
+            }
+        }
+        if (o.contains("active")) {
+            ctx.field = "active";
+            if (!o["active"].is_boolean()) return ctx.Fail("expected true or false"), nullptr;
+            if (!o["active"].get<bool>()) g->SetActive(false);
+        }
+        if (o.contains("id")) {
+            ctx.field = "id";
+            if (!o["id"].is_string()) return ctx.Fail("expected a text"), nullptr;
+            ctx.ids[o["id"].get<std::string>()] = g;
+        }
+        if (!ReadTransform(o, g, ctx)) return nullptr;
+        if (o.contains("components")) {
+            ctx.field = "components";
+            if (!o["components"].is_array()) return ctx.Fail("expected a list"), nullptr;
+            for (auto& c : o["components"]) {
+                ctx.objectPath = path;
+                ctx.self = g;
+                if (!ComponentFrom(c, g)) return nullptr;
+            }
+        }
+        if (o.contains("children")) {
+            ctx.field = "children";
+            if (!o["children"].is_array()) return ctx.Fail("expected a list"), nullptr;
+            for (auto& c : o["children"])
+                if (!Object(c, g, path)) return nullptr;
+        }
+        return g;
+    }
+
+    static void SetParentRaw(Transform* child, Transform* parent);
+
+    bool ComponentFrom(const json& c, GameObject* g) {
+        ctx.field = "type";
+        if (!c.is_object() || !c.contains("type") || !c["type"].is_string())
+            return ctx.Fail("a component needs a \"type\"");
+        std::string type = c["type"].get<std::string>();
+        const TypeInfo* info = TypeRegistry::Get().Find(type);
+        if (!info || !info->create) return ctx.Fail("unknown component type '" + type + "'");
+        auto comp = info->create();
+        Component* raw = comp.get();
+        g->AttachComponentForLoad(std::move(comp), info);
+        for (auto it = c.begin(); it != c.end(); ++it) {
+            const std::string& k = it.key();
+            if (k == "type" || k == "comment") continue;
+            ctx.field = type + "." + k;
+            if (k == "enabled") {
+                if (!it->is_boolean()) return ctx.Fail("expected true or false");
+                raw->SetEnabled(it->get<bool>());
+                continue;
+            }
+            const FieldInfo* f = info->Field(k);
+            if (!f) return ctx.Fail("unknown field");
+            if (!f->read(raw, *it, ctx)) return false;
+        }
+        return true;
+    }
+};
+
+}  // namespace
+
+// Friends of Transform/GameObject reach their internals through these two helpers.
+void TransformSetParentRaw(Transform* child, Transform* parent);
+void Loader::SetParentRaw(Transform* child, Transform* parent) { TransformSetParentRaw(child, parent); }
+
+GameObject* ResolvePath(const std::string& ref, GameObject* self, const std::vector<GameObject*>& roots,
+                        const std::vector<GameObject*>& extra, const std::map<std::string, GameObject*>& ids) {
+    if (ref == ".") return self;
+    if (ref.rfind("#", 0) == 0) {
+        std::string rest = ref.substr(1);
+        std::string sub;
+        size_t slash = rest.find('/');
+        if (slash != std::string::npos) {
+            sub = rest.substr(slash + 1);
+            rest = rest.substr(0, slash);
+        }
+        auto it = ids.find(rest);
+        if (it == ids.end()) return nullptr;
+        if (sub.empty()) return it->second;
+        Transform* t = it->second->transform()->Find(sub);
+        return t ? t->gameObject() : nullptr;
+    }
+    if (ref.rfind("./", 0) == 0) {
+        if (!self) return nullptr;
+        Transform* t = self->transform()->Find(ref.substr(2));
+        return t ? t->gameObject() : nullptr;
+    }
+    if (ref.rfind("../", 0) == 0) {
+        if (!self) return nullptr;
+        Transform* t = self->transform();
+        std::string r = ref;
+        while (r.rfind("../", 0) == 0 && t) {
+            t = t->parent();
+            r = r.substr(3);
+        }
+        if (!t) return nullptr;
+        if (r.empty()) return t->gameObject();
+        t = t->Find(r);
+        return t ? t->gameObject() : nullptr;
+    }
+    std::string p = ref;
+    if (!p.empty() && p[0] == '/') p = p.substr(1);
+    size_t slash = p.find('/');
+    std::string rootName = p.substr(0, slash);
+    for (const auto* list : {&roots, &extra})
+        for (GameObject* r : *list) {
+            if (r->destroyed() || r->name() != rootName) continue;
+            if (slash == std::string::npos) return r;
+            if (Transform* t = r->transform()->Find(p.substr(slash + 1))) return t->gameObject();
+        }
+    return nullptr;
+}
+
+bool LoadObjects(const json& list, LoadContext& ctx, std::vector<std::unique_ptr<GameObject>>& owned,
+                 std::vector<GameObject*>& roots, const std::vector<GameObject*>& extraRoots) {
+    if (!list.is_array()) return ctx.Fail("expected a list of objects");
+    Loader loader{ctx, owned};
+    for (auto& o : list) {
+        GameObject* g = loader.Object(o, nullptr, "");
+        if (!g) {
+            owned.clear();
+            roots.clear();
+            return false;
+        }
+        roots.push_back(g);
+    }
+    ctx.roots = roots;
+    for (auto& fx : ctx.fixups) {
+        GameObject* target = ResolvePath(fx.ref, fx.self, roots, extraRoots, ctx.ids);
+        Object* picked = target ? fx.pick(target) : nullptr;
+        if (!picked || !fx.assign(picked)) {
+            ctx.file = fx.file;
+            ctx.objectPath = fx.objectPath;
+            ctx.field = fx.field;
+            ctx.Fail(target ? "'" + fx.ref + "' has no component of the wanted type" : "broken reference '" + fx.ref + "'");
+            owned.clear();
+            roots.clear();
+            return false;
+        }
+    }
+    ctx.fixups.clear();
+    return true;
+}
+
+}  // namespace engine

@@ -1,0 +1,278 @@
+#include "platform/ui.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace engine {
+
+// ---- canvas and rectangles -------------------------------------------------------------
+
+float Canvas::scaleFactor() const {
+    float sw = Screen::width() / referenceResolution.x, sh = Screen::height() / referenceResolution.y;
+    // Blend in log space, so a screen twice as wide and half as tall keeps the scale.
+    return std::pow(2.0f, std::log2(sw) * (1 - matchWidthOrHeight) + std::log2(sh) * matchWidthOrHeight);
+}
+
+Rect Canvas::rect() const {
+    float s = scaleFactor();
+    return {0, 0, Screen::width() / s, Screen::height() / s};
+}
+
+Canvas* RectTransform::canvas() const {
+    Canvas* found = nullptr;
+    for (Transform* t = transform(); t; t = t->parent())
+        if (auto* c = t->gameObject()->GetComponent<Canvas>()) found = c;
+    return found;
+}
+
+Rect RectTransform::rect() const {
+    Rect parent;
+    Transform* pt = transform()->parent();
+    RectTransform* prt = pt ? pt->gameObject()->GetComponent<RectTransform>() : nullptr;
+    if (auto* own = GetComponent<Canvas>(); own && !prt) return own->rect();
+    if (prt) {
+        parent = prt->rect();
+    } else if (Canvas* c = canvas()) {
+        parent = c->rect();
+    } else {
+        parent = {0, 0, 1080, 1920};
+    }
+    float ax0 = parent.x + parent.width * anchorMin.x, ax1 = parent.x + parent.width * anchorMax.x;
+    float ay0 = parent.y + parent.height * anchorMin.y, ay1 = parent.y + parent.height * anchorMax.y;
+    float w = (ax1 - ax0) + sizeDelta.x, h = (ay1 - ay0) + sizeDelta.y;
+    float px = ax0 + (ax1 - ax0) * pivot.x + anchoredPosition.x;
+    float py = ay0 + (ay1 - ay0) * pivot.y + anchoredPosition.y;
+    return {px - pivot.x * w, py - pivot.y * h, w, h};
+}
+
+Rect RectTransform::screenRect() const {
+    Rect r = rect();
+    Canvas* c = canvas();
+    float s = c ? c->scaleFactor() : 1.0f;
+    // Scales of the object and its parents (below the canvas) grow the box about its pivot.
+    Vec3 k{1, 1, 1};
+    for (Transform* t = transform(); t; t = t->parent()) {
+        if (t->gameObject()->GetComponent<Canvas>()) break;
+        k = Scale(k, t->localScale());
+    }
+    float px = r.x + pivot.x * r.width, py = r.y + pivot.y * r.height;
+    float w = r.width * k.x, h = r.height * k.y;
+    return {(px - pivot.x * w) * s, (py - pivot.y * h) * s, w * s, h * s};
+}
+
+void Image::SetNativeSize() {
+    const Sprite* s = activeSprite();
+    if (auto* rt = rectTransform(); rt && s) rt->sizeDelta = {static_cast<float>(s->width), static_cast<float>(s->height)};
+}
+
+// ---- bindings ----------------------------------------------------------------------------
+
+bool FieldCodec<Binding>::Read(const json& j, Binding& v, LoadContext& c) {
+    if (!j.is_object() || !j.contains("target") || !j.contains("method"))
+        return c.Fail("a binding needs \"target\", \"component\" and \"method\"");
+    v.component = j.value("component", "");
+    v.method = j["method"].is_string() ? j["method"].get<std::string>() : "";
+    const TypeInfo* type = TypeRegistry::Get().Find(v.component);
+    if (!type) return c.Fail("binding names unknown component type '" + v.component + "'");
+    const MethodInfo* m = type->Method(v.method);
+    if (!m) return c.Fail("binding names unknown method '" + v.component + "." + v.method + "'");
+    if (!FieldCodec<Ref<GameObject>>::Read(j["target"], v.target, c)) return false;
+    if (j.contains("arg")) {
+        const json& a = j["arg"];
+        switch (m->arg) {
+            case MethodInfo::Arg::Int:
+                if (!a.is_number_integer()) return c.Fail("binding argument must be a whole number");
+                v.arg = a.get<int>();
+                break;
+            case MethodInfo::Arg::Float:
+                if (!a.is_number()) return c.Fail("binding argument must be a number");
+                v.arg = a.get<float>();
+                break;
+            case MethodInfo::Arg::Bool:
+                if (!a.is_boolean()) return c.Fail("binding argument must be true or false");
+                v.arg = a.get<bool>();
+                break;
+            case MethodInfo::Arg::String:
+                if (!a.is_string()) return c.Fail("binding argument must be a text");
+                v.arg = a.get<std::string>();
+                break;
+            case MethodInfo::Arg::Object:
+                if (!FieldCodec<Ref<GameObject>>::Read(a, v.argObject, c)) return false;
+                break;
+            case MethodInfo::Arg::None:
+                return c.Fail("method '" + v.method + "' takes no argument");
+        }
+    }
+    return true;
+}
+
+json FieldCodec<Binding>::Write(const Binding& v) {
+    json j{{"target", FieldCodec<Ref<GameObject>>::Write(v.target)}, {"component", v.component}, {"method", v.method}};
+    return j;
+}
+
+void Binding::Invoke() const {
+    GameObject* go = target.get();
+    if (!go) return;
+    Component* c = go->GetComponentByName(component);
+    if (!c || !c->type()) return;
+    const MethodInfo* m = c->type()->Method(method);
+    if (!m) return;
+    if (m->arg == MethodInfo::Arg::Object) {
+        GameObject* ao = argObject.get();
+        m->call(c, BindArg{ao && m->pickArg ? m->pickArg(ao) : nullptr});
+    } else {
+        m->call(c, arg);
+    }
+}
+
+// ---- selectables -----------------------------------------------------------------------
+
+void Selectable::LateUpdate() {
+    Graphic* g = targetGraphic.get();
+    if (!g) g = GetComponent<Graphic>();
+    if (!g) return;
+    g->stateTint = !interactable ? disabledTint : (pressed ? pressedTint : Rgba::white());
+}
+
+void Button::Press() {
+    if (!interactable || !isActiveAndEnabled()) return;
+    // Copies: a handler may load a scene or change the list.
+    auto bindings = onClick;
+    auto extra = listeners;
+    for (auto& b : bindings) b.Invoke();
+    for (auto& l : extra) l();
+}
+
+void Toggle::SetIsOn(bool on) {
+    bool changed = on != isOn;
+    isOn = on;
+    if (Graphic* g = graphic.get()) g->SetEnabled(on);
+    if (!changed) return;
+    auto bindings = onValueChanged;
+    for (auto b : bindings) {
+        b.arg = on;
+        b.Invoke();
+    }
+}
+
+void Toggle::Start() {
+    if (Graphic* g = graphic.get()) g->SetEnabled(isOn);
+}
+
+// ---- event system -------------------------------------------------------------------------
+
+UiSystem::UiSystem(Engine& e) : engine_(e) {}
+
+std::vector<Graphic*> UiSystem::DrawList() const {
+    std::vector<std::pair<Canvas*, int>> canvases;
+    int n = 0;
+    engine_.ForEachObject([&](GameObject* g) {
+        if (!g->activeInHierarchy()) return;
+        if (auto* c = g->GetComponent<Canvas>(); c && c->isActiveAndEnabled()) {
+            // Only root canvases; nested ones draw with their parent.
+            Transform* p = g->transform()->parent();
+            bool nested = false;
+            for (; p; p = p->parent())
+                if (p->gameObject()->GetComponent<Canvas>()) nested = true;
+            if (!nested) canvases.push_back({c, n++});
+        }
+    });
+    std::stable_sort(canvases.begin(), canvases.end(),
+                     [](auto& a, auto& b) { return a.first->sortingOrder < b.first->sortingOrder; });
+    std::vector<Graphic*> out;
+    std::function<void(Transform*)> walk = [&](Transform* t) {
+        GameObject* g = t->gameObject();
+        if (!g->activeInHierarchy()) return;
+        for (auto& c : g->components())
+            if (auto* gr = dynamic_cast<Graphic*>(c.get()); gr && gr->isActiveAndEnabled()) out.push_back(gr);
+        for (Transform* ch : t->children()) walk(ch);
+    };
+    for (auto& [c, i] : canvases) walk(c->transform());
+    return out;
+}
+
+Graphic* UiSystem::RaycastAt(Vec2 screen) const {
+    auto list = DrawList();
+    for (auto it = list.rbegin(); it != list.rend(); ++it) {
+        Graphic* g = *it;
+        if (!g->raycastTarget) continue;
+        RectTransform* rt = g->rectTransform();
+        if (!rt) continue;
+        Rect r = rt->screenRect();
+        if (r.Contains(screen)) return g;
+    }
+    return nullptr;
+}
+
+namespace {
+// The nearest object at or above `g` that reacts to presses.
+GameObject* PressTarget(GameObject* g) {
+    for (Transform* t = g ? g->transform() : nullptr; t; t = t->parent()) {
+        GameObject* o = t->gameObject();
+        if (o->GetComponent<Selectable>()) return o;
+    }
+    return g;
+}
+template <class Fn> void ForComponents(GameObject* g, Fn fn) {
+    if (!g) return;
+    auto& cs = g->components();
+    for (size_t i = 0; i < cs.size(); ++i)
+        if (cs[i]->isActiveAndEnabled()) fn(cs[i].get());
+}
+}  // namespace
+
+void UiSystem::Process() {
+    Vec2 pos = engine_.input.mousePosition;
+    bool down = engine_.input.mouseHeld[0];
+    over_ = RaycastAt(pos);
+    GameObject* hit = over_ ? over_->gameObject() : nullptr;
+    // Enter and exit follow the object under the pointer.
+    if (hoverObj_.get() != hit) {
+        if (GameObject* old = hoverObj_.get()) {
+            if (auto* s = PressTarget(old)->GetComponent<Selectable>()) s->hovered = false;
+            ForComponents(old, [](Component* c) { c->OnPointerExit(); });
+        }
+        hoverObj_ = hit;
+        if (hit) {
+            if (auto* s = PressTarget(hit)->GetComponent<Selectable>()) s->hovered = true;
+            ForComponents(hit, [](Component* c) { c->OnPointerEnter(); });
+        }
+    }
+    if (down && !wasDown_) {
+        GameObject* target = hit ? PressTarget(hit) : nullptr;
+        pressObj_ = target;
+        if (target) {
+            if (auto* s = target->GetComponent<Selectable>()) s->pressed = true;
+            ForComponents(target, [](Component* c) { c->OnPointerDown(); });
+        }
+    } else if (!down && wasDown_) {
+        GameObject* target = pressObj_.get();
+        pressObj_.reset();
+        if (target) {
+            auto* sel = target->GetComponent<Selectable>();
+            if (sel) sel->pressed = false;
+            ForComponents(target, [](Component* c) { c->OnPointerUp(); });
+            // A click is a release over the object that was pressed.
+            if (hit && PressTarget(hit) == target) {
+                Ref<GameObject> keep(target);
+                ForComponents(target, [](Component* c) { c->OnPointerClick(); });
+                if (keep)
+                    if (auto* b = target->GetComponent<Button>()) b->Press();
+                if (keep)
+                    if (auto* t = target->GetComponent<Toggle>(); t && t->interactable) t->SetIsOn(!t->isOn);
+            }
+        }
+    }
+    wasDown_ = down;
+}
+
+bool EventSystem::IsPointerOverGameObject() {
+    Engine* e = Engine::current();
+    UiSystem* ui = e ? e->service<UiSystem>() : nullptr;
+    if (!ui) return false;
+    // Asked mid-frame: answer for the pointer where it is now.
+    return ui->RaycastAt(e->input.mousePosition) != nullptr;
+}
+
+}  // namespace engine
