@@ -6,6 +6,7 @@
 #include <filesystem>
 
 #include "app/registry.h"
+#include "gridpuzzle/level_shell.h"
 #include "platform/services.h"
 
 namespace app {
@@ -51,10 +52,8 @@ std::unique_ptr<engine::Engine> CreateGame(const GameOptions& opt, std::string& 
     }
 
     std::string start = opt.scene;
-    if (!opt.boardFile.empty()) {
-        error = "board levels are not available in this build";
-        return nullptr;
-    }
+    if (!gridpuzzle::RegisterLevels(*e, opt.boardFile, opt.level, error)) return nullptr;
+    if (!opt.boardFile.empty()) start = "B" + std::to_string(opt.level);
     if (!e->CanLoadScene(start)) {
         error = "unknown scene '" + start + "'";
         return nullptr;

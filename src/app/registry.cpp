@@ -1,9 +1,20 @@
 #include "app/registry.h"
 
+#include "gridpuzzle/alpaca.h"
+#include "gridpuzzle/block_butt.h"
+#include "gridpuzzle/show_with_image.h"
+#include "gridpuzzle/world_script.h"
+#include "isometric/grid.h"
+#include "isometric/iso_map.h"
+#include "lighting/environment_controller.h"
 #include "platform/animation.h"
 #include "platform/audio.h"
 #include "platform/render_model.h"
 #include "platform/ui.h"
+#include "progress/current_level_name.h"
+#include "progress/level_complete_screen.h"
+#include "progress/player_settings.h"
+#include "progress/scoreboard_controller.h"
 
 namespace app {
 
@@ -29,6 +40,22 @@ void RegisterComponentTypes() {
     r.Register<engine::Selectable>("Selectable");
     r.Register<engine::Button>("Button");
     r.Register<engine::Toggle>("Toggle");
+    // Isometric toolkit.
+    r.Register<Zephra::Isometric::Grid>("Grid");
+    r.Register<Zephra::Isometric::GridCoordinates>("GridCoordinates");
+    r.Register<Zephra::Isometric::IsoMap>("IsoMap");
+    // Grid puzzle.
+    r.Register<WorldScript>("WorldScript");
+    r.Register<Alpaca>("Alpaca");
+    r.Register<BlockButt>("BlockButt");
+    r.Register<ArrowQuadrantsController>("ArrowQuadrantsController");
+    r.Register<ShowWithImage>("ShowWithImage");
+    r.Register<EnvironmentController>("EnvironmentController");
+    // Progress.
+    r.Register<ScoreboardController>("ScoreboardController");
+    r.Register<LevelCompleteScreen>("LevelCompleteScreen");
+    r.Register<currentLevelName>("currentLevelName");
+    r.Register<PlayerSettingsController>("PlayerSettingsController");
 }
 
 }  // namespace app

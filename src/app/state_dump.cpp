@@ -1,10 +1,11 @@
 #include "app/state_dump.h"
 
+#include "gridpuzzle/level_shell.h"
+
 namespace app {
 
-nlohmann::json DumpState(engine::Engine& e) {
-    using nlohmann::json;
-    json j;
+nlohmann::ordered_json DumpState(engine::Engine& e) {
+    nlohmann::ordered_json j;
     engine::Scene* s = e.activeScene();
     j["scene"] = s ? s->name() : "";
     j["build_index"] = s ? s->buildIndex() : -1;
@@ -16,6 +17,7 @@ nlohmann::json DumpState(engine::Engine& e) {
     j["complete_screen"] = nullptr;
     j["blocks"] = nullptr;
     j["carried"] = nullptr;
+    gridpuzzle::DumpLevelState(e, j);
     j["settings"] = e.settings.ToJson();
     j["log"] = e.log;
     return j;

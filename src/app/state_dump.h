@@ -7,6 +7,6 @@
 
 namespace app {
 
-nlohmann::json DumpState(engine::Engine& e);
+nlohmann::ordered_json DumpState(engine::Engine& e);
 
 }  // namespace app

@@ -122,7 +122,7 @@ Outcome RuleModel::Apply(const Action& action, Undo* undo) {
         } else if (!Occupied(x, y - 1, z)) {
             // Drop onto the highest block at or below; a column with nothing there cannot be entered.
             std::optional<int> h = HighestAtOrBelow(x, y, z);
-            if (!h || Is(x, *h, z, BlockKind::WALL)) return Outcome::Refused;
+            if (!h) return Outcome::Refused;
             target.y = *h + 1;
             squash = y - target.y > 2;  // more than 2.5 blocks down
         } else if (Is(x, y - 1, z, BlockKind::WALL)) {

@@ -70,8 +70,11 @@ void InputState::EndFrame() {
 
 // ---- engine ------------------------------------------------------------------------------
 
-Engine::Engine(EngineConfig cfg)
-    : cfg_(std::move(cfg)), screenWidth(cfg_.screenWidth), screenHeight(cfg_.screenHeight), rng(cfg_.seed) {
+Engine::Engine(EngineConfig cfg) : cfg_(std::move(cfg)) {
+    // Members declared before cfg_ are set here, once it holds the configuration.
+    screenWidth = cfg_.screenWidth;
+    screenHeight = cfg_.screenHeight;
+    rng.seed(cfg_.seed);
     current_ = this;
     time.deltaTime = cfg_.deltaTime;
     persistent_ = std::make_unique<Scene>("DontDestroyOnLoad", -1);

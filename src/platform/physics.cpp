@@ -1525,7 +1525,9 @@ uint32_t MoveCharacter(PhysicsWorld& world, CharacterController& cc, Vec3 motion
             Vec3 n = h.n;
             bool walkable = n.y >= cosSlope && n.y > 1e-3f;
             if (down) {
-                report(dir, n.y > 1e-3f ? CollisionFlag::Below : CollisionFlag::Sides);
+                // Only ground it can stand on grounds it; on a block edge or a steep slope it
+                // slides off instead of perching there.
+                report(dir, walkable ? CollisionFlag::Below : CollisionFlag::Sides);
                 if (walkable) return;  // landed
             } else {
                 uint32_t f = classifySide(n);

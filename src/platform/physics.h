@@ -206,8 +206,9 @@ struct ControllerHit {
 // Moves by `motion` (world units) with collide-and-slide against enabled solid colliders of
 // layerMask. The move goes up (the rise of the motion, plus stepOffset when grounded and
 // moving sideways), then sideways with sliding, then down (the fall of the motion plus the
-// step lift taken). Flags: Above when the rise was cut short, Sides for steep contacts while
-// moving sideways, Below for contacts while moving down or with walkable ground. Sets
+// step lift taken). Flags: Above when the rise was cut short, Below for walkable ground (not
+// steeper than slopeLimit) met on the way, Sides for everything steeper, which the controller
+// slides along (so it slides off a block edge rather than perching on it). Sets
 // position, collisionFlags and isGrounded (= Below), fills `hits` (cleared first; one per
 // collider, in order of first touch) and returns the flags. A motion shorter than
 // minMoveDistance does nothing and returns the previous flags.

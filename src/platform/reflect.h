@@ -348,8 +348,6 @@ template <class T> TypeInfo& TypeRegistry::Register(const std::string& name) {
     if constexpr (std::is_default_constructible_v<T> && !std::is_abstract_v<T>)
         info->create = [] { return std::unique_ptr<Component>(new T()); };
     info->isInstance = [](const Component* c) { return dynamic_cast<const T*>(c) != nullptr; };
-    info->hasUpdate = &T::Update != &Component::Update;
-    info->hasLateUpdate = &T::LateUpdate != &Component::LateUpdate;
     TypeInfo* raw = info.get();
     byType_[typeid(T).hash_code()] = raw;
     byName_[name] = std::move(info);

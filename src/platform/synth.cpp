@@ -11,6 +11,8 @@
 #include <memory>
 #include <set>
 #include <sstream>
+#include <system_error>
+#include <thread>
 
 #include <nlohmann/json.hpp>
 
@@ -30,6 +32,8 @@ constexpr double kMaxClipSeconds = 600.0;
 constexpr int kControlBlock = 32;  // pitch, vibrato and filter sweeps update at this rate
 constexpr float kSoftKnee = 0.66f;
 constexpr double kEndFadeSeconds = 0.003;
+constexpr double kParallelSeconds = 4.0;  // clips longer than this mix on several threads
+constexpr unsigned kMaxThreads = 8;
 
 // Thrown while parsing; caught once and turned into the one-line error.
 struct RecipeError {
@@ -523,6 +527,11 @@ public:
           invRelease_(env.release > 0 ? 1.0 / (env.release * sr) : 0), sustain_(env.sustain) {
         atGate_ = Held(gateEnd_);
     }
+    // Stages: 0 attack, 1 decay, 2 sustain, 3 release, 4 silent.
+    int Stage(double i) const {
+        if (i < gateEnd_) return i < attackEnd_ ? 0 : i < decayEnd_ ? 1 : 2;
+        return (i - gateEnd_) * invRelease_ < 1.0 ? 3 : 4;
+    }
     double operator()(double i) const {
         if (i < gateEnd_) return Held(i);
         if (invRelease_ == 0) return 0.0;
@@ -595,15 +604,23 @@ void Oscillate(double phase0, double dt, double duty, int count, Noise& noise, f
 
 template <Wave W>
 void RenderNoteAs(const NoteEvent& e, double startSec, double amp, int sampleRate, bool loop,
-                  std::vector<float>& mix) {
+                  std::vector<float>& mix, int64_t lo, int64_t hi) {
     const Sound& s = *e.sound;
     const int64_t n = static_cast<int64_t>(mix.size());
     if (n == 0 || amp == 0) return;
     const double sr = sampleRate;
-    const int64_t total = AudibleSamples(s.env, e.gate, sr);
+    int64_t total = AudibleSamples(s.env, e.gate, sr);
     int64_t idx = std::llround(startSec * sr);
     if (!loop && idx >= n) return;
     if (loop) idx %= n;
+    // Only samples in [lo, hi) are written. A note that ends before the window or starts
+    // after it is skipped; one that starts before it still runs from its start, so its
+    // phase and filters reach the window exactly as in a render of the whole clip.
+    const bool wraps = loop && idx + total > n;
+    if (!wraps) {
+        if (idx >= hi || idx + total <= lo) return;
+        total = std::min(total, hi - idx);
+    }
 
     double freqEnd = e.freq;
     if (s.hasPitchEnd && s.hasPitch) freqEnd = e.freq * (s.pitchEnd / s.pitch);
@@ -648,15 +665,24 @@ void RenderNoteAs(const NoteEvent& e, double startSec, double amp, int sampleRat
                 buf[j] -= hpLow;
             }
         }
-        for (int j = 0; j < count; ++j)
-            buf[j] *= static_cast<float>(amp * envelope(static_cast<double>(b + j)));
+        // Within one stage the curve is smooth enough to draw straight across a block.
+        const double first = static_cast<double>(b), last = static_cast<double>(b + count - 1);
+        if (envelope.Stage(first) == envelope.Stage(last)) {
+            const float e0 = static_cast<float>(amp * envelope(first));
+            const float step =
+                count > 1 ? static_cast<float>((amp * envelope(last) - e0) / (count - 1)) : 0.0f;
+            for (int j = 0; j < count; ++j) buf[j] *= e0 + step * j;
+        } else {
+            for (int j = 0; j < count; ++j)
+                buf[j] *= static_cast<float>(amp * envelope(first + j));
+        }
 
         // Mix in, wrapping round the end of a loop.
         int j = 0;
         while (j < count) {
             int run = static_cast<int>(std::min<int64_t>(count - j, n - idx));
-            float* dst = out + idx;
-            for (int k = 0; k < run; ++k) dst[k] += buf[j + k];
+            int64_t from = std::max(idx, lo), to = std::min(idx + run, hi);
+            for (int64_t k = from; k < to; ++k) out[k] += buf[j + (k - idx)];
             j += run;
             idx += run;
             if (idx == n) {
@@ -668,15 +694,57 @@ void RenderNoteAs(const NoteEvent& e, double startSec, double amp, int sampleRat
 }
 
 void RenderNote(const NoteEvent& e, double startSec, double amp, int sampleRate, bool loop,
-                std::vector<float>& mix) {
+                std::vector<float>& mix, int64_t lo, int64_t hi) {
     switch (e.sound->wave) {
-        case Wave::Sine: return RenderNoteAs<Wave::Sine>(e, startSec, amp, sampleRate, loop, mix);
-        case Wave::Square: return RenderNoteAs<Wave::Square>(e, startSec, amp, sampleRate, loop, mix);
+        case Wave::Sine:
+            return RenderNoteAs<Wave::Sine>(e, startSec, amp, sampleRate, loop, mix, lo, hi);
+        case Wave::Square:
+            return RenderNoteAs<Wave::Square>(e, startSec, amp, sampleRate, loop, mix, lo, hi);
         case Wave::Triangle:
-            return RenderNoteAs<Wave::Triangle>(e, startSec, amp, sampleRate, loop, mix);
-        case Wave::Saw: return RenderNoteAs<Wave::Saw>(e, startSec, amp, sampleRate, loop, mix);
-        case Wave::Noise: return RenderNoteAs<Wave::Noise>(e, startSec, amp, sampleRate, loop, mix);
+            return RenderNoteAs<Wave::Triangle>(e, startSec, amp, sampleRate, loop, mix, lo, hi);
+        case Wave::Saw:
+            return RenderNoteAs<Wave::Saw>(e, startSec, amp, sampleRate, loop, mix, lo, hi);
+        case Wave::Noise:
+            return RenderNoteAs<Wave::Noise>(e, startSec, amp, sampleRate, loop, mix, lo, hi);
     }
+}
+
+// Adds every note, in recipe order, to the samples [lo, hi) of the mix.
+void MixWindow(const RecipeParser& r, std::vector<float>& mix, int64_t lo, int64_t hi) {
+    for (const NoteEvent& e : r.events) {
+        double amp = e.sound->gain * e.velocity;
+        for (int k = 0; k <= e.sound->echoTimes; ++k) {
+            RenderNote(e, e.start + k * e.sound->echoDelay, amp, r.sampleRate, r.loop, mix, lo, hi);
+            amp *= e.sound->echoGain;
+        }
+    }
+}
+
+// Long clips (the music) are mixed in parallel windows of time. Each sample still sums
+// the same contributions in the same order, so the result does not depend on how many
+// threads ran, or whether any could be started at all.
+void MixAll(const RecipeParser& r, std::vector<float>& mix) {
+    const int64_t n = static_cast<int64_t>(mix.size());
+    int lanes = 1;
+    if (n > kParallelSeconds * r.sampleRate)
+        lanes = static_cast<int>(std::clamp(std::thread::hardware_concurrency(), 1u, kMaxThreads));
+    if (lanes > 1) {
+        std::vector<std::thread> threads;
+        std::vector<int64_t> done;
+        try {
+            for (int i = 0; i < lanes; ++i) {
+                int64_t lo = n * i / lanes, hi = n * (i + 1) / lanes;
+                threads.emplace_back([&r, &mix, lo, hi] { MixWindow(r, mix, lo, hi); });
+                done.push_back(hi);
+            }
+        } catch (const std::system_error&) {
+        }
+        for (std::thread& t : threads) t.join();
+        int64_t covered = done.empty() ? 0 : done.back();
+        if (covered < n) MixWindow(r, mix, covered, n);
+        return;
+    }
+    MixWindow(r, mix, 0, n);
 }
 
 float SoftLimit(float x) {
@@ -690,13 +758,7 @@ float SoftLimit(float x) {
 void Render(const RecipeParser& r, PcmClip& out) {
     const int64_t n = std::llround(r.lengthSeconds * r.sampleRate);
     std::vector<float> mix(static_cast<size_t>(n), 0.0f);
-    for (const NoteEvent& e : r.events) {
-        double amp = e.sound->gain * e.velocity;
-        for (int k = 0; k <= e.sound->echoTimes; ++k) {
-            RenderNote(e, e.start + k * e.sound->echoDelay, amp, r.sampleRate, r.loop, mix);
-            amp *= e.sound->echoGain;
-        }
-    }
+    MixAll(r, mix);
     if (r.loop && n > 0) {
         // A constant offset is seamless, but would waste headroom and thump on start/stop.
         double sum = 0;

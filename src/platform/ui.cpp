@@ -8,6 +8,7 @@ namespace engine {
 // ---- canvas and rectangles -------------------------------------------------------------
 
 float Canvas::scaleFactor() const {
+    if (constantPixelSize) return 1.0f;
     float sw = Screen::width() / referenceResolution.x, sh = Screen::height() / referenceResolution.y;
     // Blend in log space, so a screen twice as wide and half as tall keeps the scale.
     return std::pow(2.0f, std::log2(sw) * (1 - matchWidthOrHeight) + std::log2(sh) * matchWidthOrHeight);

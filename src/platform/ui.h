@@ -22,6 +22,7 @@ public:
     int sortingOrder = 0;
     Vec2 referenceResolution{1080, 1920};
     float matchWidthOrHeight = 0.5f;  // 0: scale with width, 1: with height
+    bool constantPixelSize = false;   // one canvas unit is one screen pixel
     // Screen pixels per canvas unit.
     float scaleFactor() const;
     Rect rect() const;  // the whole screen in canvas units
@@ -29,7 +30,8 @@ public:
     static void reflect(Reflector<Canvas>& r) {
         r.field("sortingOrder", &Canvas::sortingOrder)
             .field("referenceResolution", &Canvas::referenceResolution)
-            .field("matchWidthOrHeight", &Canvas::matchWidthOrHeight);
+            .field("matchWidthOrHeight", &Canvas::matchWidthOrHeight)
+            .field("constantPixelSize", &Canvas::constantPixelSize);
     }
 };
 

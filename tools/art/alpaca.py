@@ -12,6 +12,7 @@ from svgkit import f
 W, H = 256, 300
 PIVOT = (128.0, 214.0)
 FEET_U = -0.27
+HEAD_C = (0.28, 0.0, 0.66)
 
 WOOL = "#fffaf1"
 WOOL_SH = "#f1e3d0"
@@ -66,7 +67,7 @@ class Rig:
         self.S = cross(self.F, self.Y)
         self.o = origin
         self.k = size
-        self.front = K.depth(self.F) > 0  # we see its face
+        self.front = K.depth(self.F) > -0.05  # we see its face
 
     def world(self, p):
         fw, s, u = p
@@ -97,12 +98,9 @@ class Part:
 
 def blob(doc, out, rig, balls, fill, line, lw=2.4):
     """Union of balls with one outline: strokes first, fills over them."""
-    for c, r in balls:
-        p = rig.pt(c)
-        doc.circle(p[0], p[1], r * 128 * rig.k, fill=line, stroke=line, sw=lw * 2 * rig.k, into=out)
-    for c, r in balls:
-        p = rig.pt(c)
-        doc.circle(p[0], p[1], r * 128 * rig.k, fill=fill, into=out)
+    bs = [rig.pt(c) + (r * 128 * rig.k,) for c, r in balls]
+    doc.circles(bs, fill=line, stroke=line, sw=lw * 2 * rig.k, into=out)
+    doc.circles(bs, fill=fill, into=out)
 
 
 def shade(doc, rig, balls, base, light=WOOL, dark=WOOL_SH):
@@ -131,8 +129,7 @@ def capsule(doc, out, rig, a, b, r, fill, line, lw=2.2):
     pa, pb = rig.pt(a), rig.pt(b)
     if math.hypot(pb[0] - pa[0], pb[1] - pa[1]) < 0.5:
         pb = (pb[0], pb[1] + 0.5)
-    poly = K.stroke_poly([pa, pb], 2 * r * 128 * rig.k)
-    doc.poly(poly, fill=fill, stroke=line, sw=lw * rig.k, into=out)
+    doc.path(K.capsule_d(pa, pb, r * 128 * rig.k), fill=fill, stroke=line, sw=lw * rig.k, into=out)
 
 
 def on_sphere(c, r, n):
@@ -164,6 +161,7 @@ class Pose:
         self.leg = LEG
         self.leg_far = LEG_FAR
         self.blanket = True
+        self.muzzle = MUZZLE
         self.frizz = 0.0
         self.__dict__.update(kw)
 
@@ -193,8 +191,9 @@ def build(doc, rig, pose):
     front = rig.front
     bob = pose.bob
 
+    headless = getattr(pose, "head_only", False)
     # legs, always behind the body's wool; near legs over far legs
-    for name, hip, hoof in legs_layout(pose):
+    for name, hip, hoof in ([] if headless else legs_layout(pose)):
         near = not rig.facing_viewer((0, 1 if hip[1] > 0 else -1, 0)) is False
         d = rig.depth(hoof)
 
@@ -221,14 +220,16 @@ def build(doc, rig, pose):
         blob(doc, out, rig, body, g, pose.wool_line)
         if pose.blanket:
             blanket(doc, out, rig, pose)
-    parts.append(Part(rig.depth(body_c), draw_body))
+    if not headless:
+        parts.append(Part(rig.depth(body_c), draw_body))
 
     # tail
     tail = [((-0.31, 0.0, 0.2 + bob), 0.065), ((-0.34, 0.0, 0.25 + bob), 0.05), ((-0.3, 0.0, 0.28 + bob), 0.045)]
 
     def draw_tail(out):
         blob(doc, out, rig, tail, shade(doc, rig, tail, pose.wool, K.light(pose.wool, 0.5), pose.wool_sh), pose.wool_line)
-    parts.append(Part(rig.depth((-0.31, 0, 0.2)) - 0.05, draw_tail))
+    if not headless:
+        parts.append(Part(rig.depth((-0.31, 0, 0.2)) - 0.05, draw_tail))
 
     # neck and head
     hb = bob * 0.6 + (0.01 * math.sin(2 * math.pi * pose.t * 2) if pose.walk else 0.0)
@@ -243,9 +244,10 @@ def build(doc, rig, pose):
     def draw_neck(out):
         blob(doc, out, rig, neck, shade(doc, rig, neck, pose.wool, K.light(pose.wool, 0.5), pose.wool_sh), pose.wool_line)
     # in back views the rump hides the neck's root, in front views the neck covers the body
-    parts.append(Part(rig.depth(body_c) + (0.02 if front else -0.02), draw_neck))
+    if not headless:
+        parts.append(Part(rig.depth(body_c) + (0.02 if front else -0.02), draw_neck))
 
-    hc = (0.28, 0.0, 0.66 + hb)
+    hc = (HEAD_C[0], HEAD_C[1], HEAD_C[2] + hb)
     hr = 0.145
 
     def draw_head(out):
@@ -258,7 +260,7 @@ def build(doc, rig, pose):
     for side in (-1, 1):
         base = (hc[0] - 0.035, side * 0.085, hc[2] + 0.08)
         lift = 0.04 if pose.fall else 0.0
-        tip = (hc[0] - 0.03 + (0.03 if pose.mood == "sad" else 0), side * (0.125 + lift + (0.06 if pose.mood == "sad" else 0)), hc[2] + (0.22 if pose.mood != "sad" else 0.1) + lift)
+        tip = (hc[0] - 0.03 + (0.03 if pose.mood == "sad" else 0), side * (0.125 + lift + (0.06 if pose.mood == "sad" else 0)), hc[2] + (0.2 if pose.mood != "sad" else 0.1) + lift)
         ears.append((base, tip, side))
 
     def draw_ears(out):
@@ -276,7 +278,7 @@ def build(doc, rig, pose):
     mr = (0.075, 0.085, 0.065)
 
     def draw_muzzle(out):
-        ellipsoid(doc, out, rig, mc, mr, MUZZLE, pose.wool_line, 2.0)
+        ellipsoid(doc, out, rig, mc, mr, pose.muzzle, pose.wool_line, 2.0)
         if not front:
             return
         # nose and mouth
@@ -311,8 +313,14 @@ def build(doc, rig, pose):
                 continue
             if pose.mood == "sad":
                 # closed, drooping eyes
-                pts = [rig.pt(tuple(p[i] + s * 0.035 * t_side[i] - 0.01 * (1 - s * s) * t_up[i] * -1 for i in range(3))) for s in (-1, -0.5, 0, 0.5, 1)]
-                doc.poly(K.stroke_poly(pts, 2.4 * rig.k), fill=EYE, into=out)
+                pts = [rig.pt(tuple(p[i] + s * 0.032 * t_side[i] - 0.014 * (1 - s * s) * t_up[i] for i in range(3))) for s in (-1, -0.5, 0, 0.5, 1)]
+                doc.poly(K.stroke_poly(pts, 2.2 * rig.k), fill=EYE, into=out)
+                # worried brows: the inner ends raised
+                hcx = rig.pt(hc)[0]
+                out_dir = 1.0 if q[0] > hcx else -1.0
+                k = rig.k
+                brow = [(q[0] + out_dir * 6 * k, q[1] - 7 * k), (q[0] - out_dir * 3 * k, q[1] - 10.5 * k)]
+                doc.poly(K.stroke_poly(brow, 1.8 * k), fill=EYE, op=0.8, into=out)
                 continue
             disk(doc, out, rig, p, tuple(0.034 * v for v in t_side), tuple(0.046 * v for v in t_up), EYE)
             doc.circle(q[0] - 1.6 * rig.k, q[1] - 2.2 * rig.k, 1.9 * rig.k, fill="#ffffff", into=out)
@@ -423,14 +431,13 @@ def speed_lines(doc, out, cx, cy, k=1.0):
         doc.poly(K.stroke_poly([(x, cy - h * k), (x, cy)], 4 * k, 1.5 * k), fill="#ffffff", op=op, into=out)
 
 
-def puff_balls(doc, out, balls, fill="#ffffff", line="#c9c2dc", op=1.0, lw=2.4):
+def puff_balls(doc, out, balls, fill="#ffffff", line="#c9c2dc", op=1.0, lw=2.4, shade_col=None):
+    """A soft cloud: one outline around all balls, shaded toward the lower right."""
+    shade_col = shade_col or K.mix(fill, line, 0.35)
     inner = []
-    for x, y, r in balls:
-        doc.circle(x, y, r, fill=line, stroke=line, sw=lw * 2, into=inner)
-    for x, y, r in balls:
-        doc.circle(x, y, r, fill=fill, into=inner)
-    for x, y, r in balls:
-        doc.circle(x - r * 0.3, y - r * 0.3, r * 0.45, fill="#ffffff", op=0.9, into=inner)
+    doc.circles(balls, fill=line, stroke=line, sw=lw * 2, into=inner)
+    doc.circles(balls, fill=shade_col, into=inner)
+    doc.circles([(x - r * 0.16, y - r * 0.2, r * 0.8) for x, y, r in balls], fill=fill, into=inner)
     doc.group(inner, op=op, into=out)
 
 
@@ -503,7 +510,8 @@ def gen_poof(art):
         art.write("alpaca/poof_%d" % i, doc, PIVOT)
 
 
-BURNT = dict(wool="#7c727e", wool_sh="#5d5462", wool_line="#3e3542", leg="#6e6571", leg_far="#5b5360", blanket=False, mood="dead")
+BURNT = dict(wool="#7c727e", wool_sh="#5d5462", wool_line="#3e3542", leg="#6e6571", leg_far="#5b5360", blanket=False, mood="dead",
+             muzzle="#8e8590")
 
 
 def gen_fire(art):
@@ -526,13 +534,13 @@ def gen_fire(art):
                 doc.path(flame_d(base[0] + dx, base[1] + 2, w * 0.55 * k, h * 0.6 * k, lean * 0.5), fill="#ffd86b", into=doc.body)
         # smoke rising
         head = rig.pt((0.27, 0, 0.9))
-        rise = 18 * i
+        rise = 8 * i
         smoke = []
         for j, (dx, dy, r) in enumerate(((-6, -10, 14), (10, -30, 17), (-8, -52, 20), (8, -76, 16))):
             if j > i + 1:
                 continue
             smoke.append((head[0] + dx + 4 * math.sin(i + j), head[1] + dy - rise, r * (0.8 + 0.1 * i)))
-        puff_balls(doc, doc.body, smoke, fill="#b9b3c2", line="#8a8394", op=0.85 - 0.12 * i, lw=2.0)
+        puff_balls(doc, doc.body, smoke, fill="#c9c3d0", line="#8a8394", op=0.85 - 0.12 * i, lw=2.0)
         art.write("alpaca/death_fire_%d" % i, doc, PIVOT)
 
 

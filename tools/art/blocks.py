@@ -123,7 +123,7 @@ def lip_poly(face, amps, base=0.70, steps=36):
     return fpoly(face, pts)
 
 
-def grass_body(doc, out, lw=1.0, detail=1, top_color=None):
+def grass_body(doc, out, lw=1.0, detail=1, top_color=None, decor=True):
     st = GRASS
     doc.poly(HEX, fill=SOIL_R, into=out)
     gl = doc.lin(0, T_FRONT[1], 0, B_FRONT[1], [(0, K.light(SOIL_L, 0.1)), (1, K.dark(SOIL_L, 0.08))])
@@ -142,15 +142,15 @@ def grass_body(doc, out, lw=1.0, detail=1, top_color=None):
     doc.path(K.path_d([T_FRONT, B_FRONT], closed=False), stroke=K.dark(SOIL_R, 0.3), sw=LW_IN * lw, into=out)
     # the grass lip hanging over both sides
     for face, col, amps in (("left", st.left, [0.08, 0.13, 0.07]), ("right", st.right, [0.11, 0.06, 0.12])):
-        doc.poly(lip_poly(face, amps), fill=col, stroke=st.top_line, sw=LW_IN * lw, into=out)
+        doc.poly(lip_poly(face, amps, steps=36 if detail else 12), fill=col, stroke=st.top_line, sw=LW_IN * lw, into=out)
         # a lighter band just under the top edge
-        band = [(0, 1), (1, 1)] + [(u / 12.0, 0.9) for u in range(12, -1, -1)]
+        band = [(0, 1), (1, 1), (1, 0.9), (0, 0.9)]
         doc.poly(fpoly(face, band), fill=K.light(col, 0.18), into=out)
     doc.path(K.path_d([T_FRONT, fp("left", 1, lip_w(1, [1])), ], closed=False), stroke=K.dark(st.right, 0.25), sw=LW_IN * lw, into=out)
     gt = doc.lin(T_LEFT[0] + 30, T_BACK[1], T_RIGHT[0] - 20, T_FRONT[1],
                  [(0, K.light(top_color or st.top, 0.2)), (1, top_color or st.top)])
     doc.poly(TOP, fill=gt, into=out)
-    if detail:
+    if detail and decor:
         tuft_col = K.dark(st.top, 0.2)
         for u, w in ((0.2, 0.62), (0.72, 0.3), (0.78, 0.78), (0.33, 0.22)):
             grass_tuft(doc, out, fp("top", u, w), tuft_col, lw)
@@ -186,7 +186,7 @@ def draw_grass(doc, out, lw=1.0, detail=1):
 
 
 def draw_start(doc, out, lw=1.0, detail=1):
-    grass_body(doc, out, lw, detail=0, top_color="#bfe896")
+    grass_body(doc, out, lw, detail, top_color="#bfe896", decor=False)
     # a ring of pale stepping stones and a paw print in the middle
     ring = []
     n = 12
@@ -246,8 +246,8 @@ def draw_magma(doc, out, lw=1.0, detail=1):
               (0.5, 0.1, 0.08), (0.1, 0.5, 0.08), (0.9, 0.5, 0.09), (0.5, 0.9, 0.08)]
     for pu, pw, r in plates:
         ring = []
-        for i in range(8):
-            a = 2 * math.pi * i / 8 + rnd.uniform(-0.25, 0.25)
+        for i in range(8 if detail else 6):
+            a = 2 * math.pi * i / (8 if detail else 6) + rnd.uniform(-0.25, 0.25)
             rr = r * rnd.uniform(0.8, 1.1)
             ring.append(fp("top", min(max(pu + rr * math.cos(a), 0.04), 0.96), min(max(pw + rr * math.sin(a), 0.04), 0.96)))
         doc.path(K.smooth_closed(ring, 0.35), fill="#8c4b58", stroke="#ffb04d", sw=2.2 * lw, into=out)
@@ -378,12 +378,14 @@ def draw_wall_stone(doc, out, lw=1.0, detail=1):
     for face, base in (("left", st.left), ("right", st.right)):
         mortar = K.dark(base, 0.2)
         doc.poly(fpoly(face, [(0, 0), (1, 0), (1, 1), (0, 1)]), fill=mortar, into=out)
-        rows = 3
-        for r, u0, u1 in stone_rows(rnd, rows, 0.28, 0.55):
+        rows = 3 if detail else 2
+        for r, u0, u1 in stone_rows(rnd, rows, 0.28, 0.55) if detail else stone_rows(rnd, rows, 0.45, 0.6):
             w0, w1 = r / rows, (r + 1) / rows
             col = K.mix(base, "#ffffff" if rnd.random() < 0.5 else "#e8d8f0", rnd.uniform(0.0, 0.2))
             rr = K.rrect_points(u0 + gap, w0 + gap, (u1 - u0) - 2 * gap, (w1 - w0) - 2 * gap, 0.07, 3)
             doc.poly(fpoly(face, rr), fill=col, into=out)
+            if not detail:
+                continue
             # light upper lip on each stone
             hi = K.rrect_points(u0 + gap + 0.03, w1 - gap - 0.07, (u1 - u0) - 2 * gap - 0.06, 0.04, 0.02, 2)
             doc.poly(fpoly(face, hi), fill=K.light(col, 0.35), op=0.7, into=out)
@@ -487,7 +489,7 @@ def draw_wall_tree(doc, out, lw=1.0, detail=1):
     # leaf clumps painted on each face, lighter toward the light
     for face, base, k in (("left", st.left, 0.0), ("right", st.right, 0.0)):
         inner = []
-        for i in range(13):
+        for i in range(13 if detail else 6):
             u, w = rnd.uniform(0.08, 0.92), rnd.uniform(0.08, 0.86)
             r = rnd.uniform(12, 20)
             inner.append('<circle cx="%s" cy="%s" r="%s" fill="%s"/>' % (f(u * 128), f(w * 128), f(r), K.light(base, 0.12 + 0.1 * w)))
@@ -505,20 +507,19 @@ def draw_wall_tree(doc, out, lw=1.0, detail=1):
     for p in (T_LEFT, T_BACK, T_RIGHT, T_FRONT):
         bumps.append((p[0] * 0.93, p[1] * 0.93 + (-55.43 * 0.07), 12))
     top_fill = doc.lin(T_LEFT[0], T_BACK[1], T_RIGHT[0], T_FRONT[1], [(0, K.light(st.top, 0.25)), (1, st.top)])
-    for x, y, r in bumps:
-        doc.circle(x, y, r * lw, fill=st.top_line, stroke=st.top_line, sw=LW * 2 * lw, into=out)
-    for x, y, r in bumps:
-        doc.circle(x, y, r * lw, fill=top_fill, into=out)
+    doc.circles([(x, y, r * lw) for x, y, r in bumps], fill=st.top_line, stroke=st.top_line, sw=LW * 2 * lw, into=out)
+    doc.circles([(x, y, r * lw) for x, y, r in bumps], fill=top_fill, into=out)
     doc.poly(TOP, fill=top_fill, into=out)
     inner = []
-    for i in range(10):
+    for i in range(10 if detail else 5):
         u, w = rnd.uniform(0.12, 0.88), rnd.uniform(0.12, 0.88)
         r = rnd.uniform(11, 17)
         inner.append('<circle cx="%s" cy="%s" r="%s" fill="%s"/>' % (f(u * 128), f(w * 128), f(r), K.light(st.top, 0.18)))
         inner.append('<circle cx="%s" cy="%s" r="%s" fill="%s"/>' % (f(u * 128 - 3), f(w * 128 + 3), f(r * 0.5), K.light(st.top, 0.38)))
     doc.group(inner, transform=face_matrix("top"), into=out)
     # blossoms
-    for face, u, w in (("top", 0.3, 0.3), ("top", 0.72, 0.62), ("left", 0.3, 0.55), ("left", 0.75, 0.25), ("right", 0.55, 0.6), ("right", 0.2, 0.2), ("top", 0.25, 0.75)):
+    blossoms = (("top", 0.3, 0.3), ("top", 0.72, 0.62), ("left", 0.3, 0.55), ("left", 0.75, 0.25), ("right", 0.55, 0.6), ("right", 0.2, 0.2), ("top", 0.25, 0.75))
+    for face, u, w in blossoms if detail else blossoms[:3]:
         q = fp(face, u, w)
         flower(doc, out, q, "#ffd0de" if (u + w) % 0.2 < 0.1 else "#ffffff", lw * 1.1)
 

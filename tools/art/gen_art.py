@@ -33,7 +33,7 @@ class ArtSet:
 def cube_doc(draw, name, w=B.CUBE_W, h=B.CUBE_H, pivot=B.CUBE_PIVOT, transform=""):
     doc = K.Doc(w, h, name)
     out = []
-    draw(doc, out)
+    draw(doc, out, 1.0, 1)
     t = "translate(%s %s)" % (K.f(pivot[0]), K.f(pivot[1]))
     if transform:
         t += " " + transform

@@ -33,9 +33,12 @@ def depth(p):
 
 # ---------------------------------------------------------------- numbers and colours
 
+PREC = [2]  # decimals written; large pictures use fewer
+
+
 def f(v):
     """Compact number formatting."""
-    s = "%.2f" % v
+    s = "%.*f" % (PREC[0], v)
     if "." in s:
         s = s.rstrip("0").rstrip(".")
     if s == "-0":
@@ -201,6 +204,15 @@ def stroke_poly(points, width, width_end=None):
     return out
 
 
+def capsule_d(a, b, r):
+    """A stadium from a to b with radius r, drawn with two arcs."""
+    t = norm(sub(b, a))
+    n = (-t[1] * r, t[0] * r)
+    p1, p2, p3, p4 = add(a, n), add(b, n), sub(b, n), sub(a, n)
+    return "M%s %sL%s %sA%s %s 0 0 0 %s %sL%s %sA%s %s 0 0 0 %s %sZ" % (
+        f(p1[0]), f(p1[1]), f(p2[0]), f(p2[1]), f(r), f(r), f(p3[0]), f(p3[1]), f(p4[0]), f(p4[1]), f(r), f(r), f(p1[0]), f(p1[1]))
+
+
 def star_points(cx, cy, r_out, r_in, n=5, rot_deg=-90.0):
     out = []
     for i in range(n * 2):
@@ -322,13 +334,18 @@ class Doc:
         return self._put('<path d="%s"%s/>' % (d, _attrs(fill, stroke, sw, op, fop)), into)
 
     def circle(self, cx, cy, r, fill="none", stroke=None, sw=None, op=None, fop=None, into=None):
-        return self._put('<circle cx="%s" cy="%s" r="%s"%s/>' % (f(cx), f(cy), f(r), _attrs(fill, stroke, sw, op, fop)), into)
+        return self._put('<circle cx="%s" cy="%s" r="%s"%s/>' % (f(cx), f(cy), f(r), _attrs(fill, stroke, sw, op, fop, join=False)), into)
+
+    def circles(self, balls, fill, stroke=None, sw=None, op=None, into=None):
+        """Many circles sharing one paint, inherited from a group."""
+        inner = "".join('<circle cx="%s" cy="%s" r="%s"/>' % (f(x), f(y), f(r)) for x, y, r in balls)
+        return self._put("<g%s>%s</g>" % (_attrs(fill, stroke, sw, op, join=False), inner), into)
 
     def ellipse(self, cx, cy, rx, ry, fill="none", stroke=None, sw=None, op=None, fop=None, angle=0.0, into=None):
         if abs(angle) < 0.5:
-            return self._put('<ellipse cx="%s" cy="%s" rx="%s" ry="%s"%s/>' % (f(cx), f(cy), f(rx), f(ry), _attrs(fill, stroke, sw, op, fop)), into)
-        return self._put('<g transform="translate(%s %s) rotate(%s)"><ellipse cx="0" cy="0" rx="%s" ry="%s"%s/></g>'
-                         % (f(cx), f(cy), f(angle), f(rx), f(ry), _attrs(fill, stroke, sw, op, fop)), into)
+            return self._put('<ellipse cx="%s" cy="%s" rx="%s" ry="%s"%s/>' % (f(cx), f(cy), f(rx), f(ry), _attrs(fill, stroke, sw, op, fop, join=False)), into)
+        return self._put('<g transform="translate(%s %s) rotate(%s)"><ellipse rx="%s" ry="%s"%s/></g>'
+                         % (f(cx), f(cy), f(angle), f(rx), f(ry), _attrs(fill, stroke, sw, op, fop, join=False)), into)
 
     def rect(self, x, y, w, h, rx=0, fill="none", stroke=None, sw=None, op=None, fop=None, into=None):
         r = ' rx="%s" ry="%s"' % (f(rx), f(rx)) if rx else ""
@@ -346,6 +363,3 @@ class Doc:
         return head + defs + "".join(self.body) + "</svg>\n"
 
 
-def capture(doc):
-    """Context helper: collect elements into a list instead of the body."""
-    return []

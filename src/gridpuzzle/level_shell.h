@@ -1,0 +1,31 @@
+// Builds a grid puzzle level: the shared level shell (camera, driver, alpaca, user
+// interface) around the blocks of a board.
+#pragma once
+
+#include <nlohmann/json.hpp>
+#include <string>
+
+#include "gridpuzzle/board_file.h"
+#include "platform/engine.h"
+
+namespace gridpuzzle {
+
+struct LevelInfo {
+    int level = 0;
+    std::string title;
+    std::vector<std::string> extras;  // object templates added to the level
+};
+
+// The template that draws a block of this name ("grass", "wall_tree", ...).
+std::string BlockTemplateFor(const std::string& name);
+
+bool BuildLevel(engine::Engine& e, const Board& board, const LevelInfo& info, std::string& error);
+
+// Registers the shipped levels of content/levels.json as built scenes "B<n>", and a
+// board given on the command line as "B<level>" over them.
+bool RegisterLevels(engine::Engine& e, const std::string& boardFile, int boardLevel, std::string& error);
+
+// The grid puzzle's part of the state dump: alpaca, moves, won, complete_screen, blocks, carried.
+void DumpLevelState(engine::Engine& e, nlohmann::ordered_json& j);
+
+}  // namespace gridpuzzle

@@ -1,0 +1,121 @@
+// Draws an engine's scenes through an SDL_Renderer: the window's, or a software renderer
+// over a surface for screenshots. Both take the same path, so a screenshot shows exactly
+// what a player sees.
+//
+// Order: clear with the main camera's background; world sprites by sorting layer rank,
+// sorting order, then creation order; then every canvas graphic in UiSystem::DrawList order.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <memory>
+#include <string>
+#include <tuple>
+#include <vector>
+
+#include "platform/engine.h"
+#include "platform/render_model.h"
+
+struct SDL_Renderer;
+struct SDL_Texture;
+struct SDL_Surface;
+struct _TTF_Font;
+
+namespace engine {
+
+class Graphic;
+class Image;
+class Text;
+
+// A generated sprite's pixel, as Sprite::pixels holds it: 0xRRGGBBAA.
+inline uint32_t PackPixel(Rgba c) {
+    auto ch = [](float v) { return static_cast<uint32_t>(Clamp01(v) * 255.0f + 0.5f); };
+    return (ch(c.r) << 24) | (ch(c.g) << 16) | (ch(c.b) << 8) | ch(c.a);
+}
+
+// One picture placed on the screen, in SDL pixels (origin top-left).
+struct SpriteDraw {
+    const Sprite* sprite = nullptr;
+    float x = 0, y = 0;          // where the pivot lands
+    float scaleX = 1, scaleY = 1;  // screen pixels per sprite pixel; negative mirrors
+    float angle = 0;             // degrees, clockwise on screen
+    Rgba color = Rgba::white();
+    bool flipX = false, flipY = false;
+};
+
+// Something in the world's drawing order. Sprite renderers make these; other drawables
+// (particles) add theirs through Renderer2D::worldCollectors.
+struct WorldItem {
+    int layerRank = 0;
+    int order = 0;
+    uint64_t seq = 0;
+    const engine::Renderer* source = nullptr;  // for the mask step; may be null
+    std::function<void(class Renderer2D&)> draw;
+};
+
+class Renderer2D {
+public:
+    Renderer2D();
+    ~Renderer2D();
+    Renderer2D(const Renderer2D&) = delete;
+    Renderer2D& operator=(const Renderer2D&) = delete;
+
+    // Draws with `r` from now on (not owned). Opens the user-interface font; without one,
+    // texts are skipped and *error says why, but Init still succeeds.
+    bool Init(SDL_Renderer* r, std::string* error = nullptr);
+    // The whole frame at the engine's screen size. The caller presents.
+    void Draw(Engine& e);
+    // Frees every texture; call before the SDL renderer goes, or when it changed.
+    void ReleaseTextures();
+
+    // Adds extra world items for a frame (for example a particle system's quads).
+    std::vector<std::function<void(Engine&, std::vector<WorldItem>&)>> worldCollectors;
+
+    // Drawing primitives for collectors.
+    void DrawSprite(const SpriteDraw& d);
+    void FillRect(float x, float y, float w, float h, Rgba c);  // SDL pixels, top-left origin
+
+    SDL_Renderer* sdl() const { return sdl_; }
+    // Counters of the last Draw, for the benchmark and tests.
+    struct Stats {
+        int sprites = 0, graphics = 0, texts = 0, textures = 0, textTextures = 0;
+    } stats;
+    // Which font file is in use (empty when none was found).
+    const std::string& fontPath() const { return fontPath_; }
+    static std::string FindFontFile(const std::string& contentDir);
+
+private:
+    struct SpriteTex;
+    struct TextTex;
+    struct TextLine {
+        std::string text;
+        int width = 0;
+    };
+    SpriteTex* TextureFor(const Sprite* s, float drawScale);
+    void CollectSprites(Engine& e, std::vector<WorldItem>& items);
+    void DrawSpriteRenderer(const SpriteRenderer& sr);
+    void DrawMasked(const SpriteRenderer& sr, const SpriteDraw& d);
+    void DrawUi(Engine& e);
+    void DrawImage(const Image& img);
+    void DrawText(const Text& t);
+    _TTF_Font* FontFor(int px, int outline);
+    TextTex* TextTexture(const std::string& line, int px, bool bold, int outline);
+    std::vector<TextLine> Layout(const std::string& text, _TTF_Font* f, bool bold, float maxWidth);
+    void Trim();
+
+    SDL_Renderer* sdl_ = nullptr;
+    int screenH_ = 0;
+    uint64_t frame_ = 0;
+    std::string contentDir_, fontPath_;
+    // Sprite textures by the sprite's source (file or generated pixels) and raster size.
+    std::map<std::tuple<std::string, const void*, int>, std::unique_ptr<SpriteTex>> sprites_;
+    std::map<std::pair<int, int>, _TTF_Font*> fonts_;
+    std::map<std::tuple<std::string, int, bool, int>, std::unique_ptr<TextTex>> texts_;
+    // The masks of the frame being drawn, found once per frame.
+    std::vector<const SpriteMask*> masks_;
+    SDL_Texture* scratch_ = nullptr;  // streaming texture for masked sprites
+    int scratchW_ = 0, scratchH_ = 0;
+};
+
+}  // namespace engine

@@ -1,0 +1,45 @@
+// Counts the moves and time of one play, rates it in half stars against the level's
+// par, and keeps the best results of each level in the stored settings.
+#pragma once
+
+#include <array>
+#include <string>
+
+#include "platform/render_model.h"
+#include "platform/ui.h"
+
+class ScoreboardController : public engine::Component {
+public:
+    static constexpr std::array<int32_t, 26> bestScoreNumMoves = {
+        999, 999, 999, 999, 10, 46, 15, 24, 116, 104, 62, 9, 18, 35, 48, 50, 56, 25, 144, 65, 205, 47, 98, 114, 129, 999};
+
+    void Start() override;
+
+    void incrementNumMoves() { ++numMovesMade; }
+    void processFinalScore(int level);
+    int getScore() const { return score; }
+    std::string getNumMovesMade() const { return std::to_string(numMovesMade); }
+    std::string getTotalTime() const { return floatToTimeString(timeAtLevelFinish); }
+    std::string getBestNumMovesMade() const;
+    std::string getBestTotalTime() const;
+    int getBestScore(int level) const;
+    static void drawStars(int score, const std::array<const engine::Sprite*, 4>& starSpritesArray,
+                          const std::array<engine::Ref<engine::Image>, 3>& starsArray);
+
+    static std::string floatToTimeString(float time);
+    // The score a play of `moves` moves earns on `level`, 1 to 6.
+    static int ScoreFor(int level, int moves);
+
+    int numMoves() const { return numMovesMade; }
+
+    static void reflect(engine::Reflector<ScoreboardController>& r) { (void)r; }
+
+private:
+    void saveBestStatsIfApplicable(float timeInLevel, int numMoves, int totalScore, int levelNumber);
+
+    float levelStartTime = 0;
+    float timeAtLevelFinish = 0;
+    int32_t numMovesMade = 0;
+    int32_t score = 0;
+    std::string bestTimeKey, bestNumMovesMadeKey, bestScoreKey;
+};

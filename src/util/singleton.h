@@ -1,0 +1,37 @@
+// Base of components that exist once per scene: the instance is found lazily and
+// a second copy removes itself (and its object) when it is created.
+#pragma once
+
+#include "platform/engine.h"
+
+namespace Zephra::Util {
+
+template <class T> class Singleton : public engine::Component {
+public:
+    static inline engine::Ref<T> _instance;
+
+    static bool IsNull() {
+        if (!_instance) {
+            engine::Engine* e = engine::Engine::current();
+            _instance = e ? engine::Ref<T>(e->FindObjectOfType<T>()) : engine::Ref<T>();
+        }
+        return !_instance;
+    }
+    static T* instance() { return IsNull() ? nullptr : _instance.get(); }
+
+    // Creation step; a derived type that has its own replaces this one.
+    void Awake() override { RemoveIfDuplicate(); }
+
+protected:
+    // True when this component was removed because another one is the instance.
+    bool RemoveIfDuplicate() {
+        T* self = static_cast<T*>(this);
+        if (instance() == self) return false;
+        engine::GameObject* go = gameObject();
+        engine::Engine::current()->DestroyComponent(this, false);
+        engine::Engine::current()->Destroy(go);
+        return true;
+    }
+};
+
+}  // namespace Zephra::Util

@@ -1,0 +1,600 @@
+"""Backgrounds, logo, title art, the intro story pictures and the level map."""
+
+import json
+import math
+import os
+import random
+
+import svgkit as K
+import blocks as B
+import alpaca as A
+from svgkit import f
+
+SKY_TOP = "#9ccff0"
+SKY_MID = "#cde8f7"
+SKY_BOT = "#ffe5dc"
+
+
+# ---------------------------------------------------------------- shared pieces
+
+def place_block(doc, kind, cx, cy, s, into=None, detail=0, rotate=0.0):
+    inner = []
+    B.BLOCKS[kind](doc, inner, 1.0, detail)
+    t = "translate(%s %s)" % (f(cx), f(cy))
+    if rotate:
+        t += " rotate(%s)" % f(rotate)
+    t += " scale(%s)" % f(s)
+    doc.group(inner, transform=t, into=into)
+
+
+def iso_cluster(doc, cells, origin, s, detail=0):
+    """Cubes (kind, x, y, z) drawn back to front around a screen origin."""
+    for kind, x, y, z in sorted(cells, key=lambda c: (round(K.depth((c[1], c[2], c[3])), 4))):
+        p = K.proj(x, y, z)
+        place_block(doc, kind, origin[0] + p[0] * s, origin[1] + p[1] * s, s, detail=detail)
+
+
+def cell_pivot(origin, s, x, y, z):
+    """Alpaca pivot above cube (x, y, z)."""
+    p = K.proj(x, y + 0.77, z)
+    return (origin[0] + p[0] * s, origin[1] + p[1] * s)
+
+
+def place_alpaca(doc, facing, pivot, s, **pose):
+    rig = A.Rig(facing, pivot, s)
+    doc.body.extend(A.build(doc, rig, A.Pose(**pose)))
+    return rig
+
+
+def cloud(doc, cx, cy, s=1.0, op=1.0, into=None):
+    balls = [(-95, 20, 42), (-45, -10, 55), (15, -28, 66), (75, -5, 52), (118, 22, 36), (30, 28, 44), (-40, 30, 40)]
+    A.puff_balls(doc, doc.body if into is None else into, [(cx + x * s, cy + y * s, r * s) for x, y, r in balls],
+                 fill="#ffffff", line="#c3d5ee", op=op, lw=2.6 * s, shade_col="#e3ecfa")
+
+
+def cloud_sea(doc, y, w, h, seed=3, col="#fffaf3", line="#e6d3dc", shade="#f6e6ea"):
+    """A bank of clouds from y down to the bottom of the picture."""
+    rnd = random.Random(seed)
+    balls = []
+    x = -40.0
+    while x < w + 60:
+        r = rnd.uniform(50, 95)
+        balls.append((x, y + rnd.uniform(-20, 25), r))
+        x += r * 1.2
+    doc.rect(0, y, w, h - y, fill=col)
+    A.puff_balls(doc, doc.body, balls, fill=col, line=line, lw=3, shade_col=shade)
+    doc.rect(0, y + 40, w, h - y - 40, fill=doc.lin(0, y + 40, 0, h, [(0, col), (1, "#ffffff")]))
+
+
+def sky(doc, w, h, top=SKY_TOP, mid=SKY_MID, bot=SKY_BOT):
+    doc.rect(0, 0, w, h, fill=doc.lin(0, 0, 0, h, [(0, top), (0.55, mid), (1, bot)]))
+
+
+def periodic_ridge(w, base, amps, seed, n=36):
+    """Heights that repeat across the width, so the strip can tile."""
+    rnd = random.Random(seed)
+    phases = [rnd.uniform(0, 2 * math.pi) for _ in amps]
+    pts = []
+    for i in range(n + 1):
+        x = w * i / n
+        y = base
+        for k, (per, amp) in enumerate(amps):
+            y -= amp * math.sin(2 * math.pi * per * x / w + phases[k])
+        pts.append((x, y))
+    return pts
+
+
+def ridge_y(ridge, x):
+    for (x0, y0), (x1, y1) in zip(ridge, ridge[1:]):
+        if x0 <= x <= x1:
+            return y0 + (y1 - y0) * (x - x0) / max(x1 - x0, 1e-9)
+    return ridge[0][1] if x < ridge[0][0] else ridge[-1][1]
+
+
+def hills(doc, w, h, ridge, top_col, bot_col, line, into=None):
+    d = K.smooth_open(ridge) + "L%s %sL%s %sZ" % (f(w), f(h), f(0), f(h))
+    doc.path(d, fill=doc.lin(0, min(p[1] for p in ridge), 0, h, [(0, top_col), (1, bot_col)]), stroke=line, sw=3, into=into)
+    # soft light along the crest
+    crest = [(x, y + 7) for x, y in ridge]
+    doc.path(K.smooth_open(crest), stroke="#ffffff", sw=4, op=0.35, into=into)
+
+
+def round_tree(doc, x, y, s, col="#7fc98a", line="#3f7f55"):
+    doc.rect(x - 4 * s, y - 16 * s, 8 * s, 18 * s, rx=3 * s, fill="#b98a6a", stroke="#7a5646", sw=1.8 * s)
+    balls = [(x, y - 30 * s, 18 * s), (x - 11 * s, y - 20 * s, 12 * s), (x + 11 * s, y - 21 * s, 12 * s)]
+    A.puff_balls(doc, doc.body, balls, fill=col, line=line, lw=2 * s, shade_col=K.dark(col, 0.12))
+
+
+def pine(doc, x, y, s, col="#6fb98a", line="#3c7656", snow=False):
+    doc.rect(x - 4 * s, y - 8 * s, 8 * s, 12 * s, rx=2 * s, fill="#a8826a", stroke="#6f5345", sw=1.6 * s)
+    for i, (w, h, yy) in enumerate(((26, 26, 0), (21, 24, -16), (15, 20, -30))):
+        tri = [(x - w * s, y + (yy - 6) * s), (x, y + (yy - 6 - h) * s), (x + w * s, y + (yy - 6) * s)]
+        doc.path(_soft_tri(tri, 4 * s), fill=col, stroke=line, sw=2 * s)
+        doc.path(_soft_tri([tri[0], tri[1], ((tri[0][0] + tri[2][0]) / 2 - 2 * s, tri[0][1])], 3 * s), fill=K.light(col, 0.2))
+    if snow:
+        doc.path(_soft_tri([(x - 7 * s, y - 44 * s), (x, y - 56 * s), (x + 7 * s, y - 44 * s)], 2 * s), fill="#ffffff")
+
+
+def _soft_tri(p, r):
+    import ui
+    return ui.rounded_poly_d(p, r)
+
+
+def sparkle(doc, x, y, r, col="#ffffff", op=1.0, into=None):
+    doc.path(B.sparkle_d(x, y, r), fill=col, op=op, into=into)
+
+
+def big_star(doc, cx, cy, r, glow=True):
+    if glow:
+        doc.circle(cx, cy, r * 3.2, fill=doc.rad(cx, cy, r * 3.2, [(0, "#fff7c0", 0.85), (0.35, "#ffe68a", 0.35), (1, "#ffe68a", 0.0)]))
+        for a in range(0, 360, 30):
+            p1 = K.add((cx, cy), K.rot((0, -r * (2.6 if a % 60 == 0 else 1.9)), a))
+            p2 = K.add((cx, cy), K.rot((-r * 0.12, -r * 0.5), a))
+            p3 = K.add((cx, cy), K.rot((r * 0.12, -r * 0.5), a))
+            doc.poly([p1, p2, p3], fill="#fff6c8", op=0.5)
+    doc.path(K.round_star_d(cx, cy + r * 0.08, r, r * 0.48, 5, -90, 0.2), fill="#e3a23a")
+    doc.path(K.round_star_d(cx, cy, r, r * 0.48, 5, -90, 0.2), fill=doc.lin(cx - r, cy - r, cx + r, cy + r, [(0, "#fff6b0"), (1, "#ffc93c")]),
+             stroke="#c98a2a", sw=max(2.0, r * 0.06))
+    doc.path(K.round_star_d(cx - r * 0.04, cy - r * 0.06, r * 0.5, r * 0.24, 5, -90, 0.2), fill="#fffbe0", op=0.6)
+
+
+def sun(doc, cx, cy, r):
+    doc.circle(cx, cy, r * 2.4, fill=doc.rad(cx, cy, r * 2.4, [(0, "#fff8d8", 0.8), (0.45, "#fff1c0", 0.3), (1, "#fff1c0", 0.0)]))
+    doc.circle(cx, cy, r, fill="#fff6cf", stroke="#ffe39a", sw=4)
+
+
+def mountain_outline(x, base, hh, half, rnd):
+    """A soft-shouldered peak from its left foot over the summit to its right foot."""
+    lean = rnd.uniform(-0.08, 0.08) * half
+    top = (x + lean, base - hh)
+    ctrl = [(x - half, base + 40), (x - half * 0.62, base - hh * 0.32), (x - half * 0.28, base - hh * 0.72),
+            (top[0] - half * 0.07, top[1] + hh * 0.03), top, (top[0] + half * 0.08, top[1] + hh * 0.04),
+            (x + half * 0.3, base - hh * 0.68), (x + half * 0.65, base - hh * 0.28), (x + half, base + 40)]
+    return K.sample_catmull(ctrl, 3), top
+
+
+def peaks_shape(doc, w, h, base, seed, col_l, col_r, snow=True, count=7, height=(380, 620), line=None, spread=(300, 420)):
+    rnd = random.Random(seed)
+    line = line or K.dark(col_r, 0.22)
+    xs = [w * (i + 0.5) / count + rnd.uniform(-0.2, 0.2) * w / count for i in range(count)]
+    order = list(range(count))
+    rnd.shuffle(order)
+    for i in order:
+        x = xs[i]
+        hh = rnd.uniform(*height)
+        half = rnd.uniform(*spread)
+        outline, top = mountain_outline(x, base, hh, half, rnd)
+        ti = outline.index(top) if top in outline else min(range(len(outline)), key=lambda j: outline[j][1])
+        mid_foot = (top[0] + half * rnd.uniform(0.05, 0.2), base + 40)
+        ridge = K.sample_catmull([top, (top[0] + half * 0.06, top[1] + hh * 0.35), (top[0] + half * 0.1, top[1] + hh * 0.7), mid_foot], 4)
+        doc.poly(outline[:ti + 1] + ridge[1:], fill=col_l)
+        doc.poly(outline[ti:] + list(reversed(ridge))[:-1], fill=col_r)
+        if snow:
+            ys = top[1] + hh * rnd.uniform(0.26, 0.34)
+            lhs = [p for p in outline[:ti + 1] if p[1] <= ys]
+            rhs = [p for p in outline[ti:] if p[1] <= ys]
+            rdg = [p for p in ridge if p[1] <= ys]
+            if lhs and rhs:
+                sl, sr = lhs[0], rhs[-1]
+                n = 7
+                wave = []
+                for k in range(1, n):
+                    q = K.lerp(sl, sr, k / n)
+                    wave.append((q[0], q[1] + (16 if k % 2 else -10) + rnd.uniform(-5, 5)))
+                cap = lhs + rhs[1:] + [sr] + list(reversed(wave)) + [sl]
+                doc.path(K.smooth_closed(cap, 0.3), fill="#ffffff")
+                # the shaded half of the snow
+                rm = rdg[-1]
+                shade = rhs + [p for p in reversed(wave) if p[0] > rm[0]] + list(reversed(rdg))[:-1]
+                doc.path(K.smooth_closed(shade, 0.3), fill="#e2e5f7")
+        doc.path(K.smooth_open(outline[::2] + [outline[-1]]), stroke=line, sw=3)
+
+
+# ---------------------------------------------------------------- backgrounds
+
+def gen_backgrounds(art):
+    doc = K.Doc(1080, 1920, "sky")
+    sky(doc, 1080, 1920)
+    doc.circle(760, 520, 520, fill=doc.rad(760, 520, 520, [(0, "#ffffff", 0.35), (1, "#ffffff", 0.0)]))
+    art.write("bg/sky", doc, (540, 960))
+
+    w, h = 2400, 1100
+    doc = K.Doc(w, h, "peaks")
+    peaks_shape(doc, w, h, 760, 4, "#ccd3f1", "#aeb6df", count=6, height=(480, 700), spread=(330, 460))
+    peaks_shape(doc, w, h, 930, 9, "#b7c0ea", "#99a3d4", count=5, height=(380, 560), spread=(300, 420))
+    doc.rect(0, 930, w, h - 930, fill="#959fd2")
+    doc.rect(0, 760, w, h - 760, fill=doc.lin(0, 760, 0, h, [(0, "#dfe6fa", 0.0), (1, "#dfe6fa", 0.55)]))
+    art.write("bg/peaks", doc, (w / 2, h))
+
+    w, h = 2400, 900
+    doc = K.Doc(w, h, "mid_mtns")
+    hills(doc, w, h, periodic_ridge(w, 330, [(2, 110), (3, 50), (5, 20)], 1), "#bfe3c4", "#9fd2b0", "#7fb798")
+    hills(doc, w, h, periodic_ridge(w, 520, [(3, 80), (1, 40), (7, 14)], 2), "#a7dcaa", "#86c79a", "#629f7a")
+    ridge = periodic_ridge(w, 700, [(2, 60), (5, 30), (9, 8)], 3)
+    hills(doc, w, h, ridge, "#93d39a", "#74bb87", "#4f9268")
+    rnd = random.Random(12)
+    for i in range(14):
+        x = rnd.uniform(40, w - 40)
+        y = min(ridge_y(ridge, x + dx) for dx in (-30, 0, 30)) + rnd.uniform(30, 90)
+        if i % 3:
+            pine(doc, x, y, rnd.uniform(0.9, 1.4), col="#66ae80", line="#3f7657")
+        else:
+            round_tree(doc, x, y, rnd.uniform(0.9, 1.3), col="#86cc8a", line="#4a8a5d")
+    art.write("bg/mid_mtns", doc, (w / 2, h))
+
+    doc = K.Doc(400, 180, "cloud")
+    cloud(doc, 208, 100, 1.0)
+    art.write("bg/cloud", doc, (200, 90))
+
+
+# ---------------------------------------------------------------- logo and title
+
+def circle_cap(cx, cy, r, wave_y, amp, periods=1.5, n=60):
+    """The part of a circle below a wavy line, as points."""
+    def wy(x):
+        return wave_y - amp * math.sin(periods * math.pi * (x - cx + r) / r)
+    # find where the wave leaves the circle on both sides
+    xs = [cx - r + 2 * r * i / 400 for i in range(401)]
+    inside = [x for x in xs if (wy(x) - cy) ** 2 + (x - cx) ** 2 <= r * r]
+    x0, x1 = inside[0], inside[-1]
+    pts = [(x0 + (x1 - x0) * i / n, wy(x0 + (x1 - x0) * i / n)) for i in range(n + 1)]
+    a1 = math.atan2(pts[-1][1] - cy, pts[-1][0] - cx)
+    a0 = math.atan2(pts[0][1] - cy, pts[0][0] - cx)
+    if a0 < a1:
+        a0 += 2 * math.pi
+    for i in range(1, n):
+        a = a1 + (a0 - a1) * i / n
+        pts.append((cx + r * math.cos(a), cy + r * math.sin(a)))
+    return pts
+
+
+def gen_logo(art):
+    import ui
+    doc = K.Doc(700, 700, "splash_logo")
+    cx, cy, r = 350, 350, 318
+    doc.circle(cx, cy + 10, r + 12, fill="#e3a2bb")
+    doc.circle(cx, cy, r + 12, fill="#ffb8cf", stroke="#c06f8c", sw=6)
+    doc.circle(cx, cy, r - 10, fill=doc.lin(0, cy - r, 0, cy + r, [(0, "#a9dcf5"), (0.6, "#e6f5ff"), (1, "#fff1e6")]), stroke="#ffffff", sw=8)
+    doc.path(K.smooth_closed(circle_cap(cx, cy, r - 14, 520, 22, 2.0)), fill="#b8e68e")
+    doc.path(K.smooth_closed(circle_cap(cx, cy, r - 14, 575, 12, 1.2)), fill="#9fd77a")
+    for x, y in ((200, 560), (480, 600), (560, 540)):
+        B.flower(doc, doc.body, (x, y), "#ffffff", 2.2)
+    sparkle(doc, 150, 230, 22)
+    sparkle(doc, 560, 190, 16)
+    sparkle(doc, 545, 420, 12)
+    ui.head_doc(doc, A.vnorm((0.7071, 0.0, -0.7071)), (350, 360), 5.4)
+    art.write("logo/splash_logo", doc, (350, 350))
+
+    for i, (sc, rotv, op) in enumerate(((0.45, 0, 0.8), (1.0, 15, 1.0), (0.75, 30, 0.9), (0.3, 45, 0.6))):
+        doc = K.Doc(160, 160, "sparkle")
+        doc.circle(80, 80, 70 * sc, fill=doc.rad(80, 80, 70 * sc, [(0, "#fff6c0", 0.8), (1, "#fff6c0", 0.0)]))
+        inner = []
+        doc.path(B.sparkle_d(0, 0, 62 * sc, 0.18), fill="#ffffff", stroke="#ffd87a", sw=2, into=inner)
+        doc.path(B.sparkle_d(0, 0, 28 * sc, 0.25), fill="#fff6c0", into=inner)
+        doc.group(inner, transform="translate(80 80) rotate(%s)" % rotv, op=op)
+        art.write("logo/sparkle_%d" % i, doc, (80, 80))
+
+
+def island(doc, cells, origin, s, depth_px=220, seed=1):
+    """A floating island: the cubes on top of a rocky underside that tapers to a point."""
+    xs = [c[1] for c in cells]
+    zs = [c[3] for c in cells]
+    x0, x1, z0, z1 = min(xs), max(xs), min(zs), max(zs)
+    ground = [c for c in cells if c[2] == 0]
+    left = K.proj(x0 - 0.5, -0.5, z0 - 0.5)
+    front_l = K.proj(x1 + 0.5, -0.5, z0 - 0.5)
+    right = K.proj(x1 + 0.5, -0.5, z1 + 0.5)
+    L = (origin[0] + left[0] * s, origin[1] + left[1] * s)
+    Fr = (origin[0] + front_l[0] * s, origin[1] + front_l[1] * s)
+    R = (origin[0] + right[0] * s, origin[1] + right[1] * s)
+    tip = (Fr[0] - 10 * s, Fr[1] + depth_px * s)
+    rnd = random.Random(seed)
+    lhs = [L]
+    for i in range(1, 6):
+        p = K.lerp(L, tip, i / 6)
+        lhs.append((p[0] + rnd.uniform(-14, 14) * s - 12 * s * math.sin(math.pi * i / 6), p[1]))
+    rhs = [R]
+    for i in range(1, 6):
+        p = K.lerp(R, tip, i / 6)
+        rhs.append((p[0] + rnd.uniform(-14, 14) * s + 12 * s * math.sin(math.pi * i / 6), p[1]))
+    lcol, rcol, line = "#d8a47e", "#b98463", "#7e5444"
+    doc.poly([L, Fr] + list(reversed(lhs[1:])) , fill=lcol, stroke=line, sw=3 * s)
+    doc.poly([Fr, R] + rhs[1:] + [tip], fill=rcol, stroke=line, sw=3 * s)
+    doc.path(K.path_d([Fr, tip], closed=False), stroke=line, sw=2.4 * s)
+    for i in range(3):
+        p = K.lerp(K.lerp(L, Fr, rnd.uniform(0.2, 0.9)), tip, rnd.uniform(0.15, 0.7))
+        doc.ellipse(p[0], p[1], 9 * s, 6 * s, fill=K.dark(lcol, 0.12))
+    for i in range(3):
+        p = K.lerp(K.lerp(Fr, R, rnd.uniform(0.1, 0.8)), tip, rnd.uniform(0.15, 0.7))
+        doc.ellipse(p[0], p[1], 9 * s, 6 * s, fill=K.dark(rcol, 0.12))
+    # roots dangling from the underside
+    for k in range(3):
+        p = K.lerp(L, Fr, 0.25 + 0.3 * k) if k < 2 else K.lerp(Fr, R, 0.5)
+        q = (p[0] + 8 * s, p[1] + rnd.uniform(70, 120) * s)
+        doc.poly(K.stroke_poly(K.sample_catmull([p, (p[0] - 10 * s, (p[1] + q[1]) / 2), q], 3), 5 * s, 1.5 * s), fill="#8fbf6a")
+    iso_cluster(doc, cells, origin, s)
+
+
+def gen_title(art):
+    w, h = 900, 700
+    doc = K.Doc(w, h, "title_art")
+    doc.circle(450, 330, 330, fill=doc.rad(450, 330, 330, [(0, "#ffffff", 0.55), (1, "#ffffff", 0.0)]))
+    cloud(doc, 140, 470, 0.8, op=0.9)
+    cloud(doc, 770, 200, 0.65, op=0.9)
+    s = 1.05
+    origin = (420, 330)
+    cells = [("grass", 0, 0, 0), ("grass", 1, 0, 0), ("grass", 0, 0, 1), ("grass", 1, 0, 1), ("start", -1, 0, 1), ("grass", 0, 0, 2),
+             ("wall_tree", 0, 1, 2), ("winblock", 1, 0, 2), ("grass", -1, 0, 2)]
+    island(doc, cells, origin, s, depth_px=175)
+    place_alpaca(doc, "se", cell_pivot(origin, s, 0, 0, 0), s * 1.5)
+    # a tiny island with a crate
+    o2 = (780, 500)
+    island(doc, [("movable", 0, 0, 0)], o2, 0.45, depth_px=200, seed=4)
+    sparkle(doc, 620, 120, 18)
+    sparkle(doc, 250, 160, 12)
+    sparkle(doc, 700, 390, 10)
+    art.write("menu/title_art", doc, (w / 2, h / 2))
+
+
+# ---------------------------------------------------------------- story
+
+def story_base(doc, top, mid, bot, peaks=True, hills_cols=None):
+    w, h = doc.w, doc.h
+    sky(doc, w, h, top, mid, bot)
+    if peaks:
+        peaks_shape(doc, w, h, 1050, 21, "#d3d6f2", "#b5bbe2", count=4, height=(360, 520))
+    if hills_cols:
+        hills(doc, w, h, periodic_ridge(w, 1180, [(1, 60), (2, 30)], 5), hills_cols[0], hills_cols[1], hills_cols[2])
+
+
+def story_1(art):
+    doc = K.Doc(1080, 1920, "intro_1")
+    story_base(doc, "#9fd4f3", "#d6eefa", "#fff0dc", hills_cols=("#c4e8b4", "#a6d898", "#7fb47a"))
+    sun(doc, 820, 330, 80)
+    cloud(doc, 230, 300, 1.1)
+    cloud(doc, 760, 560, 0.8, op=0.9)
+    for x, y, s in ((120, 1230, 1.2), (960, 1200, 1.1), (1010, 1260, 0.9)):
+        pine(doc, x, y, s)
+    s = 1.25
+    origin = (540, 1500)
+    cells = [("grass", x, 0, z) for x in range(-1, 3) for z in range(-1, 2) if not (x == 2 and z == 1) and (x, z) != (-1, -1)]
+    cells += [("grass", -1, 1, 1), ("wall_tree", 2, 0, 1)]
+    iso_cluster(doc, cells, origin, s)
+    # a meadow in front
+    doc.path(K.smooth_open(periodic_ridge(1080, 1760, [(1, 25), (3, 10)], 8)) + "L1080 1920L0 1920Z", fill="#a6d898", stroke="#7fb47a", sw=3)
+    for x, y in ((110, 1820), (300, 1860), (820, 1840), (990, 1800), (620, 1880)):
+        B.flower(doc, doc.body, (x, y), "#ffc7d6" if x % 3 else "#ffffff", 3)
+    place_alpaca(doc, "se", cell_pivot(origin, s, 0, 0, 0), 2.0)
+    # butterflies
+    for x, y, col in ((780, 1180, "#ffb3c9"), (300, 1090, "#b9a6f0")):
+        doc.ellipse(x - 9, y, 10, 7, fill=col, stroke=K.dark(col, 0.3), sw=2, angle=-20)
+        doc.ellipse(x + 9, y, 10, 7, fill=col, stroke=K.dark(col, 0.3), sw=2, angle=20)
+        doc.rect(x - 2, y - 8, 4, 16, rx=2, fill=K.dark(col, 0.4))
+    art.write("story/intro_1", doc, (540, 960))
+
+
+def volcano(doc, cx, base, w, h):
+    top_w = w * 0.18
+    lcol, rcol, line = "#b88a9a", "#98707f", "#6a4a58"
+    pts_l = [(cx - w / 2, base), (cx - top_w / 2, base - h), (cx, base - h + 10), (cx + 10, base)]
+    pts_r = [(cx + 10, base), (cx, base - h + 10), (cx + top_w / 2, base - h), (cx + w / 2, base)]
+    doc.poly(pts_l, fill=lcol)
+    doc.poly(pts_r, fill=rcol)
+    doc.path(K.path_d([(cx - w / 2, base), (cx - top_w / 2, base - h), (cx + top_w / 2, base - h), (cx + w / 2, base)], closed=False), stroke=line, sw=4)
+    # lava in the crater and running down
+    doc.ellipse(cx, base - h, top_w / 2, 16, fill="#ff8a4c", stroke="#c2413a", sw=3)
+    for dx, ln in ((-30, 160), (10, 230), (45, 120)):
+        x0 = cx + dx
+        d = "M%s %s Q%s %s %s %s Q%s %s %s %s Z" % (f(x0 - 14), f(base - h + 4), f(x0 - 24), f(base - h + ln * 0.6), f(x0 + dx * 0.3), f(base - h + ln),
+                                               f(x0 + 24 + dx * 0.2), f(base - h + ln * 0.5), f(x0 + 14), f(base - h + 4))
+        doc.path(d, fill="#ff9a55", stroke="#d8573c", sw=2.5)
+    doc.ellipse(cx, base - h - 4, top_w / 2 - 10, 9, fill="#ffd27a")
+    # smoke
+    A.puff_balls(doc, doc.body, [(cx - 40, base - h - 70, 50), (cx + 30, base - h - 130, 64), (cx - 20, base - h - 220, 76), (cx + 60, base - h - 300, 60)],
+                 fill="#cfc6d6", line="#9b90a8", lw=3)
+
+
+def story_2(art):
+    doc = K.Doc(1080, 1920, "intro_2")
+    story_base(doc, "#f3b6a0", "#fbd7c2", "#ffeedd", peaks=False)
+    doc.circle(540, 700, 600, fill=doc.rad(540, 700, 600, [(0, "#ffd08a", 0.45), (1, "#ffd08a", 0.0)]))
+    volcano(doc, 540, 1120, 900, 520)
+    hills(doc, 1080, 1920, periodic_ridge(1080, 1150, [(1, 40), (3, 14)], 6), "#c9b7a8", "#b19e92", "#80695f")
+    # blocks tossed into the air
+    for kind, x, y, s, rot in (("grass", 200, 420, 0.7, -18), ("wall_stone", 880, 520, 0.6, 22), ("movable", 330, 760, 0.55, 30),
+                               ("grass", 780, 860, 0.75, -12), ("wall_ice", 140, 980, 0.5, 14), ("grass", 940, 1100, 0.55, -25)):
+        place_block(doc, kind, x, y, s, rotate=rot)
+        for k in range(3):
+            doc.poly(K.stroke_poly([(x - 60 * s + k * 40 * s, y + 120 * s), (x - 75 * s + k * 40 * s, y + 190 * s)], 6 * s, 1 * s), fill="#ffffff", op=0.7)
+    # the ground cracks under the alpaca
+    s = 1.2
+    origin = (540, 1520)
+    cells = [("grass", 0, 0, 0), ("grass", 1, 0, 0), ("grass", 0, 0, 1), ("grass", -1, 0, 0), ("grass", 0, 0, -1)]
+    iso_cluster(doc, cells, origin, s)
+    place_block(doc, "grass", origin[0] + 140, origin[1] + 40, 1.2, rotate=8)
+    place_alpaca(doc, "sw", cell_pivot(origin, s, 0, 0, 0), 2.0, fall=True, mood="wide")
+    for x, y, a in ((260, 1420, 20), (820, 1380, -20), (300, 1700, -10), (800, 1720, 12)):
+        for k in (-1, 0, 1):
+            doc.poly(K.stroke_poly([K.add((x, y), K.rot((k * 16, 0), a)), K.add((x, y), K.rot((k * 22, -38), a))], 6, 2), fill="#ffffff", op=0.85)
+    doc.path(K.smooth_open(periodic_ridge(1080, 1800, [(1, 20), (4, 8)], 9)) + "L1080 1920L0 1920Z", fill="#b39a8c", stroke="#80695f", sw=3)
+    for x0 in (160, 470, 860):
+        crack = [(x0, 1840), (x0 + 30, 1870), (x0 + 10, 1895), (x0 + 45, 1920)]
+        doc.poly(K.stroke_poly(crack, 7, 3), fill="#ff9a55")
+    art.write("story/intro_2", doc, (540, 960))
+
+
+def story_3(art):
+    doc = K.Doc(1080, 1920, "intro_3")
+    sky(doc, 1080, 1920, "#8e8fd6", "#d9b5de", "#ffd9c8")
+    for i in range(16):
+        rnd = random.Random(i)
+        sparkle(doc, rnd.uniform(20, 1060), rnd.uniform(20, 700), rnd.uniform(3, 8), op=rnd.uniform(0.5, 1))
+    big_star(doc, 780, 420, 70)
+    # broken islands receding toward the star
+    island(doc, [("grass", 0, 0, 0), ("winblock", 0, 1, 0)], (790, 640), 0.35, depth_px=160, seed=2)
+    island(doc, [("grass", 0, 0, 0), ("grass", 1, 0, 0)], (560, 800), 0.45, depth_px=170, seed=3)
+    island(doc, [("wall_ice", 0, 0, 0)], (880, 930), 0.5, depth_px=180, seed=5)
+    island(doc, [("grass", 0, 0, 0), ("grass", 0, 0, 1), ("wall_tree", 1, 0, 1)], (330, 1040), 0.6, depth_px=190, seed=6)
+    cloud(doc, 180, 760, 0.8, op=0.8)
+    cloud_sea(doc, 1560, 1080, 1920, seed=5, col="#fbe4e4", line="#e0bccd", shade="#f2d2da")
+    cloud(doc, 960, 1250, 0.7, op=0.8)
+    s = 1.3
+    origin = (380, 1500)
+    island(doc, [("grass", 0, 0, 0), ("grass", -1, 0, 0), ("grass", 0, 0, -1), ("grass", -1, 0, -1), ("grass", 1, 0, -1), ("grass", -1, 0, 1)], origin, s, depth_px=300, seed=7)
+    place_alpaca(doc, "ne", cell_pivot(origin, s, 0, 0, 0), 2.1)
+    art.write("story/intro_3", doc, (540, 960))
+
+
+def story_4(art):
+    doc = K.Doc(1080, 1920, "intro_4")
+    story_base(doc, "#a6d8f3", "#dff2fb", "#fff3e0", hills_cols=None)
+    cloud_sea(doc, 1040, 1080, 1920, seed=8, col="#f6fbff", line="#c9dbee", shade="#e6eff9")
+    cloud(doc, 240, 380, 1.0)
+    cloud(doc, 860, 620, 0.75, op=0.9)
+    big_star(doc, 880, 250, 40)
+    s = 1.1
+    origin = (300, 1200)
+    # a path of cubes across a gap, the last one being set down
+    cells = [("grass", 0, 0, 0), ("grass", -1, 0, 0), ("grass", 0, 0, 1), ("grass", -1, 0, 1), ("movable", 1, 0, 1), ("movable", 2, 0, 1)]
+    island(doc, [c for c in cells if c[1] <= 0], origin, s, depth_px=260, seed=8)
+    iso_cluster(doc, [c for c in cells if c[1] > 0], origin, s)
+    o2 = (origin[0] + K.proj(4, 0, 1)[0] * s, origin[1] + K.proj(4, 0, 1)[1] * s)
+    island(doc, [("grass", 0, 0, 0), ("grass", 0, 0, 1), ("grass", 1, 0, 0)], o2, s, depth_px=260, seed=9)
+    piv = cell_pivot(origin, s, 2, 0, 1)
+    place_alpaca(doc, "se", piv, 1.9, carry=True)
+    # sparkles where the next block will go
+    p = (origin[0] + K.proj(3, 0, 1)[0] * s, origin[1] + K.proj(3, 0, 1)[1] * s)
+    doc.ellipse(p[0], p[1] - 40, 90, 45, fill="#ffffff", op=0.35)
+    for dx, dy, r in ((-60, -60, 16), (50, -80, 12), (10, -10, 20), (70, 10, 10)):
+        sparkle(doc, p[0] + dx, p[1] + dy, r)
+    art.write("story/intro_4", doc, (540, 960))
+
+
+def story_5(art):
+    doc = K.Doc(1080, 1920, "intro_5")
+    sky(doc, 1080, 1920, "#f7c1b5", "#ffe2c8", "#fff6e6")
+    sun(doc, 300, 900, 120)
+    peaks_shape(doc, 1080, 1920, 1000, 31, "#e2cde6", "#c7b1d6", count=3, height=(420, 560))
+    big_star(doc, 700, 520, 55)
+    cloud(doc, 860, 860, 0.8, op=0.85)
+    cloud(doc, 160, 620, 0.7, op=0.85)
+    cloud_sea(doc, 1020, 1080, 1920)
+    # the path leading away toward the star
+    s = 0.95
+    origin = (330, 1600)
+    cells = [("grass", 0, 0, z) for z in range(0, 5)] + [("start", 0, 0, -1)]
+    island(doc, cells, origin, s, depth_px=260, seed=10)
+    place_alpaca(doc, "ne", cell_pivot(origin, s, 0, 0, 1), 1.7, walk=True, t=0.25, bob=0.018)
+    for z, op in ((5.4, 0.7), (6.6, 0.5)):
+        p = (origin[0] + K.proj(0.3, 0, z)[0] * s, origin[1] + K.proj(0.3, 0, z)[1] * s)
+        place_block(doc, "grass", p[0], p[1], s * 0.8)
+    art.write("story/intro_5", doc, (540, 960))
+
+
+# ---------------------------------------------------------------- level map
+
+def gen_map(art, out_dir):
+    w, h = 1080, 1920
+    doc = K.Doc(w, h, "level_map")
+    sky(doc, w, h, "#a4d6f4", "#dcf0fb", "#eaf6e8")
+    cloud(doc, 180, 200, 0.9)
+    cloud(doc, 900, 130, 0.7)
+    # the mountain
+    peak = (560, 170)
+    left = [(-80, 1920), (40, 1400), (140, 1000), (250, 700), (380, 420), peak]
+    right = [peak, (700, 400), (820, 660), (930, 980), (1040, 1380), (1160, 1920)]
+    ridge = [peak, (600, 500), (640, 900), (700, 1300), (760, 1920)]
+    rs = K.sample_catmull(ridge, 8)
+    body_l = K.sample_catmull(left, 8) + rs[1:]
+    body_r = K.sample_catmull(right, 8) + list(reversed(rs))[1:-1]
+    doc.poly(body_l, fill=doc.lin(0, 170, 0, 1920, [(0, "#d9d2ee"), (0.4, "#c2e3b8"), (1, "#a5d59a")]))
+    doc.poly(body_r, fill=doc.lin(0, 170, 0, 1920, [(0, "#bdb4dc"), (0.4, "#a8cfa0"), (1, "#8cc285")]))
+    doc.path(K.path_d(K.sample_catmull(left, 8) + K.sample_catmull(right, 8)[1:], closed=False), stroke="#6f8f7a", sw=4)
+    # snow cap
+    cap_l = K.sample_catmull(left, 8)
+    cap_r = K.sample_catmull(right, 8)
+    yl = 430
+    sl = min(cap_l, key=lambda p: abs(p[1] - yl))
+    sr = min(cap_r, key=lambda p: abs(p[1] - yl))
+    jag = [sl]
+    for i in range(1, 8):
+        p = K.lerp(sl, sr, i / 8)
+        jag.append((p[0], p[1] + (-30 if i % 2 else 12)))
+    jag.append(sr)
+    cap = [p for p in cap_l if p[1] <= yl] + [p for p in cap_r if p[1] <= yl][1:] + list(reversed(jag))
+    doc.poly(cap, fill="#ffffff")
+    doc.path(K.path_d([p for p in cap_l if p[1] <= yl] + [p for p in cap_r if p[1] <= yl][1:], closed=False), stroke="#8f88b8", sw=4)
+
+    # the winding path, bottom (level 1) to the summit (level 26)
+    ctrl = [(540, 1870), (300, 1760), (220, 1620), (420, 1520), (800, 1470), (860, 1330), (620, 1240), (300, 1180),
+            (250, 1040), (460, 960), (760, 900), (790, 770), (560, 700), (360, 640), (380, 520), (560, 460), (660, 370), (580, 250)]
+    path = K.sample_catmull(ctrl, 24)
+    coarse = K.sample_catmull(ctrl, 3)
+    doc.path(K.smooth_closed(K.stroke_poly(coarse, 74)), fill="#d8c0a0")
+    doc.path(K.smooth_closed(K.stroke_poly(coarse, 60)), fill="#fbeed6")
+    # dotted centre line
+    L = [0.0]
+    for i in range(1, len(path)):
+        L.append(L[-1] + math.hypot(path[i][0] - path[i - 1][0], path[i][1] - path[i - 1][1]))
+    total = L[-1]
+
+    def at(d):
+        for i in range(1, len(L)):
+            if L[i] >= d:
+                t = (d - L[i - 1]) / max(L[i] - L[i - 1], 1e-9)
+                return K.lerp(path[i - 1], path[i], t)
+        return path[-1]
+    d = 20.0
+    while d < total:
+        p = at(d)
+        doc.circle(p[0], p[1], 3.5, fill="#e2c9a6")
+        d += 26
+    # scenery
+    rnd = random.Random(26)
+    trees = []
+    for i in range(60):
+        x, y = rnd.uniform(30, 1050), rnd.uniform(560, 1900)
+        if any(math.hypot(x - p[0], y - p[1]) < 80 for p in path[::3]):
+            continue
+        # stay on the mountain
+        xl = min(cap_l, key=lambda p: abs(p[1] - y))[0]
+        xr = min(cap_r, key=lambda p: abs(p[1] - y))[0]
+        if not (xl + 30 < x < xr - 30):
+            continue
+        trees.append((x, y))
+    for x, y in sorted(trees, key=lambda t: t[1])[:34]:
+        if rnd.random() < 0.6:
+            pine(doc, x, y, rnd.uniform(0.8, 1.1), snow=y < 700)
+        else:
+            round_tree(doc, x, y, rnd.uniform(0.8, 1.0))
+    doc.ellipse(860, 1620, 110, 40, fill="#a8dcf2", stroke="#6fa8cf", sw=4)
+    doc.ellipse(830, 1610, 40, 10, fill="#ffffff", op=0.6)
+    # stations
+    stations = []
+    n = 26
+    for i in range(n):
+        p = at(total * (0.015 + 0.955 * i / (n - 1)))
+        stations.append([int(round(p[0])), int(round(p[1]))])
+        doc.ellipse(p[0], p[1] + 10, 40, 18, fill="#b99f82", op=0.5)
+        doc.ellipse(p[0], p[1] + 4, 38, 20, fill="#efe1c8", stroke="#c2a582", sw=3)
+    # the star at the summit
+    big_star(doc, 580, 140, 48)
+    art.write("map/level_map", doc, (w / 2, h / 2))
+    with open(os.path.join(out_dir, "map_stations.json"), "w") as fh:
+        json.dump(stations, fh)
+        fh.write("\n")
+
+
+def generate(art, groups):
+    K.PREC[0] = 1
+    if "bg" in groups:
+        gen_backgrounds(art)
+    if "scenes" in groups:
+        gen_logo(art)
+        gen_title(art)
+        story_1(art)
+        story_2(art)
+        story_3(art)
+        story_4(art)
+        story_5(art)
+        gen_map(art, art.out)
