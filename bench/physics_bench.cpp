@@ -12,15 +12,18 @@ constexpr int kW = 45, kD = 40;
 struct Board {
     PhysicsWorld world;
     Board() {
+        static_assert(kW * kD + 200 == 2000);
         ColliderDesc box;
         for (int x = 0; x < kW; ++x)
             for (int z = 0; z < kD; ++z) world.Add(box, {{float(x), 0, float(z)}, {}, {1, 1, 1}});
-        // Pillars on every third cell of every sixth row, clear of row z = 20 where the
-        // walker goes.
+        // Pillars on every other cell of every third row, clear of the rows around z = 20
+        // where the walker goes.
         int pillars = 0;
-        for (int z = 1; z < kD && pillars < 200; z += 6)
-            for (int x = 0; x < kW && pillars < 200; x += 3, ++pillars)
+        for (int z = 2; z < kD && pillars < 200; z += 3) {
+            if (z >= 19 && z <= 21) continue;
+            for (int x = 0; x < kW && pillars < 200; x += 2, ++pillars)
                 world.Add(box, {{float(x), 1, float(z)}, {}, {1, 1, 1}});
+        }
     }
 };
 
@@ -57,14 +60,17 @@ void BM_RaycastGroundProbe(benchmark::State& state) {
 }
 BENCHMARK(BM_RaycastGroundProbe);
 
-// Worst case: a diagonal ray skimming over the floor through the whole board, hitting nothing.
+// A ray that walks the whole length of the board at pillar height and hits nothing: every
+// cell on the way is looked up.
 void BM_RaycastAcrossMiss(benchmark::State& state) {
     PhysicsWorld& w = TheBoard().world;
     RaycastHit hit;
+    Vec3 origin{-1, 1.0f, 20.2f}, dir{1, 0, 0.005f};
     for (auto _ : state) {
-        bool ok = w.Raycast({-1, 0.6f, -0.6f}, {1, 0, 0.9f}, hit);
+        bool ok = w.Raycast(origin, dir, hit);
         benchmark::DoNotOptimize(ok);
     }
+    if (w.Raycast(origin, dir, hit)) state.SkipWithError("the ray was meant to miss");
 }
 BENCHMARK(BM_RaycastAcrossMiss);
 

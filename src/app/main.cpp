@@ -3,6 +3,7 @@
 #include <string>
 #include <vector>
 
+#include "app/play_command.h"
 #include "app/run_command.h"
 
 namespace {
@@ -26,6 +27,11 @@ int main(int argc, char** argv) {
         args.erase(args.begin());
         return app::RunCommand(args, std::cout, std::cerr);
     }
-    std::cerr << "alpaca: the game window is not available in this build; try 'alpaca run'\n" << kUsage;
+    if (args.empty() || args[0] == "play") {
+        if (!args.empty()) args.erase(args.begin());
+        return app::PlayCommand(args, std::cout, std::cerr);
+    }
+    if (args[0].rfind("--", 0) == 0) return app::PlayCommand(args, std::cout, std::cerr);  // `alpaca --scene X`
+    std::cerr << "alpaca: unknown command '" << args[0] << "'\n" << kUsage;
     return 2;
 }

@@ -47,7 +47,15 @@ RuleModel::RuleModel(const Board& board) {
     // the highest block, so each movable block can raise the top by one; two more rows give
     // head room for the highest alpaca.
     x0_ = minX, y0_ = minY, z0_ = minZ;
-    sx_ = maxX - minX + 1, sz_ = maxZ - minZ + 1, sy_ = maxY - minY + 1 + movableCount + 2;
+    const int64_t sx = int64_t{maxX} - minX + 1, sz = int64_t{maxZ} - minZ + 1,
+                  sy = int64_t{maxY} - minY + 1 + movableCount + 2;
+    if (sx * sy * sz > kMaxCells) {
+        // Blocks scattered absurdly far apart: no playable board, and no grid worth allocating.
+        tooLarge_ = true;
+        alpaca_ = {0, 0, 0};
+        return;
+    }
+    sx_ = static_cast<int>(sx), sy_ = static_cast<int>(sy), sz_ = static_cast<int>(sz);
     grid_.assign(static_cast<size_t>(CellCount()), kEmpty);
     for (const auto& [c, kind] : cells) {
         grid_[IndexOf(c.x, c.y, c.z)] = static_cast<uint8_t>(kind);
@@ -122,7 +130,7 @@ Outcome RuleModel::Apply(const Action& action, Undo* undo) {
         } else if (!Occupied(x, y - 1, z)) {
             // Drop onto the highest block at or below; a column with nothing there cannot be entered.
             std::optional<int> h = HighestAtOrBelow(x, y, z);
-            if (!h) return Outcome::Refused;
+            if (!h || Is(x, *h, z, BlockKind::WALL)) return Outcome::Refused;
             target.y = *h + 1;
             squash = y - target.y > 2;  // more than 2.5 blocks down
         } else if (Is(x, y - 1, z, BlockKind::WALL)) {
@@ -266,6 +274,10 @@ SolveResult Solve(const Board& board, size_t maxStates) {
     SolveResult result;
     if (!board.hasAlpaca) return result;
     RuleModel model(board);
+    if (model.TooLarge()) {
+        result.status = SolveResult::GaveUp;
+        return result;
+    }
     switch (model.StartOutcome()) {
         case Outcome::Won:
             result.status = SolveResult::Solved;
@@ -447,7 +459,8 @@ ReplayResult ReplayScript(const Board& board, const std::string& script) {
                 ++r.refused;
             continue;
         }
-        return fail("cannot replay '" + line.substr(line.find_first_not_of(" \t")) + "'");
+        size_t first = line.find_first_not_of(" \t"), last = line.find_last_not_of(" \t\r");
+        return fail("cannot replay '" + line.substr(first, last - first + 1) + "'");
     }
     r.parsed = true;
     return r;

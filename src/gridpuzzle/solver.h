@@ -61,6 +61,9 @@ public:
     int IndexOf(int x, int y, int z) const { return ((x - x0_) * sz_ + (z - z0_)) * sy_ + (y - y0_); }
     Cell CellOf(int index) const;
     const std::vector<int>& InitialMovable() const { return movable0_; }
+    // A board spread over more cells than kMaxCells is not modelled: every lookup answers empty.
+    bool TooLarge() const { return tooLarge_; }
+    static constexpr int64_t kMaxCells = int64_t{1} << 26;
     // For the search: put the alpaca and the movable blocks where a stored state has them.
     void Load(const Cell& alpaca, bool carrying, const std::vector<int>& movable);
 
@@ -82,6 +85,7 @@ private:
     std::vector<int> placed_;     // movable cells currently written into grid_ by Load
     Cell alpaca_;
     bool carrying_ = false;
+    bool tooLarge_ = false;
 };
 
 struct SolveResult {

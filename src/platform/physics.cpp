@@ -1,36 +1,12 @@
 #include "platform/physics.h"
 
+#include "platform/layers.h"
+
 #include <algorithm>
-#include <array>
 #include <limits>
 #include <utility>
 
 namespace engine {
-
-// ---------------------------------------------------------------------------------------------
-// Bounds
-
-void Bounds::Encapsulate(Vec3 p) {
-    Vec3 mn = min(), mx = max();
-    SetMinMax({std::min(mn.x, p.x), std::min(mn.y, p.y), std::min(mn.z, p.z)},
-              {std::max(mx.x, p.x), std::max(mx.y, p.y), std::max(mx.z, p.z)});
-}
-
-void Bounds::Encapsulate(const Bounds& b) {
-    Encapsulate(b.min());
-    Encapsulate(b.max());
-}
-
-bool Bounds::Contains(Vec3 p) const {
-    Vec3 mn = min(), mx = max();
-    return p.x >= mn.x && p.x <= mx.x && p.y >= mn.y && p.y <= mx.y && p.z >= mn.z && p.z <= mx.z;
-}
-
-bool Bounds::Intersects(const Bounds& b) const {
-    Vec3 a0 = min(), a1 = max(), b0 = b.min(), b1 = b.max();
-    return a0.x <= b1.x && b0.x <= a1.x && a0.y <= b1.y && b0.y <= a1.y && a0.z <= b1.z &&
-           b0.z <= a1.z;
-}
 
 namespace {
 
@@ -226,16 +202,23 @@ float SegBoxDistSq(Vec3 a, Vec3 b, Vec3 h, Vec3& cs, Vec3& cb) {
 // Ray primitives. Each answers the entry distance t in [0, tMax] of a ray (unit direction)
 // that passes through the shape's interior, or a negative value.
 
-float RaySlab(Vec3 o, Vec3 d, Vec3 mn, Vec3 mx, float tMax, int& axis, bool strict) {
+struct Ray {
+    Vec3 o, d, inv;  // inv: 1 / d per axis (unused where d is 0)
+    Ray(Vec3 o_, Vec3 d_) : o(o_), d(d_) {
+        inv = {d.x != 0 ? 1.0f / d.x : 0, d.y != 0 ? 1.0f / d.y : 0, d.z != 0 ? 1.0f / d.z : 0};
+    }
+};
+
+float RaySlab(const Ray& r, Vec3 mn, Vec3 mx, float tMax, int& axis, bool strict) {
     float tIn = -kInf, tOut = kInf;
     axis = -1;
     for (int i = 0; i < 3; ++i) {
-        float oi = At(o, i), di = At(d, i), lo = At(mn, i), hi = At(mx, i);
+        float oi = At(r.o, i), di = At(r.d, i), lo = At(mn, i), hi = At(mx, i);
         if (di == 0) {
             if (strict ? !(oi > lo && oi < hi) : !(oi >= lo && oi <= hi)) return -1;
             continue;
         }
-        float inv = 1.0f / di;
+        float inv = At(r.inv, i);
         float t1 = (lo - oi) * inv, t2 = (hi - oi) * inv;
         if (t1 > t2) std::swap(t1, t2);
         if (t1 > tIn) tIn = t1, axis = i;
@@ -366,7 +349,7 @@ public:
         }
     }
     std::vector<uint32_t>& Get(uint64_t key) {
-        if ((used_ + 1) * 2 > keys_.size()) Grow();
+        if ((used_ + 1) * 4 > keys_.size()) Grow();  // a sparse table keeps misses short
         size_t i = Home(key);
         for (;; i = (i + 1) & mask_) {
             if (keys_[i] == key) return lists_[vals_[i]];
@@ -382,7 +365,10 @@ public:
 
 private:
     static constexpr uint64_t kEmpty = ~0ull;  // keys use 63 bits, so never equal
-    size_t Home(uint64_t key) const { return size_t((key * 0x9E3779B97F4A7C15ull) >> shift_); }
+    size_t Home(uint64_t key) const {
+        key ^= key >> 29;  // fold the x and y fields into the low bits before multiplying
+        return size_t((key * 0x9E3779B97F4A7C15ull) >> shift_);
+    }
     void Grow() {
         size_t cap = keys_.empty() ? 1024 : keys_.size() * 2;
         std::vector<uint64_t> oldKeys = std::move(keys_);
@@ -425,6 +411,7 @@ struct Shape {
     uint8_t layer = 0;
     uint32_t gen = 0;
     uint32_t serial = 0;  // order of addition, for ties
+    void* owner = nullptr;
     CellRange cells;
     bool large = false, listed = false;
 };
@@ -509,18 +496,6 @@ bool BoxesOverlap(const BoxView& A, const BoxView& B) {
     return true;
 }
 
-// ---------------------------------------------------------------------------------------------
-// Layers
-
-std::array<std::string, 32>& LayerNames() {
-    static std::array<std::string, 32> names = [] {
-        std::array<std::string, 32> n;
-        n[0] = "Default";
-        return n;
-    }();
-    return names;
-}
-
 // Tolerances of the character controller, in world units.
 constexpr float kContactOffset = 1e-4f;  // extra gap kept so rounding never reaches the skin
 constexpr float kTouch = 1e-5f;          // distances within this of contact count as touching
@@ -540,6 +515,7 @@ struct PhysicsWorld::Impl {
 
     CellMap cells;
     std::vector<uint32_t> large;  // slots tested by every query
+    std::vector<uint32_t> bodies; // slots with a rigid body, sorted, for StepContacts
     CellRange gridBox;            // grows only; bounds ray walks
     mutable std::vector<uint32_t> marks;
     mutable uint32_t mark = 0;
@@ -574,6 +550,13 @@ struct PhysicsWorld::Impl {
     }
 
     void Build(uint32_t slot);
+    void TrackBody(uint32_t slot) {
+        auto it = std::lower_bound(bodies.begin(), bodies.end(), slot);
+        bool listed = it != bodies.end() && *it == slot;
+        bool want = shapes[slot].alive && shapes[slot].body;
+        if (want && !listed) bodies.insert(it, slot);
+        if (!want && listed) bodies.erase(it);
+    }
     void Unlist(uint32_t slot);
     void List(uint32_t slot);
     void Relist(uint32_t slot) {
@@ -626,7 +609,7 @@ struct PhysicsWorld::Impl {
         return s.alive && s.enabled && s.solid && ((mask >> s.layer) & 1u) && (hitTriggers || !s.trigger);
     }
 
-    float RayShape(uint32_t slot, Vec3 o, Vec3 d, float tMax, Vec3& n) const;
+    float RayShape(uint32_t slot, const Ray& ray, float tMax, Vec3& n) const;
     template <class F>
     void WalkRay(Vec3 o, Vec3 d, float tMax, const float* stopAt, F&& visit) const;
     bool ShapesOverlap(const Shape& a, const Cold* ca, const Shape& b, const Cold* cb) const;
@@ -646,6 +629,7 @@ void PhysicsWorld::Impl::Build(uint32_t slot) {
     s.body = d.hasRigidbody;
     s.dynamic = d.hasRigidbody && !d.kinematic;
     s.layer = uint8_t(d.layer & 31);
+    s.owner = d.owner;
     k.tris.clear();
     s.solid = true;
     switch (d.shape) {
@@ -762,12 +746,13 @@ void PhysicsWorld::Impl::List(uint32_t slot) {
     }
 }
 
-float PhysicsWorld::Impl::RayShape(uint32_t slot, Vec3 o, Vec3 d, float tMax, Vec3& n) const {
+float PhysicsWorld::Impl::RayShape(uint32_t slot, const Ray& ray, float tMax, Vec3& n) const {
     const Shape& s = shapes[slot];
+    const Vec3 o = ray.o, d = ray.d;
     switch (s.kind) {
         case kAabb: {
             int axis;
-            float t = RaySlab(o, d, s.bmin, s.bmax, tMax, axis, true);
+            float t = RaySlab(ray, s.bmin, s.bmax, tMax, axis, true);
             if (t >= 0) {
                 n = Vec3{};
                 SetAt(n, axis, At(d, axis) > 0 ? -1.0f : 1.0f);
@@ -778,7 +763,7 @@ float PhysicsWorld::Impl::RayShape(uint32_t slot, Vec3 o, Vec3 d, float tMax, Ve
             BoxView b = ViewBox(s);
             Vec3 lo = ToLocal(b, o), ld{Dot(d, b.ax[0]), Dot(d, b.ax[1]), Dot(d, b.ax[2])};
             int axis;
-            float t = RaySlab(lo, ld, -b.h, b.h, tMax, axis, true);
+            float t = RaySlab(Ray(lo, ld), -b.h, b.h, tMax, axis, true);
             if (t >= 0) n = b.ax[axis] * (At(ld, axis) > 0 ? -1.0f : 1.0f);
             return t;
         }
@@ -798,7 +783,7 @@ float PhysicsWorld::Impl::RayShape(uint32_t slot, Vec3 o, Vec3 d, float tMax, Ve
         }
         case kMesh: {
             int axis;
-            if (RaySlab(o, d, s.bmin, s.bmax, kInf, axis, false) < 0 &&
+            if (RaySlab(ray, s.bmin, s.bmax, kInf, axis, false) < 0 &&
                 !AabbTouch(o, o, s.bmin, s.bmax))
                 return -1;
             const std::vector<Vec3>& tris = cold[slot].tris;
@@ -820,6 +805,7 @@ template <class F>
 void PhysicsWorld::Impl::WalkRay(Vec3 o, Vec3 d, float tMax, const float* stopAt, F&& visit) const {
     if (gridBox.empty()) return;
     double od[3] = {o.x, o.y, o.z}, dd[3] = {d.x, d.y, d.z};
+    double inv[3] = {dd[0] != 0 ? 1 / dd[0] : 0, dd[1] != 0 ? 1 / dd[1] : 0, dd[2] != 0 ? 1 / dd[2] : 0};
     double t0 = 0, t1 = tMax;
     for (int i = 0; i < 3; ++i) {
         double lo = gridBox.lo[i] - 0.5, hi = gridBox.hi[i] + 0.5;
@@ -837,10 +823,10 @@ void PhysicsWorld::Impl::WalkRay(Vec3 o, Vec3 d, float tMax, const float* stopAt
     int k[3], step[3];
     double next[3];
     auto exitT = [&](int i, int cell) {
-        return ((step[i] > 0 ? cell + 0.5 : cell - 0.5) - od[i]) / dd[i];
+        return ((step[i] > 0 ? cell + 0.5 : cell - 0.5) - od[i]) * inv[i];
     };
     auto entryT = [&](int i, int cell) {
-        return ((step[i] > 0 ? cell - 0.5 : cell + 0.5) - od[i]) / dd[i];
+        return ((step[i] > 0 ? cell - 0.5 : cell + 0.5) - od[i]) * inv[i];
     };
     for (int i = 0; i < 3; ++i) {
         step[i] = dd[i] > 0 ? 1 : (dd[i] < 0 ? -1 : 0);
@@ -960,6 +946,7 @@ ColliderId PhysicsWorld::Add(const ColliderDesc& desc, const PoseTRS& pose) {
     w.cold[slot].pose = pose;
     w.Build(slot);
     w.List(slot);
+    w.TrackBody(slot);
     ++w.count;
     return w.IdOfSlot(slot);
 }
@@ -973,6 +960,7 @@ void PhysicsWorld::Remove(ColliderId id) {
     sh.alive = false;
     sh.gen = (sh.gen + 1) & 0xFFFu;
     w.cold[s] = Cold{};
+    w.TrackBody(uint32_t(s));
     w.freeSlots.push_back(uint32_t(s));
     --w.count;
 }
@@ -1001,6 +989,7 @@ void PhysicsWorld::Update(ColliderId id, const ColliderDesc& desc) {
     w.cold[s].desc = desc;
     w.Build(uint32_t(s));
     w.Relist(uint32_t(s));
+    w.TrackBody(uint32_t(s));
 }
 
 const ColliderDesc* PhysicsWorld::Get(ColliderId id) const {
@@ -1028,6 +1017,7 @@ bool PhysicsWorld::Raycast(Vec3 origin, Vec3 dir, RaycastHit& hit, float maxDist
     float len = dir.magnitude();
     if (!(len > 0) || !Finite(origin) || !Finite(dir) || !(maxDistance >= 0)) return false;
     Vec3 d = dir / len;
+    const Ray ray(origin, d);
     bool hitTriggers = triggers == QueryTriggers::Collide ||
                        (triggers == QueryTriggers::UseGlobal && queriesHitTriggers);
     float best = maxDistance;
@@ -1040,7 +1030,7 @@ bool PhysicsWorld::Raycast(Vec3 origin, Vec3 dir, RaycastHit& hit, float maxDist
         const Shape& sh = w.shapes[s];
         if (!w.Sees(sh, layerMask, hitTriggers)) return;
         Vec3 n;
-        float t = w.RayShape(s, origin, d, best, n);
+        float t = w.RayShape(s, ray, best, n);
         if (t < 0) return;
         if (bestSlot < 0 || t < best || (t == best && sh.serial < w.shapes[bestSlot].serial)) {
             best = t;
@@ -1055,7 +1045,7 @@ bool PhysicsWorld::Raycast(Vec3 origin, Vec3 dir, RaycastHit& hit, float maxDist
     hit.distance = best;
     hit.point = origin + d * best;
     hit.normal = bestN;
-    hit.owner = w.cold[bestSlot].desc.owner;
+    hit.owner = w.shapes[bestSlot].owner;
     return true;
 }
 
@@ -1065,9 +1055,11 @@ std::vector<RaycastHit> PhysicsWorld::RaycastAll(Vec3 origin, Vec3 dir, float ma
     float len = dir.magnitude();
     if (!(len > 0) || !Finite(origin) || !Finite(dir) || !(maxDistance >= 0)) return {};
     Vec3 d = dir / len;
+    const Ray ray(origin, d);
     bool hitTriggers = triggers == QueryTriggers::Collide ||
                        (triggers == QueryTriggers::UseGlobal && queriesHitTriggers);
     std::vector<std::pair<uint32_t, RaycastHit>> found;  // (serial, hit)
+    found.reserve(32);
     uint32_t m = w.NewMark();
     auto test = [&](uint32_t s) {
         if (w.marks[s] == m) return;
@@ -1075,18 +1067,25 @@ std::vector<RaycastHit> PhysicsWorld::RaycastAll(Vec3 origin, Vec3 dir, float ma
         const Shape& sh = w.shapes[s];
         if (!w.Sees(sh, layerMask, hitTriggers)) return;
         Vec3 n;
-        float t = w.RayShape(s, origin, d, maxDistance, n);
+        float t = w.RayShape(s, ray, maxDistance, n);
         if (t < 0) return;
-        found.push_back({sh.serial, RaycastHit{w.IdOfSlot(s), origin + d * t, n, t, w.cold[s].desc.owner}});
+        found.push_back({sh.serial, RaycastHit{w.IdOfSlot(s), origin + d * t, n, t, sh.owner}});
     };
     for (uint32_t s : w.large) test(s);
     w.WalkRay(origin, d, maxDistance, nullptr, test);
-    std::sort(found.begin(), found.end(), [](const auto& a, const auto& b) {
-        return a.second.distance != b.second.distance ? a.second.distance < b.second.distance : a.first < b.first;
-    });
+    // Hits arrive nearly in order along the walk; an insertion sort on small keys is cheapest.
+    struct Key {
+        float t;
+        uint32_t serial, index;
+        bool operator<(const Key& o) const { return t != o.t ? t < o.t : serial < o.serial; }
+    };
+    std::vector<Key> keys(found.size());
+    for (uint32_t i = 0; i < keys.size(); ++i) keys[i] = {found[i].second.distance, found[i].first, i};
+    for (size_t i = 1; i < keys.size(); ++i)
+        for (size_t j = i; j > 0 && keys[j] < keys[j - 1]; --j) std::swap(keys[j], keys[j - 1]);
     std::vector<RaycastHit> out;
     out.reserve(found.size());
-    for (const auto& f : found) out.push_back(f.second);
+    for (const Key& k : keys) out.push_back(found[k.index].second);
     return out;
 }
 
@@ -1132,37 +1131,16 @@ std::vector<ColliderId> PhysicsWorld::OverlapSphere(Vec3 center, float radius, u
     return impl_->Overlap(s, layerMask, hitTriggers);
 }
 
-int PhysicsWorld::NameToLayer(const std::string& name) {
-    if (name.empty()) return -1;
-    auto& names = LayerNames();
-    for (int i = 0; i < 32; ++i)
-        if (names[i] == name) return i;
-    return -1;
-}
-
-std::string PhysicsWorld::LayerToName(int index) {
-    if (index < 0 || index >= 32) return {};
-    return LayerNames()[index];
-}
-
-void PhysicsWorld::DefineLayer(int index, const std::string& name) {
-    if (index < 0 || index >= 32) return;
-    LayerNames()[index] = name;
-}
-
-uint32_t PhysicsWorld::GetMask(std::initializer_list<std::string> names) {
-    uint32_t mask = 0;
-    for (const std::string& n : names) {
-        int i = NameToLayer(n);
-        if (i >= 0) mask |= 1u << i;
-    }
-    return mask;
-}
+// One layer table for the whole engine.
+int PhysicsWorld::NameToLayer(const std::string& name) { return Layers::NameToLayer(name); }
+std::string PhysicsWorld::LayerToName(int index) { return Layers::LayerToName(index); }
+void PhysicsWorld::DefineLayer(int index, const std::string& name) { Layers::Define(index, name); }
+uint32_t PhysicsWorld::GetMask(std::initializer_list<std::string> names) { return Layers::GetMask(names); }
 
 std::vector<PhysicsWorld::ContactEvent> PhysicsWorld::StepContacts() {
     Impl& w = *impl_;
     std::vector<Impl::Pair> now;
-    for (uint32_t s = 0; s < w.shapes.size(); ++s) {
+    for (uint32_t s : w.bodies) {
         const Shape& a = w.shapes[s];
         if (!a.alive || !a.enabled || !a.solid || !a.body) continue;
         w.ForEachNear(a.bmin, a.bmax, [&](uint32_t o) {
@@ -1174,8 +1152,8 @@ std::vector<PhysicsWorld::ContactEvent> PhysicsWorld::StepContacts() {
             if (!trigger && !a.dynamic && !b.dynamic) return;
             if (!w.ShapesOverlap(a, &w.cold[s], b, &w.cold[o])) return;
             ColliderId ia = w.IdOfSlot(s), ib = w.IdOfSlot(o);
-            void* oa = w.cold[s].desc.owner;
-            void* ob = w.cold[o].desc.owner;
+            void* oa = a.owner;
+            void* ob = b.owner;
             ColliderId lo = std::min(ia, ib), hi = std::max(ia, ib);
             Impl::Pair p;
             p.key = (uint64_t(lo) << 32) | hi;
@@ -1260,7 +1238,7 @@ bool SweepAabb(const Mover& m, Vec3 dir, float L, Vec3 mn, Vec3 mx, SweepHit& h)
     }
     Vec3 rr(m.R, m.R, m.R);
     int axis;
-    float tIn = RaySlab(m.c, dir, bmn - rr, bmx + rr, L, axis, true);
+    float tIn = RaySlab(Ray(m.c, dir), bmn - rr, bmx + rr, L, axis, true);
     if (tIn < 0) {
         // Starting inside the grown box but outside the rounded one: a corner or edge region.
         Vec3 en = bmn - rr, ex = bmx + rr;
@@ -1481,7 +1459,7 @@ uint32_t MoveCharacter(PhysicsWorld& world, CharacterController& cc, Vec3 motion
             if (std::find(touched.begin(), touched.end(), h.slot) != touched.end()) continue;
             touched.push_back(h.slot);
             if (hits) {
-                hits->push_back({w.IdOfSlot(h.slot), h.point, h.n, dir, travelled + h.t, w.cold[h.slot].desc.owner});
+                hits->push_back({w.IdOfSlot(h.slot), h.point, h.n, dir, travelled + h.t, w.shapes[h.slot].owner});
             }
         }
     };

@@ -10,8 +10,8 @@
 //  - Broad phase is a hashed grid of unit cells centred on whole numbers, so a unit block at an
 //    integer position sits in exactly one cell.
 //  - A ray reports a collider only when it passes through its interior: a ray that merely grazes
-//    a face, an edge or a corner misses, and a ray starting inside (or on the outside of the
-//    surface, heading out) does not report that collider. Meshes are two-sided surfaces.
+//    a face, an edge or a corner misses, and a ray starting inside a collider (or on its
+//    surface, heading out) does not report it. Meshes are two-sided surfaces without inside.
 //  - Overlap tests and contacts treat shapes as closed: touching counts. Two blocks side by side
 //    overlap; shrink a query by a hair to leave face neighbours out.
 //  - Equal distances are ordered by the order in which colliders were added.
@@ -27,32 +27,10 @@
 #include <string>
 #include <vector>
 
+#include "platform/bounds.h"
 #include "platform/math.h"
 
 namespace engine {
-
-// Axis-aligned world box given by centre and half size.
-struct Bounds {
-    Vec3 center{0, 0, 0};
-    Vec3 extents{0, 0, 0};
-
-    Bounds() = default;
-    Bounds(Vec3 c, Vec3 size) : center(c), extents(size * 0.5f) {}
-    static Bounds FromMinMax(Vec3 mn, Vec3 mx) { return Bounds((mn + mx) * 0.5f, mx - mn); }
-
-    Vec3 size() const { return extents * 2.0f; }
-    Vec3 min() const { return center - extents; }
-    Vec3 max() const { return center + extents; }
-    void SetMinMax(Vec3 mn, Vec3 mx) { *this = FromMinMax(mn, mx); }
-    // Grows to the smallest box holding both.
-    void Encapsulate(Vec3 p);
-    void Encapsulate(const Bounds& b);
-    // Grows the size by `amount` on every axis (extents by half of it).
-    void Expand(float amount) { extents += Vec3(amount, amount, amount) * 0.5f; }
-    bool Contains(Vec3 p) const;      // closed box
-    bool Intersects(const Bounds& b) const;  // closed boxes
-    bool operator==(const Bounds&) const = default;
-};
 
 using ColliderId = uint32_t;  // 0 = none
 
@@ -142,7 +120,7 @@ public:
     bool queriesHitTriggers = true;
     Vec3 gravity{0, -9.81f, 0};
 
-    // Layers by name, shared by all worlds. Index 0 is "Default"; content may name 1..31.
+    // Layers by name: the engine's one table (platform/layers.h). Index 0 is "Default".
     static int NameToLayer(const std::string& name);   // -1 when unknown
     static std::string LayerToName(int index);          // "" when unnamed
     static void DefineLayer(int index, const std::string& name);  // "" clears the name

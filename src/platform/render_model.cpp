@@ -162,21 +162,14 @@ int SortingLayers::IndexOf(const std::string& name) {
 
 // ---- bounds ----------------------------------------------------------------------------------
 
-void Bounds::Encapsulate(const Bounds& o) {
-    Vec3 a = min(), b = max(), c = o.min(), d = o.max();
-    Vec3 lo{std::min(a.x, c.x), std::min(a.y, c.y), std::min(a.z, c.z)};
-    Vec3 hi{std::max(b.x, d.x), std::max(b.y, d.y), std::max(b.z, d.z)};
-    center = (lo + hi) * 0.5f;
-    extents = (hi - lo) * 0.5f;
-}
 
-Bounds Renderer::bounds() const { return {transform()->position(), {0, 0, 0}}; }
+Bounds Renderer::bounds() const { return Bounds(transform()->position(), {0, 0, 0}); }
 
 // A sprite is a flat picture facing the camera; its bounds are the box around that picture
 // in world space, which is what the toolkit needs to compare sprites.
 Bounds SpriteRenderer::bounds() const {
     Vec3 p = transform()->position();
-    if (!sprite || sprite->pixelsPerUnit <= 0) return {p, {0, 0, 0}};
+    if (!sprite || sprite->pixelsPerUnit <= 0) return Bounds(p, {0, 0, 0});
     Vec3 s = transform()->lossyScale();
     float w = sprite->width / sprite->pixelsPerUnit * std::fabs(s.x);
     float h = sprite->height / sprite->pixelsPerUnit * std::fabs(s.y);
@@ -189,7 +182,7 @@ Bounds SpriteRenderer::bounds() const {
     Vec3 c = p + right * cx + up * cy;
     Vec3 ext{(std::fabs(right.x) * w + std::fabs(up.x) * h) * 0.5f, (std::fabs(right.y) * w + std::fabs(up.y) * h) * 0.5f,
              (std::fabs(right.z) * w + std::fabs(up.z) * h) * 0.5f};
-    return {c, ext};
+    return Bounds(c, ext * 2.0f);
 }
 
 // ---- camera ---------------------------------------------------------------------------------

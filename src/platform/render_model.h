@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/bounds.h"
 #include "platform/engine.h"
 
 namespace engine {
@@ -48,17 +49,7 @@ struct SortingLayers {
 
 enum class MaskInteraction { None = 0, VisibleInsideMask = 1, VisibleOutsideMask = 2 };
 
-struct Bounds {
-    Vec3 center, extents;
-    Vec3 min() const { return center - extents; }
-    Vec3 max() const { return center + extents; }
-    Vec3 size() const { return extents * 2.0f; }
-    bool Contains(Vec3 p) const {
-        Vec3 a = min(), b = max();
-        return p.x >= a.x && p.x <= b.x && p.y >= a.y && p.y <= b.y && p.z >= a.z && p.z <= b.z;
-    }
-    void Encapsulate(const Bounds& o);
-};
+
 
 // Anything with a place in the drawing order.
 class Renderer : public Component {

@@ -31,7 +31,7 @@ constexpr double kTwoPi = 6.283185307179586;
 constexpr double kMaxClipSeconds = 600.0;
 constexpr int kControlBlock = 32;  // pitch, vibrato and filter sweeps update at this rate
 constexpr float kSoftKnee = 0.66f;
-constexpr double kEndFadeSeconds = 0.003;
+constexpr double kEndFadeSeconds = 0.01;
 constexpr double kParallelSeconds = 4.0;  // clips longer than this mix on several threads
 constexpr unsigned kMaxThreads = 8;
 
@@ -560,11 +560,11 @@ double Glide(double a, double b, double t, double duration) {
     return a * std::pow(b / a, t / duration);
 }
 
-// Samples a note can be heard for: a plucked note (no sustain) is silent once its
-// decay is over, however long it is held.
+// Samples a note can be heard for: a plucked note (no sustain) held past its decay is
+// silent from then on, however long it is held.
 int64_t AudibleSamples(const Envelope& env, double gate, double sr) {
     double seconds = gate + env.release;
-    if (env.sustain == 0) seconds = std::min(seconds, env.attack + env.decay);
+    if (env.sustain == 0 && gate >= env.attack + env.decay) seconds = env.attack + env.decay;
     return static_cast<int64_t>(std::ceil(seconds * sr));
 }
 
@@ -774,7 +774,7 @@ void Render(const RecipeParser& r, PcmClip& out) {
     }
     if (!r.loop) {
         // Tails cut by the clip's end fade out instead of stopping dead.
-        int64_t fade = std::min<int64_t>(n, std::llround(kEndFadeSeconds * r.sampleRate));
+        int64_t fade = std::min<int64_t>(n / 4, std::llround(kEndFadeSeconds * r.sampleRate));
         for (int64_t i = 0; i < fade; ++i) mix[n - 1 - i] *= static_cast<float>(i) / fade;
     }
     out = PcmClip{};

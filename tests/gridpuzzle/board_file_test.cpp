@@ -134,7 +134,7 @@ INSTANTIATE_TEST_SUITE_P(
         NameCase{"wall_stone", BlockKind::WALL}, NameCase{"wall_tree", BlockKind::WALL},
         NameCase{"wall_ice", BlockKind::WALL}, NameCase{"", BlockKind::WALL}));
 
-TEST(BlockKind, ValuesAndNamesFollowTheMapTable) {
+TEST(BlockKindNames, ValuesAndNamesFollowTheMapTable) {
     EXPECT_EQ(static_cast<int32_t>(BlockKind::GRASS), 0);
     EXPECT_EQ(static_cast<int32_t>(BlockKind::LAVA), 1);
     EXPECT_EQ(static_cast<int32_t>(BlockKind::MOVEABLE), 2);

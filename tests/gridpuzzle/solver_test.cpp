@@ -57,9 +57,9 @@ void PrintTo(const Cell& c, std::ostream* o) { *o << "(" << c.x << ", " << c.y <
 
 namespace {
 
-class Rules : public ::testing::TestWithParam<RuleCase> {};
+class SolverRules : public ::testing::TestWithParam<RuleCase> {};
 
-TEST_P(Rules, OneAction) {
+TEST_P(SolverRules, OneAction) {
     const RuleCase& c = GetParam();
     RuleModel m(MakeBoard(c.board));
     for (const Action& a : c.before) ASSERT_EQ(m.Apply(a), Outcome::Moved) << "setup of " << c.what;
@@ -117,7 +117,7 @@ const std::string kBoards[] = {
 };
 
 INSTANTIATE_TEST_SUITE_P(
-    Table, Rules,
+    Table, SolverRules,
     ::testing::Values(
         RuleCase{"walk on level ground", kBoards[0].c_str(), {}, kStep2, Outcome::Moved, {1, 1, 0}, false},
         RuleCase{"climb one block", kBoards[1].c_str(), {}, kStep2, Outcome::Moved, {1, 2, 0}, false},
@@ -154,7 +154,7 @@ INSTANTIATE_TEST_SUITE_P(
         RuleCase{"put down onto a wall", kBoards[27].c_str(), {kPick0}, kDrop2, Outcome::Moved, {0, 1, 0}, false},
         RuleCase{"put down onto magma", kBoards[28].c_str(), {kPick0}, kDrop2, Outcome::Moved, {0, 1, 0}, false}));
 
-TEST(RuleModel, PickUpEmptiesTheCellAndPutDownLandsOnTheHighestBlockAtOrBelow) {
+TEST(SolverRuleModel, PickUpEmptiesTheCellAndPutDownLandsOnTheHighestBlockAtOrBelow) {
     RuleModel m(MakeBoard(kBoards[23]));  // the front column's only block is at height -3
     ASSERT_EQ(m.At(-1, 1, 0), BlockKind::MOVEABLE);
     ASSERT_EQ(m.Apply(kPick0), Outcome::Moved);
@@ -167,7 +167,7 @@ TEST(RuleModel, PickUpEmptiesTheCellAndPutDownLandsOnTheHighestBlockAtOrBelow) {
     EXPECT_EQ(m.alpaca(), (Cell{-1, 1, 0}));
 }
 
-TEST(RuleModel, ButtonShowsForALiftableBlockAndWhileCarrying) {
+TEST(SolverRuleModel, ButtonShowsForALiftableBlockAndWhileCarrying) {
     RuleModel m(MakeBoard(S("grass 1 0 0\ninteractable 1 1 0\ngrass -1 0 0\ninteractable -1 1 0\n"
                             "interactable -1 2 0\ngrass 0 0 1\ngrass 0 1 1\n")));
     EXPECT_TRUE(m.ButtonShown(2));
@@ -177,7 +177,7 @@ TEST(RuleModel, ButtonShowsForALiftableBlockAndWhileCarrying) {
     for (int d = 0; d < 4; ++d) EXPECT_TRUE(m.ButtonShown(d)) << d;
 }
 
-TEST(RuleModel, RegistersLikeTheColumnMap) {
+TEST(SolverRuleModel, RegistersLikeTheColumnMap) {
     RuleModel m(MakeBoard("alpaca 0 1 0\nstart 0 0 0\n"
                           "grass 2.5 1 -0.5\n"    // half to even: (2, 1, 0)
                           "grass 3.5 0.5 1.5\n"   // (4, 0, 2)
@@ -196,7 +196,7 @@ TEST(RuleModel, RegistersLikeTheColumnMap) {
 // ---------------------------------------------------------------------------------------------
 // Search
 
-TEST(Solve, TakesTheShorterOfTwoRoutes) {
+TEST(SolverSearch, TakesTheShorterOfTwoRoutes) {
     // A straight corridor of three and a detour of five around a hole to the same star.
     Board b = MakeBoard(
         "alpaca 0 1 0\nstart 0 0 0\ngrass 0 0 1\ngrass 0 0 2\nwinblock 0 0 3\n"
@@ -214,7 +214,7 @@ const char* kCarryStep =
     "alpaca 1 1 0\nstart 1 0 0\ngrass 1 0 1\ninteractable 1 1 1\n"
     "grass 2 0 0\ngrass 3 0 0\ngrass 4 0 0\ngrass 4 1 0\nwinblock 4 2 0\n";
 
-TEST(Solve, CarriesABlockToMakeAStep) {
+TEST(SolverSearch, CarriesABlockToMakeAStep) {
     SolveResult r = Solve(MakeBoard(kCarryStep), 10000);
     ASSERT_EQ(r.status, SolveResult::Solved);
     EXPECT_EQ(r.moves, 5);
@@ -223,7 +223,7 @@ TEST(Solve, CarriesABlockToMakeAStep) {
     EXPECT_EQ(std::count_if(r.actions.begin(), r.actions.end(), [](const Action& a) { return a.kind == Action::Drop; }), 1);
 }
 
-TEST(Solve, WithoutTheBlockTheLedgeIsOutOfReach) {
+TEST(SolverSearch, WithoutTheBlockTheLedgeIsOutOfReach) {
     std::string board = kCarryStep;
     board.replace(board.find("interactable"), std::string("interactable").size(), "grass");
     SolveResult r = Solve(MakeBoard(board), 10000);
@@ -231,7 +231,7 @@ TEST(Solve, WithoutTheBlockTheLedgeIsOutOfReach) {
     EXPECT_GT(r.states, 1u);
 }
 
-TEST(Solve, MagmaMoatIsUnsolvableAndACoveredOneIsNot) {
+TEST(SolverSearch, MagmaMoatIsUnsolvableAndACoveredOneIsNot) {
     const std::string moat =
         "alpaca 0 1 0\nstart 0 0 0\nmagma 1 0 0\nwinblock 2 0 0\n";
     EXPECT_EQ(Solve(MakeBoard(moat), 1000).status, SolveResult::Unsolvable);
@@ -242,7 +242,7 @@ TEST(Solve, MagmaMoatIsUnsolvableAndACoveredOneIsNot) {
     EXPECT_EQ(r.moves, 4);
 }
 
-TEST(Solve, GivesUpPastTheStateLimit) {
+TEST(SolverSearch, GivesUpPastTheStateLimit) {
     std::string board = "alpaca 0 1 0\n";
     for (int x = 0; x < 6; ++x)
         for (int z = 0; z < 6; ++z) board += "grass " + std::to_string(x) + " 0 " + std::to_string(z) + "\n";
@@ -255,7 +255,7 @@ TEST(Solve, GivesUpPastTheStateLimit) {
     EXPECT_GT(all.states, 50u);
 }
 
-TEST(Solve, RoundsBoardPositionsHalfToEven) {
+TEST(SolverSearch, RoundsBoardPositionsHalfToEven) {
     // The bridge at x 2.5 registers at x 2 and closes the gap; rounded away from zero it would
     // sit on the star's cell at 3 and leave the gap open.
     SolveResult r = Solve(MakeBoard("alpaca 0 1 0\nstart 0 0 0\ngrass 1 0 0\ngrass 2.5 0 0\nwinblock 3 0 0\n"), 100);
@@ -263,7 +263,7 @@ TEST(Solve, RoundsBoardPositionsHalfToEven) {
     EXPECT_EQ(r.moves, 3);
 }
 
-TEST(Solve, LaterBlockInACellReplacesTheEarlierOne) {
+TEST(SolverSearch, LaterBlockInACellReplacesTheEarlierOne) {
     const std::string head = "alpaca 0 1 0\nstart 0 0 0\nwinblock 2 0 0\n";
     EXPECT_EQ(Solve(MakeBoard(head + "magma 1 0 0\ngrass 1 0 0\n"), 100).status, SolveResult::Solved);
     EXPECT_EQ(Solve(MakeBoard(head + "grass 1 0 0\nmagma 1 0 0\n"), 100).status, SolveResult::Unsolvable);
@@ -271,7 +271,7 @@ TEST(Solve, LaterBlockInACellReplacesTheEarlierOne) {
         << "decoration is no floor";
 }
 
-TEST(Solve, StartCellDecidesAtOnce) {
+TEST(SolverSearch, StartCellDecidesAtOnce) {
     SolveResult onStar = Solve(MakeBoard("alpaca 0 1 0\nwinblock 0 0 0\n"), 100);
     EXPECT_EQ(onStar.status, SolveResult::Solved);
     EXPECT_EQ(onStar.moves, 0);
@@ -279,7 +279,7 @@ TEST(Solve, StartCellDecidesAtOnce) {
     EXPECT_EQ(Solve(MakeBoard("winblock 1 0 0\n"), 100).status, SolveResult::Unsolvable) << "no alpaca";
 }
 
-TEST(Solve, StacksBlocksIntoAStaircase) {
+TEST(SolverSearch, StacksBlocksIntoAStaircase) {
     // A three-high wall needs two blocks stacked at its foot and one in front of them; the
     // stacked one can only be put down while standing on the single one.
     Board b = MakeBoard(
@@ -299,7 +299,7 @@ TEST(Solve, StacksBlocksIntoAStaircase) {
 // ---------------------------------------------------------------------------------------------
 // Scripts
 
-TEST(Script, TurnsOnlyWhenTheDirectionChanges) {
+TEST(SolverScript, TurnsOnlyWhenTheDirectionChanges) {
     std::string s = ActionsToScript(
         {{Action::Step, 2}, {Action::Step, 1}, {Action::PickUp, 1}, {Action::Drop, 3}, {Action::Step, 3}}, "t");
     EXPECT_EQ(s,
@@ -311,7 +311,7 @@ TEST(Script, TurnsOnlyWhenTheDirectionChanges) {
               "quad 3\nwait 20\n");
 }
 
-TEST(Script, ReplayReadsTapsLikeTheLevelDriver) {
+TEST(SolverScript, ReplayReadsTapsLikeTheLevelDriver) {
     Board b = MakeBoard(kCarryStep);
     struct Case {
         const char* script;
@@ -337,7 +337,7 @@ TEST(Script, ReplayReadsTapsLikeTheLevelDriver) {
     }
 }
 
-TEST(Script, ReplayRejectsWhatItCannotFollow) {
+TEST(SolverScript, ReplayRejectsWhatItCannotFollow) {
     Board b = MakeBoard(kCarryStep);
     ReplayResult r = ReplayScript(b, "wait 5\n\nquad 7\n");
     EXPECT_FALSE(r.parsed);
@@ -347,7 +347,7 @@ TEST(Script, ReplayRejectsWhatItCannotFollow) {
     EXPECT_TRUE(ReplayScript(b, "# only waiting\nwait 60\ndump\n").parsed);
 }
 
-TEST(Script, SolutionScriptReplaysToTheWin) {
+TEST(SolverScript, SolutionScriptReplaysToTheWin) {
     Board b = MakeBoard(kCarryStep);
     SolveResult s = Solve(b, 10000);
     ASSERT_EQ(s.status, SolveResult::Solved);
@@ -364,7 +364,7 @@ TEST(Script, SolutionScriptReplaysToTheWin) {
 // ---------------------------------------------------------------------------------------------
 // Command line
 
-class SolveCommand : public ::testing::Test {
+class SolveCommandTest : public ::testing::Test {
 protected:
     std::string Write(const std::string& name, const std::string& text) {
         std::string path = ::testing::TempDir() + "solver_test_" + name;
@@ -383,7 +383,7 @@ protected:
     std::ostringstream out_, err_;
 };
 
-TEST_F(SolveCommand, PrintsMovesAndAScriptThatWins) {
+TEST_F(SolveCommandTest, PrintsMovesAndAScriptThatWins) {
     std::string path = Write("carry.board", kCarryStep);
     ASSERT_EQ(Run({"--board", path}), 0) << err_.str();
     std::string out = out_.str();
@@ -393,7 +393,7 @@ TEST_F(SolveCommand, PrintsMovesAndAScriptThatWins) {
     EXPECT_EQ(r.moves, 5);
 }
 
-TEST_F(SolveCommand, ExitCodes) {
+TEST_F(SolveCommandTest, ExitCodes) {
     std::string moat = Write("moat.board", "alpaca 0 1 0\nstart 0 0 0\nmagma 1 0 0\nwinblock 2 0 0\n");
     EXPECT_EQ(Run({"--board", moat}), 1);
     EXPECT_EQ(out_.str(), "unsolvable\n");
@@ -414,7 +414,7 @@ TEST_F(SolveCommand, ExitCodes) {
     }
 }
 
-TEST_F(SolveCommand, LevelAloneLoadsTheShippedBoard) {
+TEST_F(SolveCommandTest, LevelAloneLoadsTheShippedBoard) {
     ASSERT_EQ(Run({"--level", "5"}), 0) << err_.str();
     Board b;
     std::string error;
@@ -426,7 +426,7 @@ TEST_F(SolveCommand, LevelAloneLoadsTheShippedBoard) {
     EXPECT_EQ(r.moves, moves);
 }
 
-TEST_F(SolveCommand, LevelsCheckFailsOnABrokenRecordedSolution) {
+TEST_F(SolveCommandTest, LevelsCheckFailsOnABrokenRecordedSolution) {
     std::string dir = ::testing::TempDir() + "solver_test_content";
     std::filesystem::create_directories(dir + "/boards");
     std::ofstream(dir + "/boards/B5.board") << kCarryStep;
@@ -477,7 +477,7 @@ std::vector<ShippedLevel> LoadShippedLevels() {
     return levels;
 }
 
-TEST(ShippedLevels, EachIsSolvedWithinTheParRuleAndItsRecordingWinsInTheShortestCount) {
+TEST(ShippedLevelRules, EachIsSolvedWithinTheParRuleAndItsRecordingWinsInTheShortestCount) {
     std::vector<ShippedLevel> levels = LoadShippedLevels();
     ASSERT_GE(levels.size(), 8u);
     for (int n = 1; n <= 8; ++n)
@@ -504,7 +504,7 @@ TEST(ShippedLevels, EachIsSolvedWithinTheParRuleAndItsRecordingWinsInTheShortest
     }
 }
 
-TEST(ShippedLevels, BlockLessonMatchesItsHintCells) {
+TEST(ShippedLevelRules, BlockLessonMatchesItsHintCells) {
     Board b;
     std::string error;
     ASSERT_TRUE(LoadBoardFile(kContent + "/boards/B3.board", b, error)) << error;
@@ -542,7 +542,7 @@ TEST(ShippedLevels, BlockLessonMatchesItsHintCells) {
     EXPECT_TRUE(dropped);
 }
 
-TEST(ShippedLevels, CameraLessonIsWiderThanTheCloseView) {
+TEST(ShippedLevelRules, CameraLessonIsWiderThanTheCloseView) {
     Board b;
     std::string error;
     ASSERT_TRUE(LoadBoardFile(kContent + "/boards/B4.board", b, error)) << error;
@@ -555,7 +555,7 @@ TEST(ShippedLevels, CameraLessonIsWiderThanTheCloseView) {
     EXPECT_GE(std::max(maxX->pos.x - minX->pos.x, maxZ->pos.z - minZ->pos.z) + 1, 14.0f);
 }
 
-TEST(ShippedLevels, LevelsCheckPasses) {
+TEST(ShippedLevelRules, LevelsCheckPasses) {
     std::ostringstream out, err;
     EXPECT_EQ(RunLevelsCommand({"--check"}, kContent, out, err), 0) << out.str() << err.str();
 }

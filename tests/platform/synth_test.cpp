@@ -213,6 +213,18 @@ TEST(Synth, EnvelopeStartsSoftAndEndsAfterTheRelease) {
     EXPECT_EQ(Peak(clip.samples, 201 * ms), 0);
 }
 
+TEST(Synth, PluckLetGoBeforeItsDecayEndsFadesThroughItsRelease) {
+    // Would decay by 0.2 s, but is let go at 0.1 s: the release then takes it down by 0.4 s.
+    PcmClip clip = Render(R"({"length": 0.5, "voices": [{"wave": "sine", "pitch": 440, "length": 0.1,
+        "env": {"attack": 0.001, "decay": 0.2, "sustain": 0, "release": 0.3}, "gain": 0.5}]})");
+    const size_t ms = 44;
+    EXPECT_GT(Peak(clip.samples, 350 * ms, 380 * ms), 0);
+    EXPECT_EQ(Peak(clip.samples, 401 * ms), 0);
+    std::vector<int16_t> fading(clip.samples.begin() + 100 * ms, clip.samples.end());
+    // Nothing steps harder than a 440 Hz sine at the level the release starts from.
+    EXPECT_LE(Percentile(AdjacentSteps(fading), 1.0), Peak(clip.samples, 99 * ms, 101 * ms) * 0.07);
+}
+
 TEST(Synth, PitchSweepsFromStartToEnd) {
     PcmClip clip = Render(R"({"length": 1, "voices": [{"wave": "sine", "pitch": "C5", "pitchEnd": "C6",
         "env": {"sustain": 1}}]})");

@@ -67,6 +67,8 @@ class Rig:
         self.S = cross(self.F, self.Y)
         self.o = origin
         self.k = size
+        # outlines grow slower than the drawing, so big pictures keep clean lines
+        self.lk = size if size <= 1.5 else 1.5 + (size - 1.5) * 0.45
         self.front = K.depth(self.F) > -0.05  # we see its face
 
     def world(self, p):
@@ -99,7 +101,7 @@ class Part:
 def blob(doc, out, rig, balls, fill, line, lw=2.4):
     """Union of balls with one outline: strokes first, fills over them."""
     bs = [rig.pt(c) + (r * 128 * rig.k,) for c, r in balls]
-    doc.circles(bs, fill=line, stroke=line, sw=lw * 2 * rig.k, into=out)
+    doc.circles(bs, fill=line, stroke=line, sw=lw * 2 * rig.lk, into=out)
     doc.circles(bs, fill=fill, into=out)
 
 
@@ -122,14 +124,32 @@ def disk(doc, out, rig, c, a1, a2, fill, stroke=None, sw=None, op=None):
 def ellipsoid(doc, out, rig, c, r3, fill, stroke=None, sw=None):
     p = rig.pt(c)
     rx, ry, ang = ellipse_of([rig.vec((r3[0], 0, 0)), rig.vec((0, r3[1], 0)), rig.vec((0, 0, r3[2]))])
-    doc.ellipse(p[0], p[1], rx, ry, fill=fill, stroke=stroke, sw=sw, angle=ang, into=out)
+    doc.ellipse(p[0], p[1], rx, ry, fill=fill, stroke=stroke, sw=sw and sw * rig.lk, angle=ang, into=out)
 
 
 def capsule(doc, out, rig, a, b, r, fill, line, lw=2.2):
     pa, pb = rig.pt(a), rig.pt(b)
     if math.hypot(pb[0] - pa[0], pb[1] - pa[1]) < 0.5:
         pb = (pb[0], pb[1] + 0.5)
-    doc.path(K.capsule_d(pa, pb, r * 128 * rig.k), fill=fill, stroke=line, sw=lw * rig.k, into=out)
+    doc.path(K.capsule_d(pa, pb, r * 128 * rig.k), fill=fill, stroke=line, sw=lw * rig.lk, into=out)
+
+
+def ear_outline(line, widths):
+    """Closed outline around a polyline with a width per point and a rounded tip."""
+    left, right = [], []
+    n = len(line)
+    for i, p in enumerate(line):
+        a, b = line[max(i - 1, 0)], line[min(i + 1, n - 1)]
+        t = K.norm(K.sub(b, a))
+        nr = (-t[1], t[0])
+        w = widths[i] / 1.0
+        left.append(K.add(p, K.scale(nr, w)))
+        right.append(K.sub(p, K.scale(nr, w)))
+    t = K.norm(K.sub(line[-1], line[-2]))
+    tip = K.add(line[-1], K.scale(t, widths[-1]))
+    t0 = K.norm(K.sub(line[0], line[1]))
+    root = K.add(line[0], K.scale(t0, widths[0] * 0.8))
+    return left + [tip] + list(reversed(right)) + [root]
 
 
 def on_sphere(c, r, n):
@@ -193,8 +213,7 @@ def build(doc, rig, pose):
 
     headless = getattr(pose, "head_only", False)
     # legs, always behind the body's wool; near legs over far legs
-    for name, hip, hoof in ([] if headless else legs_layout(pose)):
-        near = not rig.facing_viewer((0, 1 if hip[1] > 0 else -1, 0)) is False
+    for _, hip, hoof in ([] if headless else legs_layout(pose)):
         d = rig.depth(hoof)
 
         def draw_leg(out, hip=hip, hoof=hoof):
@@ -239,7 +258,6 @@ def build(doc, rig, pose):
         neck.append(((0.17 + 0.1 * t, 0.0, 0.24 + 0.32 * t + hb * t), 0.112 - 0.02 * t))
     for t, s in ((0.25, 0.065), (0.5, -0.065), (0.75, 0.055)):
         neck.append(((0.19 + 0.1 * t, s, 0.27 + 0.3 * t + hb * t), 0.07))
-    neck_c = (0.2, 0.0, 0.36)
 
     def draw_neck(out):
         blob(doc, out, rig, neck, shade(doc, rig, neck, pose.wool, K.light(pose.wool, 0.5), pose.wool_sh), pose.wool_line)
@@ -265,11 +283,17 @@ def build(doc, rig, pose):
 
     def draw_ears(out):
         for base, tip, side in ears:
-            capsule(doc, out, rig, base, tip, 0.04, pose.wool, pose.wool_line)
+            # a leaf-shaped ear, bent a little toward the middle
+            mid = tuple(base[i] + (tip[i] - base[i]) * 0.5 for i in range(3))
+            mid = (mid[0] + 0.01, mid[1] + side * 0.018, mid[2])
+            line = [rig.pt(p) for p in (base, mid, tip)]
+            line = K.sample_catmull(line, 4)
+            r0 = 0.042 * 128 * rig.k
+            widths = [r0 * (1.0 - 0.55 * (i / (len(line) - 1)) ** 1.6) for i in range(len(line))]
+            doc.poly(ear_outline(line, widths), fill=pose.wool, stroke=pose.wool_line, sw=2.2 * rig.lk, into=out)
             if front:
-                a = K.lerp(rig.pt(base), rig.pt(tip), 0.25)
-                b = K.lerp(rig.pt(base), rig.pt(tip), 0.85)
-                doc.poly(K.stroke_poly([a, b], 0.036 * 128 * rig.k, 0.02 * 128 * rig.k), fill=EAR_IN, into=out)
+                inner = line[1:-1]
+                doc.poly(ear_outline(inner, [w * 0.45 for w in widths[1:-1]]), fill=EAR_IN, into=out)
     parts.append(Part(head_d + (-0.01 if front else 0.01), draw_ears))
     parts.append(Part(head_d, draw_head))
 
@@ -290,13 +314,13 @@ def build(doc, rig, pose):
                 s = -0.04 + 0.08 * i / 6
                 curve = -0.012 * (1 - (s / 0.04) ** 2) * (1 if pose.mood == "happy" else -1)
                 pts.append(rig.pt((mc[0] + mr[0] * 0.8, s, mc[2] - 0.012 + curve)))
-            doc.poly(K.stroke_poly(pts, 2.0 * rig.k), fill=NOSE, into=out)
+            doc.poly(K.stroke_poly(pts, 2.0 * rig.lk), fill=NOSE, into=out)
         elif pose.mood == "wide":
             disk(doc, out, rig, (mc[0] + mr[0] * 0.9, 0.0, mc[2] - 0.02), (0, 0.02, 0), (0, 0, 0.024), NOSE)
 
     def draw_eyes(out):
         for side in (-1, 1):
-            p, n = on_sphere(hc, hr, (0.62, side * 0.55, 0.12))
+            p, n = on_sphere(hc, hr, (0.85, side * 0.36, 0.14))
             if K.depth(rig.world(n)) < 0.12:
                 continue
             t_side, t_up = tangents(n)
@@ -305,16 +329,16 @@ def build(doc, rig, pose):
                 for sgn in (-1, 1):
                     a = rig.pt(tuple(p[i] + 0.03 * (t_side[i] + sgn * t_up[i]) for i in range(3)))
                     b = rig.pt(tuple(p[i] - 0.03 * (t_side[i] + sgn * t_up[i]) for i in range(3)))
-                    doc.poly(K.stroke_poly([a, b], 2.6 * rig.k), fill=EYE, into=out)
+                    doc.poly(K.stroke_poly([a, b], 2.6 * rig.lk), fill=EYE, into=out)
                 continue
             if pose.mood == "wide":
-                disk(doc, out, rig, p, tuple(0.05 * v for v in t_side), tuple(0.058 * v for v in t_up), "#ffffff", EYE, 1.6 * rig.k)
+                disk(doc, out, rig, p, tuple(0.05 * v for v in t_side), tuple(0.058 * v for v in t_up), "#ffffff", EYE, 1.6 * rig.lk)
                 disk(doc, out, rig, p, tuple(0.02 * v for v in t_side), tuple(0.024 * v for v in t_up), EYE)
                 continue
             if pose.mood == "sad":
                 # closed, drooping eyes
                 pts = [rig.pt(tuple(p[i] + s * 0.032 * t_side[i] - 0.014 * (1 - s * s) * t_up[i] for i in range(3))) for s in (-1, -0.5, 0, 0.5, 1)]
-                doc.poly(K.stroke_poly(pts, 2.2 * rig.k), fill=EYE, into=out)
+                doc.poly(K.stroke_poly(pts, 2.2 * rig.lk), fill=EYE, into=out)
                 # worried brows: the inner ends raised
                 hcx = rig.pt(hc)[0]
                 out_dir = 1.0 if q[0] > hcx else -1.0
@@ -397,7 +421,7 @@ def blanket(doc, out, rig, pose):
     whole = band_poly(bands[0][0], bands[-1][1])
     if not whole:
         return
-    doc.poly(whole, fill=BLANKET[0], stroke=BLANKET_LINE, sw=3.4 * rig.k, into=out)
+    doc.poly(whole, fill=BLANKET[0], stroke=BLANKET_LINE, sw=3.4 * rig.lk, into=out)
     for (t0, t1), col in zip(bands, BLANKET):
         pp = band_poly(t0, t1)
         if pp:
@@ -411,7 +435,7 @@ def blanket(doc, out, rig, pose):
             zz.append(sp(fw, th + (0.12 if i % 2 else 0.0) * -sgn))
         if all(visible(p[0], th) for p in zz):
             doc.poly(K.stroke_poly([rig.pt(p) for p in zz], 1.8 * rig.k), fill="#ffffff", op=0.85, into=out)
-    doc.poly(whole, stroke=BLANKET_LINE, sw=1.8 * rig.k, into=out)
+    doc.poly(whole, stroke=BLANKET_LINE, sw=1.8 * rig.lk, into=out)
     # tassels along the lower hem
     for sgn in (-1, 1):
         for i in range(5):
@@ -420,7 +444,7 @@ def blanket(doc, out, rig, pose):
             if visible(fw, th):
                 p = sp(fw, th)
                 q = rig.pt((p[0], p[1] * 1.05, p[2] - 0.02))
-                doc.circle(q[0], q[1], 3.2 * rig.k, fill=TASSEL, stroke=K.dark(TASSEL, 0.35), sw=1.2 * rig.k, into=out)
+                doc.circle(q[0], q[1], 3.2 * rig.k, fill=TASSEL, stroke=K.dark(TASSEL, 0.35), sw=1.2 * rig.lk, into=out)
 
 
 # ---------------------------------------------------------------- extras drawn around it

@@ -86,7 +86,6 @@ def edges(doc, out, st, lw=1.0, top=True, sides=True):
 
 def bevel(doc, out, color, lw=1.0, op=0.75, inset=0.035):
     """Light catching the front edges of the top face."""
-    line = K.sample_catmull([fp("top", inset + 0.04, inset), fp("top", 1 - inset, inset), fp("top", 1 - inset, 1 - inset - 0.04)], per=1)
     line = [fp("top", inset + 0.05, inset), fp("top", 1 - inset, inset), fp("top", 1 - inset, 1 - inset - 0.05)]
     doc.poly(K.stroke_poly(line, 2.6 * lw), fill=color, op=op, into=out)
 
@@ -188,22 +187,15 @@ def draw_grass(doc, out, lw=1.0, detail=1):
 def draw_start(doc, out, lw=1.0, detail=1):
     grass_body(doc, out, lw, detail, top_color="#bfe896", decor=False)
     # a ring of pale stepping stones and a paw print in the middle
-    ring = []
     n = 12
     for i in range(n):
         a = 2 * math.pi * i / n
         u, w = 0.5 + 0.34 * math.cos(a), 0.5 + 0.34 * math.sin(a)
         c = fp("top", u, w)
         doc.ellipse(c[0], c[1], 5.2 * lw, 2.9 * lw, fill="#fff6d8", stroke="#d7c58e", sw=1.2 * lw, into=out)
-    # hoof print: two rounded toes
-    for du in (-0.07, 0.07):
-        c = fp("top", 0.5 + du, 0.5 - du)
-        cc = K.add(c, (0, 0))
-        doc.ellipse(cc[0], cc[1] + 1, 7 * lw, 9 * lw * 0.55, fill="#fff6d8", op=0.9, into=out, angle=0)
-    c = fp("top", 0.5, 0.5)
-    doc.ellipse(c[0], c[1] - 12 * lw, 3.5 * lw, 2.2 * lw, fill="#fff6d8", op=0.9, into=out)
-    doc.ellipse(c[0] - 9 * lw, c[1] - 8 * lw, 3 * lw, 1.9 * lw, fill="#fff6d8", op=0.9, into=out)
-    doc.ellipse(c[0] + 9 * lw, c[1] - 8 * lw, 3 * lw, 1.9 * lw, fill="#fff6d8", op=0.9, into=out)
+    # a soft lighter patch inside the ring
+    inner = '<circle cx="64" cy="64" r="30" fill="#d9f3b8"/><circle cx="64" cy="64" r="16" fill="#e8f8d0"/>'
+    doc.group([inner], transform=face_matrix("top"), into=out)
     bevel(doc, out, K.light(GRASS.top, 0.55), lw)
     doc.path(K.path_d([T_LEFT, T_BACK, T_RIGHT], closed=False), stroke=GRASS.top_line, sw=LW * lw, into=out)
 
@@ -487,7 +479,7 @@ def draw_wall_tree(doc, out, lw=1.0, detail=1):
     rnd = random.Random(3)
     shell(doc, out, st, lw, top_grad=False)
     # leaf clumps painted on each face, lighter toward the light
-    for face, base, k in (("left", st.left, 0.0), ("right", st.right, 0.0)):
+    for face, base in (("left", st.left), ("right", st.right)):
         inner = []
         for i in range(13 if detail else 6):
             u, w = rnd.uniform(0.08, 0.92), rnd.uniform(0.08, 0.86)

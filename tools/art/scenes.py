@@ -255,14 +255,21 @@ def gen_logo(art):
     doc.circle(cx, cy + 10, r + 12, fill="#e3a2bb")
     doc.circle(cx, cy, r + 12, fill="#ffb8cf", stroke="#c06f8c", sw=6)
     doc.circle(cx, cy, r - 10, fill=doc.lin(0, cy - r, 0, cy + r, [(0, "#a9dcf5"), (0.6, "#e6f5ff"), (1, "#fff1e6")]), stroke="#ffffff", sw=8)
-    doc.path(K.smooth_closed(circle_cap(cx, cy, r - 14, 520, 22, 2.0)), fill="#b8e68e")
-    doc.path(K.smooth_closed(circle_cap(cx, cy, r - 14, 575, 12, 1.2)), fill="#9fd77a")
-    for x, y in ((200, 560), (480, 600), (560, 540)):
-        B.flower(doc, doc.body, (x, y), "#ffffff", 2.2)
     sparkle(doc, 150, 230, 22)
-    sparkle(doc, 560, 190, 16)
-    sparkle(doc, 545, 420, 12)
-    ui.head_doc(doc, A.vnorm((0.7071, 0.0, -0.7071)), (350, 360), 5.4)
+    sparkle(doc, 560, 170, 16)
+    sparkle(doc, 575, 380, 12)
+    # the alpaca looking out at us over a hill
+    rig = A.Rig("se", (0, 0), 3.3)
+    rig.F = A.vnorm((0.7071, 0.0, -0.7071))
+    rig.S = A.cross(rig.F, rig.Y)
+    rig.front = True
+    v = rig.vec(A.HEAD_C)
+    rig.o = (352 - v[0], 300 - v[1])
+    doc.body.extend(A.build(doc, rig, A.Pose()))
+    doc.path(K.smooth_closed(circle_cap(cx, cy, r - 14, 540, 22, 2.0)), fill="#b8e68e", stroke="#8cc46a", sw=4)
+    doc.path(K.smooth_closed(circle_cap(cx, cy, r - 14, 590, 12, 1.2)), fill="#9fd77a")
+    for x, y in ((200, 590), (480, 620), (560, 575), (300, 625)):
+        B.flower(doc, doc.body, (x, y), "#ffffff" if x % 3 else "#ffc7d6", 2.4)
     art.write("logo/splash_logo", doc, (350, 350))
 
     for i, (sc, rotv, op) in enumerate(((0.45, 0, 0.8), (1.0, 15, 1.0), (0.75, 30, 0.9), (0.3, 45, 0.6))):
@@ -275,31 +282,48 @@ def gen_logo(art):
         art.write("logo/sparkle_%d" % i, doc, (80, 80))
 
 
+def lower_hull(points):
+    """The lower chain of the convex hull (SVG y grows downward), left to right."""
+    pts = sorted(set((round(p[0], 2), round(p[1], 2)) for p in points))
+    hull = []
+    for p in pts:
+        while len(hull) >= 2:
+            (ax, ay), (bx, by) = hull[-2], hull[-1]
+            # keep only turns that bulge downward
+            if (bx - ax) * (p[1] - ay) - (by - ay) * (p[0] - ax) >= 0:
+                hull.pop()
+            else:
+                break
+        hull.append(p)
+    return hull
+
+
 def island(doc, cells, origin, s, depth_px=220, seed=1):
     """A floating island: the cubes on top of a rocky underside that tapers to a point."""
-    xs = [c[1] for c in cells]
-    zs = [c[3] for c in cells]
-    x0, x1, z0, z1 = min(xs), max(xs), min(zs), max(zs)
-    ground = [c for c in cells if c[2] == 0]
-    left = K.proj(x0 - 0.5, -0.5, z0 - 0.5)
-    front_l = K.proj(x1 + 0.5, -0.5, z0 - 0.5)
-    right = K.proj(x1 + 0.5, -0.5, z1 + 0.5)
-    L = (origin[0] + left[0] * s, origin[1] + left[1] * s)
-    Fr = (origin[0] + front_l[0] * s, origin[1] + front_l[1] * s)
-    R = (origin[0] + right[0] * s, origin[1] + right[1] * s)
+    corners = []
+    for kind, x, y, z in cells:
+        if y != 0:
+            continue
+        for c in ((-0.5, -0.5, -0.5), (0.5, -0.5, -0.5), (0.5, -0.5, 0.5), (-0.5, 0.5, -0.5), (0.5, 0.5, 0.5)):
+            p = K.proj(x + c[0], y + c[1], z + c[2])
+            corners.append((origin[0] + p[0] * s, origin[1] + p[1] * s))
+    hull = lower_hull(corners)
+    L, R = hull[0], hull[-1]
+    fi = max(range(len(hull)), key=lambda i: hull[i][1])
+    Fr = hull[fi]
     tip = (Fr[0] - 10 * s, Fr[1] + depth_px * s)
     rnd = random.Random(seed)
-    lhs = [L]
+    lhs = []
     for i in range(1, 6):
         p = K.lerp(L, tip, i / 6)
         lhs.append((p[0] + rnd.uniform(-14, 14) * s - 12 * s * math.sin(math.pi * i / 6), p[1]))
-    rhs = [R]
+    rhs = []
     for i in range(1, 6):
         p = K.lerp(R, tip, i / 6)
         rhs.append((p[0] + rnd.uniform(-14, 14) * s + 12 * s * math.sin(math.pi * i / 6), p[1]))
     lcol, rcol, line = "#d8a47e", "#b98463", "#7e5444"
-    doc.poly([L, Fr] + list(reversed(lhs[1:])) , fill=lcol, stroke=line, sw=3 * s)
-    doc.poly([Fr, R] + rhs[1:] + [tip], fill=rcol, stroke=line, sw=3 * s)
+    doc.poly(hull[:fi + 1] + [tip] + list(reversed(lhs)), fill=lcol, stroke=line, sw=3 * s)
+    doc.poly(hull[fi:] + rhs + [tip], fill=rcol, stroke=line, sw=3 * s)
     doc.path(K.path_d([Fr, tip], closed=False), stroke=line, sw=2.4 * s)
     for i in range(3):
         p = K.lerp(K.lerp(L, Fr, rnd.uniform(0.2, 0.9)), tip, rnd.uniform(0.15, 0.7))
@@ -319,20 +343,20 @@ def gen_title(art):
     w, h = 900, 700
     doc = K.Doc(w, h, "title_art")
     doc.circle(450, 330, 330, fill=doc.rad(450, 330, 330, [(0, "#ffffff", 0.55), (1, "#ffffff", 0.0)]))
-    cloud(doc, 140, 470, 0.8, op=0.9)
-    cloud(doc, 770, 200, 0.65, op=0.9)
-    s = 1.05
-    origin = (420, 330)
+    cloud(doc, 150, 520, 0.8, op=0.9)
+    cloud(doc, 760, 170, 0.65, op=0.9)
+    s = 1.0
+    origin = (318, 352)
     cells = [("grass", 0, 0, 0), ("grass", 1, 0, 0), ("grass", 0, 0, 1), ("grass", 1, 0, 1), ("start", -1, 0, 1), ("grass", 0, 0, 2),
              ("wall_tree", 0, 1, 2), ("winblock", 1, 0, 2), ("grass", -1, 0, 2)]
     island(doc, cells, origin, s, depth_px=175)
     place_alpaca(doc, "se", cell_pivot(origin, s, 0, 0, 0), s * 1.5)
     # a tiny island with a crate
-    o2 = (780, 500)
+    o2 = (790, 470)
     island(doc, [("movable", 0, 0, 0)], o2, 0.45, depth_px=200, seed=4)
-    sparkle(doc, 620, 120, 18)
-    sparkle(doc, 250, 160, 12)
-    sparkle(doc, 700, 390, 10)
+    sparkle(doc, 640, 90, 18)
+    sparkle(doc, 170, 200, 14)
+    sparkle(doc, 720, 330, 10)
     art.write("menu/title_art", doc, (w / 2, h / 2))
 
 
@@ -426,7 +450,7 @@ def story_2(art):
 def story_3(art):
     doc = K.Doc(1080, 1920, "intro_3")
     sky(doc, 1080, 1920, "#8e8fd6", "#d9b5de", "#ffd9c8")
-    for i in range(16):
+    for i in range(12):
         rnd = random.Random(i)
         sparkle(doc, rnd.uniform(20, 1060), rnd.uniform(20, 700), rnd.uniform(3, 8), op=rnd.uniform(0.5, 1))
     big_star(doc, 780, 420, 70)
@@ -437,7 +461,6 @@ def story_3(art):
     island(doc, [("grass", 0, 0, 0), ("grass", 0, 0, 1), ("wall_tree", 1, 0, 1)], (330, 1040), 0.6, depth_px=190, seed=6)
     cloud(doc, 180, 760, 0.8, op=0.8)
     cloud_sea(doc, 1560, 1080, 1920, seed=5, col="#fbe4e4", line="#e0bccd", shade="#f2d2da")
-    cloud(doc, 960, 1250, 0.7, op=0.8)
     s = 1.3
     origin = (380, 1500)
     island(doc, [("grass", 0, 0, 0), ("grass", -1, 0, 0), ("grass", 0, 0, -1), ("grass", -1, 0, -1), ("grass", 1, 0, -1), ("grass", -1, 0, 1)], origin, s, depth_px=300, seed=7)
@@ -485,7 +508,8 @@ def story_5(art):
     cells = [("grass", 0, 0, z) for z in range(0, 5)] + [("start", 0, 0, -1)]
     island(doc, cells, origin, s, depth_px=260, seed=10)
     place_alpaca(doc, "ne", cell_pivot(origin, s, 0, 0, 1), 1.7, walk=True, t=0.25, bob=0.018)
-    for z, op in ((5.4, 0.7), (6.6, 0.5)):
+    # stepping stones floating on ahead
+    for z in (5.4, 6.6):
         p = (origin[0] + K.proj(0.3, 0, z)[0] * s, origin[1] + K.proj(0.3, 0, z)[1] * s)
         place_block(doc, "grass", p[0], p[1], s * 0.8)
     art.write("story/intro_5", doc, (540, 960))
@@ -567,6 +591,7 @@ def gen_map(art, out_dir):
             pine(doc, x, y, rnd.uniform(0.8, 1.1), snow=y < 700)
         else:
             round_tree(doc, x, y, rnd.uniform(0.8, 1.0))
+    hills(doc, w, h, periodic_ridge(w, 1850, [(1, 25), (2, 12)], 14), "#9fd494", "#86c47e", "#5f9a63")
     doc.ellipse(860, 1620, 110, 40, fill="#a8dcf2", stroke="#6fa8cf", sw=4)
     doc.ellipse(830, 1610, 40, 10, fill="#ffffff", op=0.6)
     # stations

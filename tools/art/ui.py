@@ -167,7 +167,6 @@ def icon_play(doc, cx, cy, col="#ffffff"):
 def icon_back(doc, cx, cy, col=ICON):
     # a U-turn arrow pointing left
     arc = arc_points(cx + 4, cy + 4, 24, -90, 90, 20)
-    path = [(cx - 20, cy - 20)] + arc + [(cx - 8, cy + 28)]
     doc.poly(K.stroke_poly([(cx - 18, cy - 20)] + arc[1:] + [(cx - 14, cy + 28)], 12), fill=col)
     head = [(cx - 40, cy - 20), (cx - 14, cy - 42), (cx - 14, cy + 2)]
     doc.path(rounded_poly_d(head, 4), fill=col)
@@ -239,14 +238,14 @@ def gen_arrows(art):
     def draw_arrow(doc, k, lit):
         dx, dy = dirs[k]
         ang = math.degrees(math.atan2(dy, dx))
-        ax, ay = c + dx * 250, c + dy * 250
-        shape = arrow_shape(ax, ay, ang, 150, 104, 0.5)
+        ax, ay = c + dx * 240, c + dy * 240
+        shape = arrow_shape(ax, ay, ang, 190, 128, 0.5)
         d = rounded_poly_d(shape, 10)
         if lit:
             g = doc.rad(ax, ay, 120, [(0, "#fff3b0", 0.8), (1, "#fff3b0", 0.0)])
             doc.circle(ax, ay, 120, fill=g)
             doc.path(d, fill="#fff6d0", stroke="#e0a84a", sw=6)
-            inner = arrow_shape(ax, ay, ang, 110, 70, 0.5)
+            inner = arrow_shape(ax, ay, ang, 140, 86, 0.5)
             doc.path(rounded_poly_d(inner, 8), fill="#ffffff", op=0.7)
         else:
             doc.path(d, fill="#ffffff", stroke="#8f7fb3", sw=5)
@@ -258,7 +257,7 @@ def gen_arrows(art):
     for k in range(4):
         draw_arrow(doc, k, False)
     doc.body = saved
-    doc.group(inner, op=0.45)
+    doc.group(inner, op=0.55)
     write(art, "ui/arrows_all", doc)
     for k in range(4):
         doc = K.Doc(size, size, "arrow_%d" % k)
@@ -312,7 +311,6 @@ def gen_panels(art):
         cx = w / 2 + sx * 300
         tail = [(cx - sx * 20, 70), (cx + sx * 92, 70), (cx + sx * 62, 118), (cx + sx * 92, 166), (cx - sx * 20, 166)]
         doc.path(rounded_poly_d(tail, 6), fill=pink_d, stroke=line, sw=4)
-        fold = [(cx - sx * 20, 150), (cx + sx * 8, 166), (cx - sx * 20, 166)]
         doc.poly([(w / 2 + sx * 280, 148), (w / 2 + sx * 310, 166), (w / 2 + sx * 280, 166)], fill=K.dark(pink_d, 0.3))
     body = "M%s %s Q%s %s %s %s L%s %s Q%s %s %s %s Z" % (f(110), f(40), f(400), f(14), f(690), f(40), f(690), f(150), f(400), f(124), f(110), f(150))
     g = doc.lin(0, 20, 0, 150, [(0, "#ffc4d6"), (1, pink)])

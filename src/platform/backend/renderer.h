@@ -61,8 +61,8 @@ public:
     Renderer2D(const Renderer2D&) = delete;
     Renderer2D& operator=(const Renderer2D&) = delete;
 
-    // Draws with `r` from now on (not owned). Opens the user-interface font; without one,
-    // texts are skipped and *error says why, but Init still succeeds.
+    // Draws with `r` from now on (not owned). The font (content/fonts/*.ttf, else a system
+    // font) is found at the first Draw; without one texts are skipped. False only without `r`.
     bool Init(SDL_Renderer* r, std::string* error = nullptr);
     // The whole frame at the engine's screen size. The caller presents.
     void Draw(Engine& e);
@@ -99,18 +99,19 @@ private:
     void DrawUi(Engine& e);
     void DrawImage(const Image& img);
     void DrawText(const Text& t);
-    _TTF_Font* FontFor(int px, int outline);
+    _TTF_Font* FontFor(int px, int outline, bool bold);
     TextTex* TextTexture(const std::string& line, int px, bool bold, int outline);
-    std::vector<TextLine> Layout(const std::string& text, _TTF_Font* f, bool bold, float maxWidth);
+    std::vector<TextLine> Layout(const std::string& text, _TTF_Font* f, float maxWidth);
     void Trim();
 
     SDL_Renderer* sdl_ = nullptr;
-    int screenH_ = 0;
+    int screenW_ = 0, screenH_ = 0;
     uint64_t frame_ = 0;
-    std::string contentDir_, fontPath_;
+    bool fontResolved_ = false;
+    std::string fontPath_;
     // Sprite textures by the sprite's source (file or generated pixels) and raster size.
     std::map<std::tuple<std::string, const void*, int>, std::unique_ptr<SpriteTex>> sprites_;
-    std::map<std::pair<int, int>, _TTF_Font*> fonts_;
+    std::map<std::tuple<int, int, bool>, _TTF_Font*> fonts_;  // pixel size, outline, bold
     std::map<std::tuple<std::string, int, bool, int>, std::unique_ptr<TextTex>> texts_;
     // The masks of the frame being drawn, found once per frame.
     std::vector<const SpriteMask*> masks_;

@@ -1,0 +1,278 @@
+// `alpaca play`: opens the window and runs the frame loop with real time.
+#include "app/play_command.h"
+
+#include <SDL.h>
+#include <SDL_image.h>
+#include <SDL_ttf.h>
+
+#include <algorithm>
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <memory>
+
+#include "app/game.h"
+#include "app/run_command.h"
+#include "app/state_dump.h"
+#include "platform/audio.h"
+#include "platform/backend/renderer.h"
+#include "platform/backend/sdl_audio.h"
+#include "platform/backend/sdl_input.h"
+#include "platform/settings_store.h"
+
+namespace app {
+
+const char* kPlayUsage =
+    "usage: alpaca [play] [--scene NAME | --board FILE [--level N]] [--size WxH] [--fullscreen]\n"
+    "                     [--data-dir DIR] [--state-file FILE] [--frames N]\n"
+    "Opens the game window. F11 switches full screen; closing the window ends the game.\n"
+    "  --scene NAME        scene to start in (default \"Splash Screen\")\n"
+    "  --board FILE        build level B<N> from a board file (see --level, default 5)\n"
+    "  --size WxH          window size (default 540x960)\n"
+    "  --fullscreen        start in full screen\n"
+    "  --data-dir DIR      folder of the stored settings (default ~/.local/share/alpaca)\n"
+    "  --state-file FILE   write the game state as JSON there when the game ends\n"
+    "  --frames N          close by itself after N frames\n";
+
+namespace {
+
+volatile std::sig_atomic_t g_stop = 0;
+extern "C" void OnStopSignal(int) { g_stop = 1; }
+
+bool WriteStateFile(engine::Engine& e, const std::string& path, std::ostream& err) {
+    // Whole or not at all: someone may be waiting for the file to appear.
+    std::string tmp = path + ".tmp";
+    {
+        std::ofstream f(tmp, std::ios::binary | std::ios::trunc);
+        if (!f || !(f << DumpState(e).dump() << "\n")) {
+            err << "alpaca: " << path << ": cannot write the state\n";
+            return false;
+        }
+    }
+    if (std::rename(tmp.c_str(), path.c_str()) != 0) {
+        err << "alpaca: " << path << ": cannot write the state\n";
+        return false;
+    }
+    return true;
+}
+
+bool HaveDisplay() {
+    // An explicit driver choice is trusted; otherwise a desktop session names its display.
+    for (const char* v : {"SDL_VIDEODRIVER", "DISPLAY", "WAYLAND_DISPLAY"})
+        if (const char* s = std::getenv(v); s && *s) return true;
+    return false;
+}
+
+// Everything SDL that the window needs, torn down in the right order.
+struct Window {
+    SDL_Window* win = nullptr;
+    SDL_Renderer* ren = nullptr;
+    bool vsync = false;
+    ~Window() {
+        if (ren) SDL_DestroyRenderer(ren);
+        if (win) SDL_DestroyWindow(win);
+        if (TTF_WasInit()) TTF_Quit();
+        IMG_Quit();
+        SDL_Quit();
+    }
+};
+
+}  // namespace
+
+int PlayCommand(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
+    GameOptions opt;
+    opt.logToStderr = true;
+    int width = 540, height = 960;
+    bool fullscreen = false, haveScene = false, haveLevel = false;
+    std::string stateFile;
+    long long maxFrames = -1;
+    for (size_t i = 0; i < args.size(); ++i) {
+        const std::string& a = args[i];
+        if (a == "--help" || a == "-h") {
+            out << kPlayUsage;
+            return 0;
+        }
+        auto value = [&](std::string& v) {
+            if (i + 1 >= args.size()) {
+                err << "alpaca play: " << a << " needs a value\n";
+                return false;
+            }
+            v = args[++i];
+            return true;
+        };
+        std::string v;
+        if (a == "--scene") {
+            if (!value(opt.scene)) return 2;
+            haveScene = true;
+        } else if (a == "--board") {
+            if (!value(opt.boardFile)) return 2;
+        } else if (a == "--level") {
+            if (!value(v)) return 2;
+            char* end = nullptr;
+            long n = std::strtol(v.c_str(), &end, 10);
+            if (v.empty() || *end || n < 1 || n > 26) {
+                err << "alpaca play: --level takes a level number from 1 to 26, not '" << v << "'\n";
+                return 2;
+            }
+            opt.level = static_cast<int>(n);
+            haveLevel = true;
+        } else if (a == "--size") {
+            if (!value(v)) return 2;
+            if (!ParseScreenSize(v, width, height)) {
+                err << "alpaca play: --size takes WxH, for example 540x960, not '" << v << "'\n";
+                return 2;
+            }
+        } else if (a == "--fullscreen") {
+            fullscreen = true;
+        } else if (a == "--data-dir") {
+            if (!value(opt.dataDir)) return 2;
+        } else if (a == "--state-file") {
+            if (!value(stateFile)) return 2;
+        } else if (a == "--frames") {
+            if (!value(v)) return 2;
+            char* end = nullptr;
+            maxFrames = std::strtoll(v.c_str(), &end, 10);
+            if (v.empty() || *end || maxFrames < 0) {
+                err << "alpaca play: --frames takes a whole number, not '" << v << "'\n";
+                return 2;
+            }
+        } else {
+            err << "alpaca play: unknown option '" << a << "' (see alpaca play --help)\n";
+            return 2;
+        }
+    }
+    if (haveScene && !opt.boardFile.empty()) {
+        err << "alpaca play: give either --scene or --board, not both\n";
+        return 2;
+    }
+    if (haveLevel && opt.boardFile.empty()) {
+        err << "alpaca play: --level goes with --board\n";
+        return 2;
+    }
+    if (opt.dataDir.empty()) opt.dataDir = engine::DefaultDataDir();
+
+    const char* noWindow = "alpaca: no display to open the game window on; 'alpaca run' plays without one\n";
+    if (!HaveDisplay()) {
+        err << noWindow;
+        return 2;
+    }
+    Window w;
+    if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) {
+        err << noWindow;
+        return 2;
+    }
+    Uint32 flags = SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI | (fullscreen ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0);
+    w.win = SDL_CreateWindow("Alpaca", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, width, height, flags);
+    if (!w.win) {
+        err << "alpaca: cannot open the window: " << SDL_GetError() << "\n";
+        return 2;
+    }
+    w.ren = SDL_CreateRenderer(w.win, -1, SDL_RENDERER_ACCELERATED | SDL_RENDERER_PRESENTVSYNC);
+    if (!w.ren) w.ren = SDL_CreateRenderer(w.win, -1, SDL_RENDERER_SOFTWARE);
+    if (!w.ren) {
+        err << "alpaca: cannot draw in the window: " << SDL_GetError() << "\n";
+        return 2;
+    }
+    SDL_RendererInfo info{};
+    SDL_GetRendererInfo(w.ren, &info);
+    w.vsync = (info.flags & SDL_RENDERER_PRESENTVSYNC) != 0;
+
+    int ww = 0, wh = 0, pw = 0, ph = 0;
+    SDL_GetWindowSize(w.win, &ww, &wh);
+    SDL_GetRendererOutputSize(w.ren, &pw, &ph);
+    opt.screenWidth = pw;
+    opt.screenHeight = ph;
+    std::string error;
+    auto game = CreateGame(opt, error);
+    if (!game) {
+        err << "alpaca: " << error << "\n";
+        return 2;
+    }
+    engine::Engine& e = *game;
+    if (auto* as = e.service<engine::AudioService>()) {
+        std::string aerr;
+        if (auto dev = engine::SdlAudioDevice::Open(&aerr)) {
+            engine::SdlAudioDevice* raw = dev.get();
+            as->device = std::move(dev);
+            raw->Adopt(e);
+        } else {
+            e.Log(aerr);
+        }
+    }
+    engine::Renderer2D renderer;
+    renderer.Init(w.ren, &error);
+    engine::SdlInput input;
+    input.SetWindowSize(ww, wh, pw, ph);
+
+    g_stop = 0;
+    std::signal(SIGTERM, OnStopSignal);
+    std::signal(SIGINT, OnStopSignal);
+
+    auto resized = [&] {
+        SDL_GetWindowSize(w.win, &ww, &wh);
+        SDL_GetRendererOutputSize(w.ren, &pw, &ph);
+        input.SetWindowSize(ww, wh, pw, ph);
+        e.screenWidth = pw;
+        e.screenHeight = ph;
+    };
+
+    std::vector<SDL_Event> pending, later;
+    const Uint64 freq = SDL_GetPerformanceFrequency();
+    const Uint64 start = SDL_GetPerformanceCounter();
+    Uint64 last = start;
+    bool running = true;
+    long long frames = 0;
+    while (running && !g_stop) {
+        // Releases held back from the last frame go first, in their order.
+        bool holding = false;
+        auto feed = [&](const SDL_Event& ev) {
+            if (holding || !input.Apply(ev, e.input)) {
+                holding = true;
+                later.push_back(ev);
+            }
+        };
+        for (auto& ev : pending) feed(ev);
+        SDL_Event ev;
+        while (SDL_PollEvent(&ev)) {
+            if (ev.type == SDL_QUIT) running = false;
+            if (ev.type == SDL_WINDOWEVENT) {
+                if (ev.window.event == SDL_WINDOWEVENT_CLOSE) running = false;
+                if (ev.window.event == SDL_WINDOWEVENT_SIZE_CHANGED) resized();
+            }
+            if (ev.type == SDL_KEYDOWN && ev.key.keysym.sym == SDLK_F11 && !ev.key.repeat) {
+                bool full = SDL_GetWindowFlags(w.win) & SDL_WINDOW_FULLSCREEN_DESKTOP;
+                SDL_SetWindowFullscreen(w.win, full ? 0 : SDL_WINDOW_FULLSCREEN_DESKTOP);
+                resized();
+            }
+            feed(ev);
+        }
+        pending.swap(later);
+        later.clear();
+        if (!running) break;
+
+        Uint64 now = SDL_GetPerformanceCounter();
+        double dt = static_cast<double>(now - last) / freq;
+        last = now;
+        e.time.deltaTime = static_cast<float>(std::clamp(dt, 1.0 / 240, 1.0 / 20));
+        e.time.realtimeSinceStartup = static_cast<double>(now - start) / freq;
+        e.Step();
+        renderer.Draw(e);
+        SDL_RenderPresent(w.ren);
+        if (maxFrames >= 0 && ++frames >= maxFrames) break;
+        if (!w.vsync) {
+            // No vertical sync to wait on: keep to about 60 frames a second.
+            double spent = static_cast<double>(SDL_GetPerformanceCounter() - now) / freq;
+            if (spent < 1.0 / 60) SDL_Delay(static_cast<Uint32>((1.0 / 60 - spent) * 1000));
+        }
+    }
+    int rc = 0;
+    if (!stateFile.empty() && !WriteStateFile(e, stateFile, err)) rc = 2;
+    renderer.ReleaseTextures();
+    game.reset();
+    std::signal(SIGTERM, SIG_DFL);
+    std::signal(SIGINT, SIG_DFL);
+    return rc;
+}
+
+}  // namespace app

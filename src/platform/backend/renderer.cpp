@@ -1,0 +1,648 @@
+#include "platform/backend/renderer.h"
+
+#include <SDL.h>
+#include <SDL_image.h>
+#include <SDL_ttf.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <filesystem>
+#include <iostream>
+
+#include "platform/ui.h"
+
+namespace engine {
+
+namespace fs = std::filesystem;
+
+struct Renderer2D::SpriteTex {
+    SDL_Texture* tex = nullptr;
+    int w = 0, h = 0;       // texture pixels
+    int raster = 1;         // texture pixels per sprite pixel
+    std::weak_ptr<std::vector<uint32_t>> pixels;  // generated sprites: the data it was made from
+    SDL_Surface* surface = nullptr;  // ARGB8888 copy for the mask step, made on demand
+    uint64_t lastUsed = 0;
+    ~SpriteTex() {
+        if (tex) SDL_DestroyTexture(tex);
+        if (surface) SDL_FreeSurface(surface);
+    }
+};
+
+struct Renderer2D::TextTex {
+    SDL_Texture* tex = nullptr;
+    int w = 0, h = 0;
+    uint64_t lastUsed = 0;
+    ~TextTex() {
+        if (tex) SDL_DestroyTexture(tex);
+    }
+};
+
+namespace {
+
+Uint8 Byte(float v) { return static_cast<Uint8>(Clamp01(v) * 255.0f + 0.5f); }
+
+void Tint(SDL_Texture* t, Rgba c) {
+    SDL_SetTextureColorMod(t, Byte(c.r), Byte(c.g), Byte(c.b));
+    SDL_SetTextureAlphaMod(t, Byte(c.a));
+}
+
+bool EndsWith(const std::string& s, const char* suffix) {
+    size_t n = std::strlen(suffix);
+    return s.size() >= n && s.compare(s.size() - n, n, suffix) == 0;
+}
+
+// Scales of the objects between a graphic and its canvas, as RectTransform::screenRect applies them.
+Vec2 UiScale(const Component& c) {
+    Vec2 k{1, 1};
+    for (Transform* t = c.transform(); t; t = t->parent()) {
+        if (t->gameObject()->GetComponent<Canvas>()) break;
+        Vec3 s = t->localScale();
+        k = {k.x * s.x, k.y * s.y};
+    }
+    return k;
+}
+
+// Greedy rounding of a raster scale to powers of two so animated zooms reuse textures.
+int RasterFor(float drawScale, int w, int h) {
+    if (drawScale <= 1.5f) return 1;
+    int k = 1;
+    while (k < drawScale && k < 8) k *= 2;
+    while (k > 1 && std::max(w, h) * k > 4096) k /= 2;
+    return k;
+}
+
+constexpr int kMaxTextTextures = 600;
+constexpr int kMaxSpriteTextures = 800;
+
+}  // namespace
+
+Renderer2D::Renderer2D() = default;
+
+Renderer2D::~Renderer2D() {
+    ReleaseTextures();
+    for (auto& [k, f] : fonts_) TTF_CloseFont(f);
+}
+
+bool Renderer2D::Init(SDL_Renderer* r, std::string* error) {
+    if (!r) {
+        if (error) *error = "no SDL renderer to draw with";
+        return false;
+    }
+    if (sdl_ && sdl_ != r) ReleaseTextures();
+    sdl_ = r;
+    if (!TTF_WasInit() && TTF_Init() != 0) {
+        if (error) *error = std::string("text drawing is off: ") + TTF_GetError();
+    }
+    return true;
+}
+
+void Renderer2D::ReleaseTextures() {
+    sprites_.clear();
+    texts_.clear();
+    if (scratch_) SDL_DestroyTexture(scratch_);
+    scratch_ = nullptr;
+    scratchW_ = scratchH_ = 0;
+}
+
+std::string Renderer2D::FindFontFile(const std::string& contentDir) {
+    std::error_code ec;
+    if (!contentDir.empty() && fs::is_directory(contentDir + "/fonts", ec)) {
+        std::vector<std::string> found;
+        for (auto& de : fs::directory_iterator(contentDir + "/fonts", ec))
+            if (EndsWith(de.path().string(), ".ttf") || EndsWith(de.path().string(), ".otf")) found.push_back(de.path().string());
+        std::sort(found.begin(), found.end());
+        if (!found.empty()) return found.front();
+    }
+    for (const char* p : {"/usr/share/fonts/truetype/comfortaa/Comfortaa-Bold.ttf",
+                          "/usr/share/fonts/truetype/dejavu/DejaVuSans-Bold.ttf"})
+        if (fs::exists(p, ec)) return p;
+    return "";
+}
+
+// ---- sprites ---------------------------------------------------------------------------------
+
+Renderer2D::SpriteTex* Renderer2D::TextureFor(const Sprite* s, float drawScale) {
+    if (!s || s->width <= 0 || s->height <= 0) return nullptr;
+    std::string path;
+    int raster = 1;
+    if (!s->pixels) {
+        RenderService* rs = Engine::current() ? Engine::current()->service<RenderService>() : nullptr;
+        path = (rs ? rs->sprites.artDir() + "/" : std::string()) + s->file;
+        if (EndsWith(s->file, ".svg")) raster = RasterFor(drawScale, s->width, s->height);
+    }
+    auto key = std::make_tuple(path, static_cast<const void*>(s->pixels.get()), raster);
+    auto it = sprites_.find(key);
+    if (it != sprites_.end()) {
+        SpriteTex* t = it->second.get();
+        // Pixels freed and the address reused by other data: make the texture again.
+        if (!s->pixels || !t->pixels.expired()) {
+            t->lastUsed = frame_;
+            return t->tex ? t : nullptr;
+        }
+        sprites_.erase(it);
+    }
+    auto t = std::make_unique<SpriteTex>();
+    t->raster = raster;
+    t->lastUsed = frame_;
+    SDL_Surface* surf = nullptr;
+    if (s->pixels) {
+        if (s->pixels->size() >= static_cast<size_t>(s->width) * s->height)
+            surf = SDL_CreateRGBSurfaceWithFormatFrom(s->pixels->data(), s->width, s->height, 32, s->width * 4,
+                                                      SDL_PIXELFORMAT_RGBA8888);
+        t->pixels = s->pixels;
+    } else if (raster > 1) {
+        if (SDL_RWops* rw = SDL_RWFromFile(path.c_str(), "rb"))
+            surf = IMG_LoadSizedSVG_RW(rw, s->width * raster, s->height * raster), SDL_RWclose(rw);
+    } else {
+        surf = IMG_Load(path.c_str());
+    }
+    if (!surf) {
+        std::cerr << "alpaca: sprite " << s->name << ": cannot load " << (path.empty() ? "its pixels" : path) << ": "
+                  << IMG_GetError() << "\n";
+    } else {
+        t->tex = SDL_CreateTextureFromSurface(sdl_, surf);
+        if (t->tex) {
+            SDL_SetTextureBlendMode(t->tex, SDL_BLENDMODE_BLEND);
+            SDL_SetTextureScaleMode(t->tex, SDL_ScaleModeLinear);
+            t->w = surf->w;
+            t->h = surf->h;
+        }
+        SDL_FreeSurface(surf);
+    }
+    SpriteTex* raw = t.get();
+    sprites_[key] = std::move(t);
+    return raw->tex ? raw : nullptr;
+}
+
+void Renderer2D::DrawSprite(const SpriteDraw& d) {
+    const Sprite* s = d.sprite;
+    if (!s || d.color.a <= 0) return;
+    float ax = std::fabs(d.scaleX), ay = std::fabs(d.scaleY);
+    float w = s->width * ax, h = s->height * ay;
+    if (w <= 0 || h <= 0) return;
+    bool fx = d.flipX != (d.scaleX < 0), fy = d.flipY != (d.scaleY < 0);
+    // Mirroring turns the picture about its pivot, not about its centre.
+    float pvx = (fx ? s->width - s->pivot.x : s->pivot.x) * ax;
+    float pvy = (fy ? s->height - s->pivot.y : s->pivot.y) * ay;
+    SDL_FRect dst{d.x - pvx, d.y - pvy, w, h};
+    // Off-screen pictures cost nothing; a turned one may reach as far as its diagonal.
+    float reach = d.angle != 0 ? std::hypot(w, h) : 0;
+    float sw = static_cast<float>(screenW_), sh = static_cast<float>(screenH_);
+    if (dst.x - reach > sw || dst.y - reach > sh || dst.x + w + reach < 0 || dst.y + h + reach < 0) return;
+    SpriteTex* t = TextureFor(s, std::max(ax, ay));
+    if (!t) return;
+    Tint(t->tex, d.color);
+    ++stats.sprites;
+    if (d.angle == 0 && !fx && !fy) {
+        SDL_RenderCopyF(sdl_, t->tex, nullptr, &dst);
+        return;
+    }
+    SDL_FPoint centre{pvx, pvy};
+    int flip = (fx ? SDL_FLIP_HORIZONTAL : 0) | (fy ? SDL_FLIP_VERTICAL : 0);
+    SDL_RenderCopyExF(sdl_, t->tex, nullptr, &dst, d.angle, &centre, static_cast<SDL_RendererFlip>(flip));
+}
+
+void Renderer2D::FillRect(float x, float y, float w, float h, Rgba c) {
+    if (c.a <= 0 || w <= 0 || h <= 0) return;
+    SDL_SetRenderDrawBlendMode(sdl_, SDL_BLENDMODE_BLEND);
+    SDL_SetRenderDrawColor(sdl_, Byte(c.r), Byte(c.g), Byte(c.b), Byte(c.a));
+    SDL_FRect r{x, y, w, h};
+    SDL_RenderFillRectF(sdl_, &r);
+}
+
+namespace {
+
+// Where a sprite renderer's picture goes on the screen this frame.
+bool PlaceSprite(const Camera& cam, const Transform& tr, const Sprite* s, int screenH, SpriteDraw& d) {
+    if (!s || s->pixelsPerUnit <= 0) return false;
+    Vec3 sp = cam.WorldToScreenPoint(tr.position());
+    Vec3 ls = tr.lossyScale();
+    float k = cam.pixelsPerUnit() / s->pixelsPerUnit;
+    d.sprite = s;
+    d.x = sp.x;
+    d.y = screenH - sp.y;
+    d.scaleX = ls.x * k;
+    d.scaleY = ls.y * k;
+    float ez = tr.eulerAngles().z;
+    if (ez > 180) ez -= 360;
+    d.angle = std::fabs(ez) < 1e-3f ? 0 : -ez;  // counter-clockwise in the world is clockwise for SDL
+    return true;
+}
+
+}  // namespace
+
+void Renderer2D::CollectSprites(Engine& e, std::vector<WorldItem>& items) {
+    e.ForEachObject([&](GameObject* go) {
+        if (!go->activeInHierarchy()) return;
+        for (auto& c : go->components()) {
+            if (auto* sr = dynamic_cast<SpriteRenderer*>(c.get())) {
+                if (!sr->isVisible() || !sr->sprite || sr->color.a <= 0) continue;
+                WorldItem it;
+                it.layerRank = sr->sortingLayerID();
+                it.order = sr->sortingOrder;
+                it.seq = sr->creationSeq();
+                it.source = sr;
+                items.push_back(std::move(it));
+            } else if (auto* m = dynamic_cast<SpriteMask*>(c.get())) {
+                if (m->isVisible() && m->sprite) masks_.push_back(m);
+            }
+        }
+    });
+}
+
+void Renderer2D::DrawSpriteRenderer(const SpriteRenderer& sr) {
+    Camera* cam = Camera::main();
+    SpriteDraw d;
+    if (!cam || !PlaceSprite(*cam, *sr.transform(), sr.sprite, screenH_, d)) return;
+    d.color = sr.color;
+    d.flipX = sr.flipX;
+    d.flipY = sr.flipY;
+    if (sr.maskInteraction != MaskInteraction::None) {
+        DrawMasked(sr, d);
+        return;
+    }
+    DrawSprite(d);
+}
+
+// ---- masks -------------------------------------------------------------------------------------
+//
+// A sprite that interacts with masks is cut on the CPU: its pixels are sampled into a
+// scratch buffer at screen resolution, each mask's picture is sampled at the same screen
+// pixels, and what the masks hide is made transparent. Few sprites do this (tall
+// characters behind blocks), so the cost stays small, and both renderers show the same cut.
+
+namespace {
+
+// Samples a sprite's surface (nearest texel) at a screen pixel, given how it is placed.
+struct Sampler {
+    const SDL_Surface* surf = nullptr;
+    int raster = 1;
+    float x0 = 0, y0 = 0, sx = 1, sy = 1;  // screen position of texel (0,0) and screen px per texel
+    bool ok = false;
+    Uint32 At(float px, float py) const {
+        int u = static_cast<int>(std::floor((px - x0) / sx)), v = static_cast<int>(std::floor((py - y0) / sy));
+        if (u < 0 || v < 0 || u >= surf->w || v >= surf->h) return 0;
+        return static_cast<const Uint32*>(surf->pixels)[v * (surf->pitch / 4) + u];
+    }
+};
+
+}  // namespace
+
+void Renderer2D::DrawMasked(const SpriteRenderer& sr, const SpriteDraw& d) {
+    Camera* cam = Camera::main();
+    int rank = sr.sortingLayerID();
+    // The masks that act on this sprite: all of them, or those whose range holds its order.
+    std::vector<const SpriteMask*> acting;
+    for (const SpriteMask* m : masks_) {
+        if (m->isCustomRangeActive) {
+            auto key = std::make_pair(rank, sr.sortingOrder);
+            auto back = std::make_pair(SortingLayers::IndexOf(m->backSortingLayerName), m->backSortingOrder);
+            auto front = std::make_pair(SortingLayers::IndexOf(m->frontSortingLayerName), m->frontSortingOrder);
+            if (!(back < key && key <= front)) continue;
+        }
+        acting.push_back(m);
+    }
+    bool inside = sr.maskInteraction == MaskInteraction::VisibleInsideMask;
+    if (acting.empty()) {
+        if (!inside) DrawSprite(d);
+        return;
+    }
+    auto surfaceOf = [&](const Sprite* s, float scale) -> SpriteTex* {
+        SpriteTex* t = TextureFor(s, scale);
+        if (!t) return nullptr;
+        if (!t->surface) {
+            // Read the pixels back once from the same source the texture came from.
+            SDL_Surface* src = nullptr;
+            if (s->pixels) {
+                src = SDL_CreateRGBSurfaceWithFormatFrom(s->pixels->data(), s->width, s->height, 32, s->width * 4,
+                                                         SDL_PIXELFORMAT_RGBA8888);
+            } else {
+                RenderService* rs = Engine::current()->service<RenderService>();
+                std::string path = (rs ? rs->sprites.artDir() + "/" : std::string()) + s->file;
+                if (t->raster > 1) {
+                    if (SDL_RWops* rw = SDL_RWFromFile(path.c_str(), "rb"))
+                        src = IMG_LoadSizedSVG_RW(rw, s->width * t->raster, s->height * t->raster), SDL_RWclose(rw);
+                } else {
+                    src = IMG_Load(path.c_str());
+                }
+            }
+            if (!src) return nullptr;
+            t->surface = SDL_ConvertSurfaceFormat(src, SDL_PIXELFORMAT_ARGB8888, 0);
+            SDL_FreeSurface(src);
+        }
+        return t->surface ? t : nullptr;
+    };
+    auto sampler = [&](const SpriteDraw& sd, SpriteTex* t) {
+        Sampler smp;
+        const Sprite* s = sd.sprite;
+        float ax = std::fabs(sd.scaleX), ay = std::fabs(sd.scaleY);
+        bool fx = sd.flipX != (sd.scaleX < 0), fy = sd.flipY != (sd.scaleY < 0);
+        float pvx = (fx ? s->width - s->pivot.x : s->pivot.x) * ax;
+        float pvy = (fy ? s->height - s->pivot.y : s->pivot.y) * ay;
+        float texel = 1.0f / t->raster;
+        smp.surf = t->surface;
+        smp.raster = t->raster;
+        smp.sx = (fx ? -ax : ax) * texel;
+        smp.sy = (fy ? -ay : ay) * texel;
+        smp.x0 = fx ? sd.x - pvx + s->width * ax : sd.x - pvx;
+        smp.y0 = fy ? sd.y - pvy + s->height * ay : sd.y - pvy;
+        smp.ok = ax > 0 && ay > 0;
+        return smp;
+    };
+    SpriteTex* own = surfaceOf(d.sprite, std::max(std::fabs(d.scaleX), std::fabs(d.scaleY)));
+    if (!own) return;
+    Sampler me = sampler(d, own);
+    if (!me.ok) return;
+    std::vector<Sampler> cuts;
+    for (const SpriteMask* m : acting) {
+        SpriteDraw md;
+        if (!PlaceSprite(*cam, *m->transform(), m->sprite, screenH_, md)) continue;
+        SpriteTex* mt = surfaceOf(md.sprite, std::max(std::fabs(md.scaleX), std::fabs(md.scaleY)));
+        if (!mt) continue;
+        Sampler ms = sampler(md, mt);
+        if (ms.ok) cuts.push_back(ms);
+    }
+    // The picture's box on screen, clipped to the screen.
+    float ax = std::fabs(d.scaleX), ay = std::fabs(d.scaleY);
+    float x0 = std::min(me.x0, me.x0 + me.sx * own->surface->w), y0 = std::min(me.y0, me.y0 + me.sy * own->surface->h);
+    int ix0 = std::max(0, static_cast<int>(std::floor(x0)));
+    int iy0 = std::max(0, static_cast<int>(std::floor(y0)));
+    int ix1 = std::min(screenW_, static_cast<int>(std::ceil(x0 + d.sprite->width * ax)));
+    int iy1 = std::min(screenH_, static_cast<int>(std::ceil(y0 + d.sprite->height * ay)));
+    int w = ix1 - ix0, h = iy1 - iy0;
+    if (w <= 0 || h <= 0) return;
+    if (!scratch_ || w > scratchW_ || h > scratchH_) {
+        if (scratch_) SDL_DestroyTexture(scratch_);
+        scratchW_ = std::max(w, scratchW_);
+        scratchH_ = std::max(h, scratchH_);
+        scratch_ = SDL_CreateTexture(sdl_, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STREAMING, scratchW_, scratchH_);
+        if (!scratch_) return;
+        SDL_SetTextureBlendMode(scratch_, SDL_BLENDMODE_BLEND);
+    }
+    void* pixels = nullptr;
+    int pitch = 0;
+    SDL_Rect area{0, 0, w, h};
+    if (SDL_LockTexture(scratch_, &area, &pixels, &pitch) != 0) return;
+    for (int y = 0; y < h; ++y) {
+        Uint32* row = reinterpret_cast<Uint32*>(static_cast<Uint8*>(pixels) + y * pitch);
+        float py = iy0 + y + 0.5f;
+        for (int x = 0; x < w; ++x) {
+            float px = ix0 + x + 0.5f;
+            Uint32 c = me.At(px, py);
+            if (c >> 24) {
+                bool covered = false;
+                for (auto& m : cuts) {
+                    const SpriteMask* mask = acting[&m - cuts.data()];
+                    if ((m.At(px, py) >> 24) > mask->alphaCutoff * 255.0f) {
+                        covered = true;
+                        break;
+                    }
+                }
+                if (covered != inside) c = 0;
+            }
+            row[x] = c;
+        }
+    }
+    SDL_UnlockTexture(scratch_);
+    Tint(scratch_, d.color);
+    SDL_Rect src{0, 0, w, h};
+    SDL_Rect dst{ix0, iy0, w, h};
+    SDL_RenderCopy(sdl_, scratch_, &src, &dst);
+    ++stats.sprites;
+}
+
+// ---- user interface -------------------------------------------------------------------------
+
+void Renderer2D::DrawImage(const Image& img) {
+    RectTransform* rt = img.rectTransform();
+    if (!rt) return;
+    Rect r = rt->screenRect();
+    Rgba c = img.color * img.stateTint;
+    if (r.width <= 0 || r.height <= 0 || c.a <= 0) return;
+    float fill = Clamp01(img.fillAmount);
+    if (fill <= 0) return;
+    float x = r.x, y = screenH_ - (r.y + r.height), w = r.width, h = r.height;
+    const Sprite* s = img.activeSprite();
+    ++stats.graphics;
+    if (!s) {
+        FillRect(x, y, w * fill, h, c);
+        return;
+    }
+    if (img.preserveAspect && s->width > 0 && s->height > 0) {
+        float aspect = static_cast<float>(s->width) / s->height;
+        if (w / h > aspect) {
+            float nw = h * aspect;
+            x += (w - nw) * 0.5f;
+            w = nw;
+        } else {
+            float nh = w / aspect;
+            y += (h - nh) * 0.5f;
+            h = nh;
+        }
+    }
+    SpriteTex* t = TextureFor(s, std::max(w / std::max(1, s->width), h / std::max(1, s->height)));
+    if (!t) return;
+    Tint(t->tex, c);
+    SDL_Rect src{0, 0, std::max(1, static_cast<int>(std::lround(t->w * fill))), t->h};
+    SDL_FRect dst{x, y, w * fill, h};
+    SDL_RenderCopyF(sdl_, t->tex, fill < 1 ? &src : nullptr, &dst);
+}
+
+_TTF_Font* Renderer2D::FontFor(int px, int outline, bool bold) {
+    auto key = std::make_tuple(px, outline, bold);
+    auto it = fonts_.find(key);
+    if (it != fonts_.end()) return it->second;
+    TTF_Font* f = nullptr;
+    if (!fontPath_.empty() && TTF_WasInit()) {
+        f = TTF_OpenFont(fontPath_.c_str(), px);
+        if (f) {
+            TTF_SetFontHinting(f, TTF_HINTING_LIGHT);
+            if (bold) TTF_SetFontStyle(f, TTF_STYLE_BOLD);
+            if (outline > 0) TTF_SetFontOutline(f, outline);
+        }
+    }
+    fonts_[key] = f;
+    return f;
+}
+
+Renderer2D::TextTex* Renderer2D::TextTexture(const std::string& line, int px, bool bold, int outline) {
+    auto key = std::make_tuple(line, px, bold, outline);
+    auto it = texts_.find(key);
+    if (it != texts_.end()) {
+        it->second->lastUsed = frame_;
+        return it->second->tex ? it->second.get() : nullptr;
+    }
+    auto t = std::make_unique<TextTex>();
+    t->lastUsed = frame_;
+    if (TTF_Font* f = FontFor(px, outline, bold)) {
+        // White glyphs, tinted at draw time, so fades and colour changes reuse the texture.
+        if (SDL_Surface* s = TTF_RenderUTF8_Blended(f, line.c_str(), SDL_Color{255, 255, 255, 255})) {
+            t->tex = SDL_CreateTextureFromSurface(sdl_, s);
+            if (t->tex) {
+                SDL_SetTextureBlendMode(t->tex, SDL_BLENDMODE_BLEND);
+                SDL_SetTextureScaleMode(t->tex, SDL_ScaleModeLinear);
+            }
+            t->w = s->w;
+            t->h = s->h;
+            SDL_FreeSurface(s);
+        }
+    }
+    TextTex* raw = t.get();
+    texts_[key] = std::move(t);
+    return raw->tex ? raw : nullptr;
+}
+
+// Splits at '\n' and wraps words that would pass maxWidth (font pixels).
+std::vector<Renderer2D::TextLine> Renderer2D::Layout(const std::string& text, _TTF_Font* f, float maxWidth) {
+    std::vector<TextLine> out;
+    auto width = [&](const std::string& s) {
+        int w = 0, h = 0;
+        if (!s.empty()) TTF_SizeUTF8(f, s.c_str(), &w, &h);
+        return w;
+    };
+    size_t start = 0;
+    while (start <= text.size()) {
+        size_t nl = text.find('\n', start);
+        std::string para = text.substr(start, nl == std::string::npos ? std::string::npos : nl - start);
+        if (!para.empty() && para.back() == '\r') para.pop_back();
+        int pw = width(para);
+        if (pw <= maxWidth || para.find(' ') == std::string::npos) {
+            out.push_back({para, pw});
+        } else {
+            std::string line;
+            size_t i = 0;
+            while (i < para.size()) {
+                size_t sp = para.find(' ', i);
+                std::string word = para.substr(i, sp == std::string::npos ? std::string::npos : sp - i);
+                std::string trial = line.empty() ? word : line + " " + word;
+                if (!line.empty() && width(trial) > maxWidth) {
+                    out.push_back({line, width(line)});
+                    line = word;
+                } else {
+                    line = trial;
+                }
+                if (sp == std::string::npos) break;
+                i = sp + 1;
+            }
+            out.push_back({line, width(line)});
+        }
+        if (nl == std::string::npos) break;
+        start = nl + 1;
+    }
+    return out;
+}
+
+void Renderer2D::DrawText(const Text& t) {
+    RectTransform* rt = t.rectTransform();
+    Canvas* cv = rt ? rt->canvas() : nullptr;
+    if (!rt || t.text.empty()) return;
+    Rgba c = t.color * t.stateTint;
+    if (c.a <= 0) return;
+    float scale = cv ? cv->scaleFactor() : 1.0f;
+    int px = static_cast<int>(std::lround(t.fontSize * scale));
+    if (px < 1) return;
+    Vec2 k = UiScale(t);
+    if (k.x == 0 || k.y == 0) return;
+    k = {std::fabs(k.x), std::fabs(k.y)};
+    TTF_Font* f = FontFor(px, 0, t.bold);
+    if (!f) return;
+    Rect r = rt->screenRect();
+    int outline = t.outline ? std::max(1, static_cast<int>(std::lround(px / 18.0f))) : 0;
+    auto lines = Layout(t.text, f, r.width / k.x);
+    float lineH = TTF_FontLineSkip(f) * t.lineSpacing * k.y;
+    float blockH = lineH * (lines.size() - 1) + TTF_FontHeight(f) * k.y;
+    int a = static_cast<int>(t.alignment);
+    int col = a % 3, row = a / 3;  // 0 left/upper, 1 centre/middle, 2 right/lower
+    float top = screenH_ - (r.y + r.height);
+    float y = row == 0 ? top : (row == 1 ? top + (r.height - blockH) * 0.5f : top + r.height - blockH);
+    ++stats.texts;
+    for (auto& ln : lines) {
+        if (!ln.text.empty()) {
+            float lw = ln.width * k.x;
+            float x = col == 0 ? r.x : (col == 1 ? r.x + (r.width - lw) * 0.5f : r.x + r.width - lw);
+            if (outline > 0) {
+                if (TextTex* o = TextTexture(ln.text, px, t.bold, outline)) {
+                    Rgba oc = t.outlineColor;
+                    oc.a *= c.a;
+                    Tint(o->tex, oc);
+                    SDL_FRect d{x - outline * k.x, y - outline * k.y, o->w * k.x, o->h * k.y};
+                    SDL_RenderCopyF(sdl_, o->tex, nullptr, &d);
+                }
+            }
+            if (TextTex* g = TextTexture(ln.text, px, t.bold, 0)) {
+                Tint(g->tex, c);
+                SDL_FRect d{x, y, g->w * k.x, g->h * k.y};
+                SDL_RenderCopyF(sdl_, g->tex, nullptr, &d);
+            }
+        }
+        y += lineH;
+    }
+}
+
+void Renderer2D::DrawUi(Engine& e) {
+    UiSystem* ui = e.service<UiSystem>();
+    if (!ui) return;
+    for (Graphic* g : ui->DrawList()) {
+        if (auto* img = dynamic_cast<Image*>(g))
+            DrawImage(*img);
+        else if (auto* t = dynamic_cast<Text*>(g))
+            DrawText(*t);
+    }
+}
+
+// ---- the frame ---------------------------------------------------------------------------------
+
+void Renderer2D::Draw(Engine& e) {
+    if (!sdl_) return;
+    ++frame_;
+    stats = {};
+    screenW_ = e.screenWidth;
+    screenH_ = e.screenHeight;
+    if (!fontResolved_) {
+        fontResolved_ = true;
+        fontPath_ = FindFontFile(e.config().contentDir);
+        if (fontPath_.empty()) std::cerr << "alpaca: no font found; texts are not drawn\n";
+    }
+    SDL_RenderSetClipRect(sdl_, nullptr);
+    Camera* cam = Camera::main();
+    Rgba bg = cam ? cam->backgroundColor : Rgba{0, 0, 0, 1};
+    SDL_SetRenderDrawBlendMode(sdl_, SDL_BLENDMODE_NONE);
+    SDL_SetRenderDrawColor(sdl_, Byte(bg.r), Byte(bg.g), Byte(bg.b), 255);
+    SDL_RenderClear(sdl_);
+
+    if (cam) {
+        masks_.clear();
+        std::vector<WorldItem> items;
+        CollectSprites(e, items);
+        for (auto& c : worldCollectors) c(e, items);
+        std::stable_sort(items.begin(), items.end(), [](const WorldItem& a, const WorldItem& b) {
+            if (a.layerRank != b.layerRank) return a.layerRank < b.layerRank;
+            if (a.order != b.order) return a.order < b.order;
+            return a.seq < b.seq;
+        });
+        for (auto& it : items) {
+            if (it.draw)
+                it.draw(*this);
+            else if (auto* sr = dynamic_cast<const SpriteRenderer*>(it.source))
+                DrawSpriteRenderer(*sr);
+        }
+    }
+    DrawUi(e);
+    Trim();
+    stats.textures = static_cast<int>(sprites_.size());
+    stats.textTextures = static_cast<int>(texts_.size());
+}
+
+// Drops textures nobody drew for a while once the caches grow large.
+void Renderer2D::Trim() {
+    auto trim = [&](auto& cache, size_t limit) {
+        if (cache.size() <= limit) return;
+        for (auto it = cache.begin(); it != cache.end();)
+            it = (it->second->lastUsed + 2 < frame_) ? cache.erase(it) : std::next(it);
+    };
+    trim(texts_, kMaxTextTextures);
+    trim(sprites_, kMaxSpriteTextures);
+}
+
+}  // namespace engine

@@ -1,0 +1,125 @@
+#include "platform/backend/sdl_audio.h"
+
+#include <SDL.h>
+#include <SDL_mixer.h>
+
+#include <cmath>
+
+namespace engine {
+
+namespace {
+constexpr int kChannels = 32;
+
+void Put16(std::vector<unsigned char>& b, uint16_t v) {
+    b.push_back(v & 0xff);
+    b.push_back(v >> 8);
+}
+void Put32(std::vector<unsigned char>& b, uint32_t v) {
+    Put16(b, v & 0xffff);
+    Put16(b, v >> 16);
+}
+}  // namespace
+
+std::vector<unsigned char> WavBytes(const PcmClip& clip) {
+    std::vector<unsigned char> b;
+    uint32_t data = static_cast<uint32_t>(clip.samples.size() * 2);
+    int ch = std::max(1, clip.channels);
+    b.reserve(44 + data);
+    for (char c : {'R', 'I', 'F', 'F'}) b.push_back(c);
+    Put32(b, 36 + data);
+    for (char c : {'W', 'A', 'V', 'E', 'f', 'm', 't', ' '}) b.push_back(c);
+    Put32(b, 16);
+    Put16(b, 1);  // PCM
+    Put16(b, static_cast<uint16_t>(ch));
+    Put32(b, static_cast<uint32_t>(clip.sampleRate));
+    Put32(b, static_cast<uint32_t>(clip.sampleRate * ch * 2));
+    Put16(b, static_cast<uint16_t>(ch * 2));
+    Put16(b, 16);
+    for (char c : {'d', 'a', 't', 'a'}) b.push_back(c);
+    Put32(b, data);
+    for (int16_t s : clip.samples) Put16(b, static_cast<uint16_t>(s));
+    return b;
+}
+
+std::unique_ptr<SdlAudioDevice> SdlAudioDevice::Open(std::string* error) {
+    if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
+        if (error) *error = std::string("no sound: ") + SDL_GetError();
+        return nullptr;
+    }
+    if (Mix_OpenAudio(44100, AUDIO_S16SYS, 2, 1024) != 0) {
+        if (error) *error = std::string("no sound: ") + Mix_GetError();
+        SDL_QuitSubSystem(SDL_INIT_AUDIO);
+        return nullptr;
+    }
+    Mix_AllocateChannels(kChannels);
+    std::unique_ptr<SdlAudioDevice> d(new SdlAudioDevice());
+    d->channels_.resize(kChannels);
+    return d;
+}
+
+SdlAudioDevice::~SdlAudioDevice() {
+    Mix_HaltChannel(-1);
+    for (auto& [clip, chunk] : chunks_)
+        if (chunk) Mix_FreeChunk(chunk);
+    Mix_CloseAudio();
+    SDL_QuitSubSystem(SDL_INIT_AUDIO);
+}
+
+Mix_Chunk* SdlAudioDevice::ChunkFor(const AudioClip* clip) {
+    if (!clip || !clip->pcm || clip->pcm->samples.empty()) return nullptr;
+    auto it = chunks_.find(clip);
+    if (it != chunks_.end()) return it->second;
+    // The mixer converts a WAV to the device's rate and channels; it keeps its own copy.
+    std::vector<unsigned char> wav = WavBytes(*clip->pcm);
+    Mix_Chunk* c = Mix_LoadWAV_RW(SDL_RWFromConstMem(wav.data(), static_cast<int>(wav.size())), 1);
+    chunks_[clip] = c;
+    return c;
+}
+
+bool SdlAudioDevice::Owns(const AudioSource& s) const {
+    return s.channel >= 0 && s.channel < static_cast<int>(channels_.size()) && channels_[s.channel].owner.get() == &s;
+}
+
+void SdlAudioDevice::ApplyVolume(int ch) {
+    float v = Clamp01(channels_[ch].volume * listener_);
+    Mix_Volume(ch, static_cast<int>(std::lround(v * MIX_MAX_VOLUME)));
+}
+
+void SdlAudioDevice::Play(AudioSource& s, bool oneShot, const AudioClip* clip, float volume) {
+    Mix_Chunk* chunk = ChunkFor(clip);
+    if (!chunk) return;
+    if (!oneShot && Owns(s)) Mix_HaltChannel(s.channel);  // Play restarts the source's sound
+    int ch = Mix_PlayChannel(-1, chunk, !oneShot && s.loop ? -1 : 0);
+    if (ch < 0 || ch >= static_cast<int>(channels_.size())) return;
+    channels_[ch].owner = oneShot ? Ref<AudioSource>() : Ref<AudioSource>(&s);
+    channels_[ch].volume = volume;
+    ApplyVolume(ch);
+    if (!oneShot) s.channel = ch;
+}
+
+void SdlAudioDevice::Stop(AudioSource& s) {
+    if (Owns(s)) {
+        Mix_HaltChannel(s.channel);
+        channels_[s.channel].owner.reset();
+    }
+    s.channel = -1;
+}
+
+void SdlAudioDevice::SetVolume(AudioSource& s, float volume) {
+    if (!Owns(s)) return;
+    channels_[s.channel].volume = volume;
+    ApplyVolume(s.channel);
+}
+
+void SdlAudioDevice::SetListenerVolume(float v) {
+    listener_ = Clamp01(v);
+    for (int ch = 0; ch < static_cast<int>(channels_.size()); ++ch) ApplyVolume(ch);
+}
+
+void SdlAudioDevice::Adopt(Engine& e) {
+    if (auto* as = e.service<AudioService>()) SetListenerVolume(as->listenerVolume);
+    for (AudioSource* s : e.FindObjectsOfType<AudioSource>())
+        if (s->isPlaying() && s->clip && !s->mute) Play(*s, false, s->clip, s->volume);
+}
+
+}  // namespace engine
