@@ -28,7 +28,8 @@ const std::vector<Recipe>& Recipes() {
             ss << in.rdbuf();
             out.push_back({entry.path().stem().string(), ss.str()});
         }
-        std::sort(out.begin(), out.end(), [](const Recipe& a, const Recipe& b) { return a.name < b.name; });
+        std::sort(out.begin(), out.end(),
+                  [](const Recipe& a, const Recipe& b) { return a.name < b.name; });
         return out;
     }();
     return recipes;
@@ -58,19 +59,17 @@ BENCHMARK(BM_AllSounds)->Unit(benchmark::kMillisecond);
 // One entry per recipe, to see which clip costs what.
 const bool kRegistered = [] {
     for (const Recipe& r : Recipes())
-        benchmark::RegisterBenchmark(("BM_Sound/" + r.name).c_str(),
-                                     [&r](benchmark::State& state) {
-                                         for (auto _ : state) Render(state, r);
-                                     })
-            ->Unit(benchmark::kMillisecond);
+        benchmark::RegisterBenchmark(("BM_Sound/" + r.name).c_str(), [&r](benchmark::State& state) {
+            for (auto _ : state) Render(state, r);
+        })->Unit(benchmark::kMillisecond);
     return true;
 }();
 
 // Cost of one voice for ten seconds: plain and with both filters, to read per-sample cost.
 void BM_OneVoice(benchmark::State& state) {
     const char* plain = R"({"length": 10, "voices": [{"wave": "saw", "pitch": "A4"}]})";
-    const char* filtered =
-        R"({"length": 10, "voices": [{"wave": "saw", "pitch": "A4", "lowpass": 2000, "highpass": 100}]})";
+    const char* filtered = R"({"length": 10, "voices": [{"wave": "saw", "pitch": "A4",
+                                                "lowpass": 2000, "highpass": 100}]})";
     Recipe r{"voice", state.range(0) ? filtered : plain};
     for (auto _ : state) Render(state, r);
     state.SetItemsProcessed(state.iterations() * 441000);

@@ -1,5 +1,6 @@
 #include "app/registry.h"
 
+#include "camera/camera_controls.h"
 #include "gridpuzzle/alpaca.h"
 #include "gridpuzzle/block_butt.h"
 #include "gridpuzzle/show_with_image.h"
@@ -51,6 +52,13 @@ void RegisterComponentTypes() {
     r.Register<ArrowQuadrantsController>("ArrowQuadrantsController");
     r.Register<ShowWithImage>("ShowWithImage");
     r.Register<EnvironmentController>("EnvironmentController");
+    // Camera.
+    r.Register<FollowAlpaca>("FollowAlpaca");
+    r.Register<CameraFollowAlpacaLS>("CameraFollowAlpacaLS");
+    r.Register<ScaleBackground>("ScaleBackground");
+    r.Register<PanButtonController>("PanButtonController");
+    r.Register<Zoomer>("Zoomer");
+    r.Register<ZoomButtonIcon>("ZoomButtonIcon");
     // Progress.
     r.Register<ScoreboardController>("ScoreboardController");
     r.Register<LevelCompleteScreen>("LevelCompleteScreen");

@@ -20,8 +20,8 @@ std::vector<std::string> SplitFields(const std::string& line) {
     return fields;
 }
 
-// Plain decimals only ("1", "-0.5", "+2.25"); no hex, no exponents, no inf or nan, so a
-// typo never turns into a far-away block.
+// Plain decimals only ("1", "-0.5", "+2.25"); no hex, no exponents, no inf or nan, and
+// nothing beyond a million cells out, so a typo never turns into a far-away block.
 bool ParseNumber(const std::string& s, float& v) {
     size_t i = 0;
     if (i < s.size() && (s[i] == '+' || s[i] == '-')) ++i;
@@ -34,7 +34,7 @@ bool ParseNumber(const std::string& s, float& v) {
     if (!digits) return false;
     const char* first = s.data() + (s[0] == '+' ? 1 : 0);
     auto [ptr, ec] = std::from_chars(first, s.data() + s.size(), v, std::chars_format::fixed);
-    return ec == std::errc() && ptr == s.data() + s.size() && std::isfinite(v);
+    return ec == std::errc() && ptr == s.data() + s.size() && std::fabs(v) <= 1e6f;
 }
 
 }  // namespace

@@ -79,6 +79,8 @@ bool BuildLevel(engine::Engine& e, const Board& board, const LevelInfo& info, st
         hi = {std::max(hi.x, b.pos.x), std::max(hi.y, b.pos.y), std::max(hi.z, b.pos.z)};
     }
     Vec3 centre = board.blocks.empty() ? Vec3{} : (lo + hi) * 0.5f;
+    // The camera starts on the alpaca, which it then follows.
+    if (board.hasAlpaca) centre = board.alpaca;
     for (auto* r : roots) {
         if (r->name() == "Main Camera") {
             Vec3 fwd = r->transform()->rotation() * Vec3::forward();

@@ -9,13 +9,10 @@
 
 #include "gridpuzzle/board_file.h"
 #include "gridpuzzle/solver.h"
+#include "progress/scoreboard_controller.h"
 
 namespace gridpuzzle {
 namespace {
-
-// Same numbers as the scoreboard's rating table.
-constexpr int kPars[26] = {999, 999, 999, 999, 10, 46, 15, 24, 116, 104, 62, 9,  18,
-                           35,  48,  50,  56,  25, 144, 65, 205, 47, 98, 114, 129, 999};
 
 bool ParseCount(const std::string& s, long long& v) {
     auto [ptr, ec] = std::from_chars(s.data(), s.data() + s.size(), v);
@@ -37,7 +34,10 @@ std::string BoardPathForLevel(const std::string& contentDir, long long level) {
 
 }  // namespace
 
-int LevelPar(int level) { return level >= 1 && level <= 26 ? kPars[level - 1] : 0; }
+int LevelPar(int level) {
+    const auto& pars = ScoreboardController::bestScoreNumMoves;
+    return level >= 1 && level <= static_cast<int>(pars.size()) ? pars[level - 1] : 0;
+}
 
 int RunSolveCommand(const std::vector<std::string>& args, const std::string& contentDir, std::ostream& out,
                     std::ostream& err) {

@@ -20,7 +20,7 @@ int RunSolveCommand(const std::vector<std::string>& args, const std::string& con
 int RunLevelsCommand(const std::vector<std::string>& args, const std::string& contentDir, std::ostream& out,
                      std::ostream& err);
 
-// The rating par of a level (1..26), 0 outside.
+// The rating par of a level (1..26) from the scoreboard, 0 outside.
 int LevelPar(int level);
 
 constexpr size_t kDefaultMaxStates = 10'000'000;

@@ -52,7 +52,9 @@ RuleModel::RuleModel(const Board& board) {
     if (sx * sy * sz > kMaxCells) {
         // Blocks scattered absurdly far apart: no playable board, and no grid worth allocating.
         tooLarge_ = true;
+        x0_ = y0_ = z0_ = 0;
         alpaca_ = {0, 0, 0};
+        grid_.assign(1, kEmpty);
         return;
     }
     sx_ = static_cast<int>(sx), sy_ = static_cast<int>(sy), sz_ = static_cast<int>(sz);

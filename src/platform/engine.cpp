@@ -324,16 +324,23 @@ void Engine::Adopt(Scene& scene, std::vector<std::unique_ptr<GameObject>>& objec
             scene.roots_.push_back(r);
         }
     }
-    for (GameObject* r : roots) {
-        bool parentActive = parent ? parent->gameObject()->activeInHierarchy() : true;
-        if (parentActive && r->activeSelf()) ActivateHierarchy(r);
-    }
+    // Everything loaded together is active before the first creation step runs, so a
+    // component's Awake finds the other objects of its scene.
+    std::vector<GameObject*> changed;
+    bool parentActive = parent ? parent->gameObject()->activeInHierarchy() : true;
+    for (GameObject* r : roots)
+        if (parentActive && r->activeSelf()) r->UpdateActiveInHierarchy(true, changed);
+    RunCreationSteps(changed);
 }
 
 void Engine::ActivateHierarchy(GameObject* go) {
     std::vector<GameObject*> changed;
     Transform* p = go->transform_->parent();
     go->UpdateActiveInHierarchy(p ? p->gameObject()->activeInHierarchy() : true, changed);
+    RunCreationSteps(changed);
+}
+
+void Engine::RunCreationSteps(const std::vector<GameObject*>& changed) {
     for (GameObject* g : changed) {
         if (!g->activeInHierarchy_ || g->destroyed_) continue;
         g->awoken_ = true;

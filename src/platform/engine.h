@@ -183,6 +183,7 @@ private:
     void UnindexObject(GameObject* go);
     void DestroyNow(GameObject* go);  // the immediate part of destruction
     void ActivateHierarchy(GameObject* go);
+    void RunCreationSteps(const std::vector<GameObject*>& newlyActive);
     void DeactivateHierarchy(GameObject* go);
     void ComponentAttached(Component* c);
     void ComponentBecameActive(Component* c);

@@ -496,6 +496,20 @@ bool BoxesOverlap(const BoxView& A, const BoxView& B) {
     return true;
 }
 
+// A contact found while sweeping the character controller.
+struct SweepHit {
+    float t = 0;
+    Vec3 n, point;
+    uint32_t slot = 0;
+    uint32_t serial = 0;
+};
+
+// A collider (or one triangle of a mesh) the controller's move may reach.
+struct MoveCand {
+    uint32_t slot;
+    int tri;  // first vertex of the mesh triangle, or -1
+};
+
 // Tolerances of the character controller, in world units.
 constexpr float kContactOffset = 1e-4f;  // extra gap kept so rounding never reaches the skin
 constexpr float kTouch = 1e-5f;          // distances within this of contact count as touching
@@ -528,6 +542,11 @@ struct PhysicsWorld::Impl {
         void* ownerB;
     };
     std::vector<Pair> pairs;  // contacts at the last StepContacts, sorted
+
+    // Scratch of MoveCharacter, kept to spare allocations every frame.
+    std::vector<MoveCand> moveCands;
+    std::vector<SweepHit> moveTies, moveKeep;
+    std::vector<uint32_t> moveTouched;
 
     static uint32_t SlotOf(ColliderId id) { return (id & 0xFFFFFu) - 1; }
     static ColliderId IdOf(uint32_t slot, uint32_t gen) { return ((gen & 0xFFFu) << 20) | (slot + 1); }
@@ -1197,13 +1216,6 @@ std::vector<PhysicsWorld::ContactEvent> PhysicsWorld::StepContacts() {
 
 namespace {
 
-struct SweepHit {
-    float t = 0;
-    Vec3 n, point;
-    uint32_t slot = 0;
-    uint32_t serial = 0;
-};
-
 // A vertical capsule core (centre c, half segment hs) grown to radius R moving along unit dir.
 struct Mover {
     Vec3 c;
@@ -1367,11 +1379,8 @@ uint32_t MoveCharacter(PhysicsWorld& world, CharacterController& cc, Vec3 motion
     float lift = (cc.isGrounded && side.sqrMagnitude() > 0) ? std::max(0.0f, cc.stepOffset) : 0.0f;
 
     // Everything the move can reach, gathered once.
-    struct Cand {
-        uint32_t slot;
-        int tri;  // mesh triangle start, or -1
-    };
-    std::vector<Cand> cands;
+    std::vector<MoveCand>& cands = w.moveCands;
+    cands.clear();
     {
         float reach = motion.magnitude() + 2 * lift + 0.01f;
         Vec3 ext(mv.R + reach, mv.hs + mv.R + reach, mv.R + reach);
@@ -1395,10 +1404,11 @@ uint32_t MoveCharacter(PhysicsWorld& world, CharacterController& cc, Vec3 motion
     }
 
     // First contact along dir within L; every collider touched at that same moment goes to ties.
-    std::vector<SweepHit> ties;
+    std::vector<SweepHit>& ties = w.moveTies;
+    std::vector<SweepHit>& keep = w.moveKeep;
     auto sweep = [&](Vec3 dir, float L, SweepHit& first) {
         ties.clear();
-        for (const Cand& cd : cands) {
+        for (const MoveCand& cd : cands) {
             const Shape& sh = w.shapes[cd.slot];
             SweepHit h;
             bool hit = false;
@@ -1433,7 +1443,7 @@ uint32_t MoveCharacter(PhysicsWorld& world, CharacterController& cc, Vec3 motion
         if (ties.empty()) return false;
         float tmin = kInf;
         for (const SweepHit& h : ties) tmin = std::min(tmin, h.t);
-        std::vector<SweepHit> keep;
+        keep.clear();
         for (const SweepHit& h : ties)
             if (h.t <= tmin + kTouch) keep.push_back(h);
         std::sort(keep.begin(), keep.end(), [](const SweepHit& a, const SweepHit& b) {
@@ -1452,7 +1462,8 @@ uint32_t MoveCharacter(PhysicsWorld& world, CharacterController& cc, Vec3 motion
 
     uint32_t flags = CollisionFlag::None;
     float travelled = 0;
-    std::vector<uint32_t> touched;
+    std::vector<uint32_t>& touched = w.moveTouched;
+    touched.clear();
     auto report = [&](Vec3 dir, uint32_t flag) {
         flags |= flag;
         for (const SweepHit& h : ties) {

@@ -90,7 +90,7 @@ public:
     void Remove(ColliderId id);
     void SetPose(ColliderId id, const PoseTRS& pose);
     void SetEnabled(ColliderId id, bool enabled);
-    void Update(ColliderId id, const ColliderDesc& desc);  // new shape and/or flags
+    void Update(ColliderId id, const ColliderDesc& desc);  // new shape and flags, `enabled` too
     // Read-only on purpose: changes go through Update/SetEnabled so derived data stays right.
     const ColliderDesc* Get(ColliderId id) const;
     const PoseTRS* GetPose(ColliderId id) const;
@@ -145,9 +145,8 @@ public:
     };
     std::vector<ContactEvent> StepContacts();
 
-    struct Impl;
-
 private:
+    struct Impl;
     friend uint32_t MoveCharacter(PhysicsWorld&, CharacterController&, Vec3,
                                   std::vector<ControllerHit>*);
     std::unique_ptr<Impl> impl_;
@@ -184,9 +183,10 @@ struct ControllerHit {
 // Moves by `motion` (world units) with collide-and-slide against enabled solid colliders of
 // layerMask. The move goes up (the rise of the motion, plus stepOffset when grounded and
 // moving sideways), then sideways with sliding, then down (the fall of the motion plus the
-// step lift taken). Flags: Above when the rise was cut short, Below for walkable ground (not
-// steeper than slopeLimit) met on the way, Sides for everything steeper, which the controller
-// slides along (so it slides off a block edge rather than perching on it). Sets
+// step lift taken). Flags: Above when the rise was cut short or a ceiling was met, Below for
+// walkable ground (not steeper than slopeLimit) met on the way, Sides for anything steeper,
+// which the controller slides along (so it slides off a block edge rather than perching on
+// it). Sets
 // position, collisionFlags and isGrounded (= Below), fills `hits` (cleared first; one per
 // collider, in order of first touch) and returns the flags. A motion shorter than
 // minMoveDistance does nothing and returns the previous flags.
@@ -194,7 +194,8 @@ uint32_t MoveCharacter(PhysicsWorld& world, CharacterController& cc, Vec3 motion
                        std::vector<ControllerHit>* hits = nullptr);
 
 // The collider the object layer should register for a controller (a kinematic capsule), so
-// that triggers see the character; pass its id back as `cc.self`.
+// that triggers see the character: set its id as `cc.self` (the move then ignores it) and
+// SetPose it to cc.position after each move.
 ColliderDesc ControllerColliderDesc(const CharacterController& cc);
 
 }  // namespace engine

@@ -3,18 +3,16 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
-#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <map>
 #include <memory>
+#include <nlohmann/json.hpp>
 #include <set>
 #include <sstream>
 #include <system_error>
 #include <thread>
-
-#include <nlohmann/json.hpp>
 
 namespace engine {
 
@@ -107,6 +105,14 @@ double GetNumber(const json& obj, const char* key, double def, double lo, double
     return v;
 }
 
+double GetInt(const json& obj, const char* key, double def, double lo, double hi,
+              const std::string& where) {
+    double v = GetNumber(obj, key, def, lo, hi, where);
+    if (v != std::floor(v))
+        Fail(where, Quote(key) + " must be a whole number (got " + Num(v) + ")");
+    return v;
+}
+
 // "C4", "F#5", "Bb3", "A-1" -> Hz with A4 = 440 in equal temperament; false if not a note.
 bool ParseNoteName(const std::string& s, double& hz) {
     static constexpr int kOffsets[7] = {9, 11, 0, 2, 4, 5, 7};  // A B C D E F G from C
@@ -115,11 +121,19 @@ bool ParseNoteName(const std::string& s, double& hz) {
     if (letter < 'A' || letter > 'G') return false;
     int semis = kOffsets[letter - 'A'];
     size_t i = 1;
-    if (s[i] == '#') { ++semis; ++i; }
-    else if (s[i] == 'b') { --semis; ++i; }
+    if (s[i] == '#') {
+        ++semis;
+        ++i;
+    } else if (s[i] == 'b') {
+        --semis;
+        ++i;
+    }
     if (i >= s.size()) return false;
     bool negative = false;
-    if (s[i] == '-') { negative = true; ++i; }
+    if (s[i] == '-') {
+        negative = true;
+        ++i;
+    }
     if (i + 1 != s.size() || s[i] < '0' || s[i] > '9') return false;
     int octave = (s[i] - '0') * (negative ? -1 : 1);
     if (negative && octave != -1) return false;
@@ -145,16 +159,18 @@ public:
     std::vector<NoteEvent> events;
 
     void Parse() {
-        CheckKeys(root_, {"sampleRate", "loop", "length", "bars", "tempo", "beatsPerBar", "gain",
-                          "peak", "instruments", "voices", "tracks"},
+        if (!root_.is_object()) Fail("", "a recipe must be a JSON object");
+        CheckKeys(root_,
+                  {"sampleRate", "loop", "length", "bars", "tempo", "beatsPerBar", "gain", "peak",
+                   "instruments", "voices", "tracks"},
                   "");
-        sampleRate = static_cast<int>(GetNumber(root_, "sampleRate", 44100, 8000, 192000, ""));
+        sampleRate = static_cast<int>(GetInt(root_, "sampleRate", 44100, 8000, 192000, ""));
         if (root_.contains("loop")) {
             if (!root_["loop"].is_boolean()) Fail("", "\"loop\" must be true or false");
             loop = root_["loop"].get<bool>();
         }
         tempo = GetNumber(root_, "tempo", 120, 20, 400, "");
-        beatsPerBar = static_cast<int>(GetNumber(root_, "beatsPerBar", 4, 1, 16, ""));
+        beatsPerBar = static_cast<int>(GetInt(root_, "beatsPerBar", 4, 1, 16, ""));
         gain = GetNumber(root_, "gain", 1, 0, 100, "");
         if (root_.contains("peak")) {
             hasPeak = true;
@@ -164,26 +180,40 @@ public:
 
         if (auto it = root_.find("instruments"); it != root_.end()) {
             if (!it->is_object()) Fail("", "\"instruments\" must be an object of named sounds");
-            for (auto inst = it->begin(); inst != it->end(); ++inst) {
-                std::string where = "instrument " + Quote(inst.key());
-                CheckKeys(*inst, SoundKeys(), where);
-                instruments[inst.key()] = ParseSound(*inst, where);
-            }
+            for (auto inst = it->begin(); inst != it->end(); ++inst) Instrument(inst.key(), "");
         }
         if (auto it = root_.find("voices"); it != root_.end()) {
             if (!it->is_array()) Fail("", "\"voices\" must be an array");
-            for (size_t i = 0; i < it->size(); ++i) ParseVoice((*it)[i], "voice " + std::to_string(i + 1));
+            for (size_t i = 0; i < it->size(); ++i)
+                ParseVoice((*it)[i], "voice " + std::to_string(i + 1));
         }
         if (auto it = root_.find("tracks"); it != root_.end()) {
             if (!it->is_array()) Fail("", "\"tracks\" must be an array");
-            for (size_t i = 0; i < it->size(); ++i) ParseTrack((*it)[i], "track " + std::to_string(i + 1));
+            for (size_t i = 0; i < it->size(); ++i)
+                ParseTrack((*it)[i], "track " + std::to_string(i + 1));
         }
     }
 
 private:
     const json& root_;
 
+    std::set<std::string> resolving_;  // instruments being parsed, to catch circular bases
+
     double BeatSeconds() const { return 60.0 / tempo; }
+
+    // An instrument may build on another one named anywhere in "instruments".
+    const Sound& Instrument(const std::string& name, const std::string& where) {
+        if (auto found = instruments.find(name); found != instruments.end()) return found->second;
+        auto list = root_.find("instruments");
+        if (list == root_.end() || !list->is_object() || !list->contains(name))
+            Fail(where, "unknown instrument " + Quote(name));
+        std::string self = "instrument " + Quote(name);
+        if (!resolving_.insert(name).second) Fail(self, "builds on itself");
+        CheckKeys((*list)[name], SoundKeys(), self);
+        Sound s = ParseSound((*list)[name], self);
+        resolving_.erase(name);
+        return instruments[name] = s;
+    }
 
     void ParseLength() {
         bool hasLength = root_.contains("length"), hasBars = root_.contains("bars");
@@ -200,8 +230,8 @@ private:
 
     static const std::set<std::string>& SoundKeys() {
         static const std::set<std::string> keys = {
-            "instrument", "wave",    "duty",     "seed",      "pitch",      "pitchEnd",
-            "bend",       "sweep",   "env",      "vibrato",   "lowpass",    "lowpassEnd",
+            "instrument", "wave",        "duty", "seed",    "pitch",   "pitchEnd",
+            "bend",       "sweep",       "env",  "vibrato", "lowpass", "lowpassEnd",
             "highpass",   "highpassEnd", "gain", "echo"};
         return keys;
     }
@@ -227,14 +257,11 @@ private:
     }
 
     // Keys present in obj override the sound it names as "instrument" (or the defaults).
-    Sound ParseSound(const json& obj, const std::string& where) const {
+    Sound ParseSound(const json& obj, const std::string& where) {
         Sound s;
         if (auto it = obj.find("instrument"); it != obj.end()) {
             if (!it->is_string()) Fail(where, "\"instrument\" must name an instrument");
-            auto found = instruments.find(it->get<std::string>());
-            if (found == instruments.end())
-                Fail(where, "unknown instrument " + Quote(it->get<std::string>()));
-            s = found->second;
+            s = Instrument(it->get<std::string>(), where);
         }
         if (auto it = obj.find("wave"); it != obj.end()) {
             static const std::map<std::string, Wave> kWaves = {{"sine", Wave::Sine},
@@ -250,7 +277,7 @@ private:
             s.wave = w->second;
         }
         s.duty = GetNumber(obj, "duty", s.duty, 0.01, 0.99, where);
-        s.seed = static_cast<uint32_t>(GetNumber(obj, "seed", s.seed, 0, 4294967295.0, where));
+        s.seed = static_cast<uint32_t>(GetInt(obj, "seed", s.seed, 0, 4294967295.0, where));
         if (auto it = obj.find("pitch"); it != obj.end()) {
             s.pitch = ParsePitchValue(*it, "pitch", where);
             s.hasPitch = true;
@@ -295,7 +322,8 @@ private:
         if (auto it = obj.find("echo"); it != obj.end()) {
             std::string w = where + " echo";
             CheckKeys(*it, {"times", "delay", "gain"}, w);
-            s.echoTimes = static_cast<int>(GetNumber(*it, "times", s.echoTimes > 0 ? s.echoTimes : 2, 0, 16, w));
+            s.echoTimes =
+                static_cast<int>(GetInt(*it, "times", s.echoTimes > 0 ? s.echoTimes : 2, 0, 16, w));
             s.echoDelay = GetNumber(*it, "delay", s.echoDelay, 0.001, 10, w);
             s.echoGain = GetNumber(*it, "gain", s.echoGain, 0, 1, w);
         }
@@ -317,7 +345,8 @@ private:
         e.start = GetNumber(v, "start", 0, 0, kMaxClipSeconds, where);
         double rest = std::max(0.0, lengthSeconds - e.start);
         if (v.contains("length") && v["length"].is_number() && v["length"].get<double>() < 0)
-            Fail(where, "\"length\" must not be negative (got " + Num(v["length"].get<double>()) + ")");
+            Fail(where,
+                 "\"length\" must not be negative (got " + Num(v["length"].get<double>()) + ")");
         e.gate = GetNumber(v, "length", rest, 0, kMaxClipSeconds, where);
         if (!s->hasPitch && s->wave != Wave::Noise) Fail(where, "missing \"pitch\"");
         e.freq = s->hasPitch ? s->pitch : 0;
@@ -383,16 +412,14 @@ private:
     };
 
     void ParseTrack(const json& t, const std::string& where) {
-        CheckKeys(t, {"instrument", "gain", "transpose", "offset", "repeat", "every", "step",
-                      "steps", "notes"},
+        CheckKeys(t,
+                  {"instrument", "gain", "transpose", "offset", "repeat", "every", "step", "steps",
+                   "notes"},
                   where);
         Sound base;
         if (auto it = t.find("instrument"); it != t.end()) {
             if (it->is_string()) {
-                auto found = instruments.find(it->get<std::string>());
-                if (found == instruments.end())
-                    Fail(where, "unknown instrument " + Quote(it->get<std::string>()));
-                base = found->second;
+                base = Instrument(it->get<std::string>(), where);
             } else if (it->is_object()) {
                 CheckKeys(*it, SoundKeys(), where + " instrument");
                 base = ParseSound(*it, where + " instrument");
@@ -404,7 +431,7 @@ private:
         const Sound* s = Keep(base);
         double transpose = GetNumber(t, "transpose", 0, -48, 48, where);
         double offset = GetNumber(t, "offset", 0, 0, 100000, where);
-        int repeat = static_cast<int>(GetNumber(t, "repeat", 1, 1, 1000, where));
+        int repeat = static_cast<int>(GetInt(t, "repeat", 1, 1, 1000, where));
 
         bool hasSteps = t.contains("steps"), hasNotes = t.contains("notes");
         if (hasSteps == hasNotes) Fail(where, "needs either \"steps\" or \"notes\"");
@@ -449,11 +476,13 @@ private:
                 std::string w = where + " note " + std::to_string(i + 1);
                 if (!n.is_array() || n.size() < 3 || n.size() > 4 || !n[1].is_number() ||
                     !n[2].is_number() || (n.size() == 4 && !n[3].is_number()))
-                    Fail(w, "a note is [pitch, startBeat, lengthBeats] or [pitch, startBeat, "
-                            "lengthBeats, velocity]");
+                    Fail(w,
+                         "a note is [pitch, startBeat, lengthBeats] or [pitch, startBeat, "
+                         "lengthBeats, velocity]");
                 double start = n[1].get<double>(), beats = n[2].get<double>();
                 double vel = n.size() == 4 ? n[3].get<double>() : 1.0;
-                if (!(start >= 0)) Fail(w, "start beat must not be negative (got " + Num(start) + ")");
+                if (!(start >= 0))
+                    Fail(w, "start beat must not be negative (got " + Num(start) + ")");
                 if (!(beats > 0)) Fail(w, "length must be positive (got " + Num(beats) + ")");
                 if (!(vel >= 0) || vel > 4) Fail(w, "velocity must be between 0 and 4");
                 pattern.push_back({n[0], start, beats, vel, w});
@@ -521,10 +550,13 @@ struct Noise {
 class EnvelopeShape {
 public:
     EnvelopeShape(const Envelope& env, double gate, double sr)
-        : attackEnd_(env.attack * sr), decayEnd_((env.attack + env.decay) * sr), gateEnd_(gate * sr),
+        : attackEnd_(env.attack * sr),
+          decayEnd_((env.attack + env.decay) * sr),
+          gateEnd_(gate * sr),
           invAttack_(attackEnd_ > 0 ? 1.0 / attackEnd_ : 0),
           invDecay_(env.decay > 0 ? 1.0 / (env.decay * sr) : 0),
-          invRelease_(env.release > 0 ? 1.0 / (env.release * sr) : 0), sustain_(env.sustain) {
+          invRelease_(env.release > 0 ? 1.0 / (env.release * sr) : 0),
+          sustain_(env.sustain) {
         atGate_ = Held(gateEnd_);
     }
     // Stages: 0 attack, 1 decay, 2 sustain, 3 release, 4 silent.
@@ -623,8 +655,10 @@ void RenderNoteAs(const NoteEvent& e, double startSec, double amp, int sampleRat
     }
 
     double freqEnd = e.freq;
-    if (s.hasPitchEnd && s.hasPitch) freqEnd = e.freq * (s.pitchEnd / s.pitch);
-    else if (s.bend != 0) freqEnd = e.freq * std::exp2(s.bend / 12.0);
+    if (s.hasPitchEnd && s.hasPitch)
+        freqEnd = e.freq * (s.pitchEnd / s.pitch);
+    else if (s.bend != 0)
+        freqEnd = e.freq * std::exp2(s.bend / 12.0);
     const double sweep = s.sweep > 0 ? s.sweep : e.gate;
     const double filterTime = std::max(e.gate, 1.0 / sr);
     const EnvelopeShape envelope(s.env, e.gate, sr);
@@ -632,7 +666,7 @@ void RenderNoteAs(const NoteEvent& e, double startSec, double amp, int sampleRat
     Noise noise(e.seed);
     float held = noise.Next();
     double phase = 0;
-    float lp = 0, hpLow = 0;
+    float lp = 0, hpLow = 0, lpA = 0, hpA = 0;
     const bool useLp = s.lowpass > 0, useHp = s.highpass > 0;
     float* out = mix.data();
     float buf[kControlBlock];
@@ -653,13 +687,17 @@ void RenderNoteAs(const NoteEvent& e, double startSec, double amp, int sampleRat
 
         // One-pole filters, written as blends so the loop-carried chain is one multiply-add.
         if (useLp) {
-            const float a = static_cast<float>(OnePoleCoef(Glide(s.lowpass, s.lowpassEnd, t, filterTime), sampleRate));
-            const float keep = 1.0f - a;
+            if (b == 0 || s.lowpassEnd > 0)
+                lpA = static_cast<float>(
+                    OnePoleCoef(Glide(s.lowpass, s.lowpassEnd, t, filterTime), sampleRate));
+            const float a = lpA, keep = 1.0f - a;
             for (int j = 0; j < count; ++j) buf[j] = lp = keep * lp + a * buf[j];
         }
         if (useHp) {
-            const float a = static_cast<float>(OnePoleCoef(Glide(s.highpass, s.highpassEnd, t, filterTime), sampleRate));
-            const float keep = 1.0f - a;
+            if (b == 0 || s.highpassEnd > 0)
+                hpA = static_cast<float>(
+                    OnePoleCoef(Glide(s.highpass, s.highpassEnd, t, filterTime), sampleRate));
+            const float a = hpA, keep = 1.0f - a;
             for (int j = 0; j < count; ++j) {
                 hpLow = keep * hpLow + a * buf[j];
                 buf[j] -= hpLow;
@@ -673,8 +711,7 @@ void RenderNoteAs(const NoteEvent& e, double startSec, double amp, int sampleRat
                 count > 1 ? static_cast<float>((amp * envelope(last) - e0) / (count - 1)) : 0.0f;
             for (int j = 0; j < count; ++j) buf[j] *= e0 + step * j;
         } else {
-            for (int j = 0; j < count; ++j)
-                buf[j] *= static_cast<float>(amp * envelope(first + j));
+            for (int j = 0; j < count; ++j) buf[j] *= static_cast<float>(amp * envelope(first + j));
         }
 
         // Mix in, wrapping round the end of a loop.
@@ -799,8 +836,8 @@ bool SynthesizeRecipe(const std::string& recipeJson, const std::string& name, Pc
         root = json::parse(recipeJson, nullptr, true, /*ignore_comments=*/true);
     } catch (const json::parse_error& e) {
         std::string what = e.what();
-        if (auto close = what.find("] "); what.rfind("[json.exception", 0) == 0 &&
-                                          close != std::string::npos)
+        if (auto close = what.find("] ");
+            what.rfind("[json.exception", 0) == 0 && close != std::string::npos)
             what = what.substr(close + 2);
         error = OneLine(name + ": bad JSON: " + what);
         return false;

@@ -75,6 +75,7 @@ INSTANTIATE_TEST_SUITE_P(
         BadBoard{"grass 0 - 0\n", "content/boards/B5.board:1: bad number '-', expected 'NAME X Y Z'"},
         BadBoard{"grass 0 1.2.3 0\n", "content/boards/B5.board:1: bad number '1.2.3', expected 'NAME X Y Z'"},
         BadBoard{"grass 0x1 0 0\n", "content/boards/B5.board:1: bad number '0x1', expected 'NAME X Y Z'"},
+        BadBoard{"grass 0 0 10000000\n", "content/boards/B5.board:1: bad number '10000000', expected 'NAME X Y Z'"},
         BadBoard{"alpaca 0 1 0\ngrass 0 0 0\nalpaca 1 1 0\n",
                  "content/boards/B5.board:3: second alpaca line (the first is line 1)"}));
 

@@ -271,6 +271,13 @@ TEST(SolverSearch, LaterBlockInACellReplacesTheEarlierOne) {
         << "decoration is no floor";
 }
 
+TEST(SolverSearch, BoardSpreadTooFarIsNotSearched) {
+    // Two blocks a million cells apart in x and z would need a grid of 10^12 cells.
+    SolveResult r = Solve(MakeBoard("alpaca 0 1 0\nstart 0 0 0\nwinblock 1000000 0 1000000\n"), 100);
+    EXPECT_EQ(r.status, SolveResult::GaveUp);
+    EXPECT_EQ(r.states, 0u);
+}
+
 TEST(SolverSearch, StartCellDecidesAtOnce) {
     SolveResult onStar = Solve(MakeBoard("alpaca 0 1 0\nwinblock 0 0 0\n"), 100);
     EXPECT_EQ(onStar.status, SolveResult::Solved);

@@ -653,7 +653,7 @@ TEST_F(EngineTest, RoutineWaitsSeconds) {
     Step(3);
     EXPECT_EQ(TakeEvents(), (Events{"wait@0", "woke@2"}));
 
-    // Started inside a frame (at 0.75 s): wakes at the first frame at or past 1.75 s.
+    // Started inside frame 4 (1 s): wakes at the first frame at or past 2 s.
     w->onUpdate = [](Walker& self) {
         self.StartRoutine(self.WaitSeconds(1));
         self.onUpdate = nullptr;

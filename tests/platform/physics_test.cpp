@@ -63,7 +63,7 @@ void ExpectVec(Vec3 got, Vec3 want, float tol = kEps) {
 // ---------------------------------------------------------------------------------------------
 // Ray casts against a column of boxes, a trigger above it and a box on another layer higher up.
 
-class RayColumn : public ::testing::Test {
+class PhysicsRayColumn : public ::testing::Test {
 protected:
     void SetUp() override {
         for (int y = 0; y < 5; ++y) column[y] = world.Add(Box(), At({0, float(y), 0}));
@@ -75,7 +75,7 @@ protected:
     ColliderId trigger = 0, layer4 = 0;
 };
 
-TEST_F(RayColumn, FirstHitFollowsDistanceMaskAndTriggerRules) {
+TEST_F(PhysicsRayColumn, FirstHitFollowsDistanceMaskAndTriggerRules) {
     const uint32_t kDefault = 1u;
     enum Target { None, Col0, Col1, Col3, Col4, Trig, L4 };
     struct Case {
@@ -123,7 +123,7 @@ TEST_F(RayColumn, FirstHitFollowsDistanceMaskAndTriggerRules) {
     }
 }
 
-TEST_F(RayColumn, AllHitsAreSortedOncePerColliderAndCut) {
+TEST_F(PhysicsRayColumn, AllHitsAreSortedOncePerColliderAndCut) {
     std::vector<RaycastHit> hits = world.RaycastAll({0, 20, 0}, {0, -1, 0}, INFINITY, ~0u, QueryTriggers::Collide);
     std::vector<ColliderId> want = {layer4, trigger, column[4], column[3], column[2], column[1], column[0]};
     ASSERT_EQ(hits.size(), want.size());
@@ -142,7 +142,7 @@ TEST_F(RayColumn, AllHitsAreSortedOncePerColliderAndCut) {
     EXPECT_EQ(hits[1].collider, column[3]);
 }
 
-TEST(Raycast, MeshIsReportedOnceAtItsNearestFace) {
+TEST(PhysicsRaycast, MeshIsReportedOnceAtItsNearestFace) {
     PhysicsWorld world;
     ColliderId mesh = world.Add(CubeMesh(), At({0, 0, 0}, Quat{}, {2, 2, 2}));
     std::vector<RaycastHit> hits = world.RaycastAll({-5, 0.1f, 0.2f}, {1, 0, 0});
@@ -152,7 +152,7 @@ TEST(Raycast, MeshIsReportedOnceAtItsNearestFace) {
     ExpectVec(hits[0].normal, {-1, 0, 0});
 }
 
-TEST(Raycast, CurvedAndRotatedShapes) {
+TEST(PhysicsRaycast, CurvedAndRotatedShapes) {
     PhysicsWorld world;
     ColliderId sphere = world.Add(Sphere(0.5f), At({0, 0, 0}, Quat{}, {2, 1, 1}));  // radius 1
     ColliderId capsule = world.Add(Capsule(0.5f, 3, 2), At({5, 0, 0}));              // along z
@@ -190,7 +190,7 @@ TEST(Raycast, CurvedAndRotatedShapes) {
 // The grid must never change an answer: compare ray casts and box overlaps with a plain loop
 // over axis-aligned boxes of odd sizes and offsets (many span several cells, some touch cell
 // borders exactly), also after moving, reshaping and removing some.
-TEST(BroadPhase, AgreesWithBruteForce) {
+TEST(PhysicsBroadPhase, AgreesWithBruteForce) {
     std::mt19937 rng(7);
     std::uniform_real_distribution<float> pos(-6, 6), size(0.1f, 2.6f), unit(-1, 1);
     PhysicsWorld world;
@@ -291,7 +291,7 @@ TEST(BroadPhase, AgreesWithBruteForce) {
 // ---------------------------------------------------------------------------------------------
 // Overlaps
 
-class Overlaps : public ::testing::Test {
+class PhysicsOverlaps : public ::testing::Test {
 protected:
     void SetUp() override {
         a = world.Add(Box(), At({0, 0, 0}));
@@ -307,7 +307,7 @@ protected:
     ColliderId a, b, c, ball, pill, diamond, ghost, mesh;
 };
 
-TEST_F(Overlaps, BoxQueries) {
+TEST_F(PhysicsOverlaps, BoxQueries) {
     struct Case {
         const char* name;
         Vec3 center, half;
@@ -339,7 +339,7 @@ TEST_F(Overlaps, BoxQueries) {
     EXPECT_TRUE(world.OverlapBox({0, 0, -3}, {0.1f, 0.1f, 0.1f}, Quat{}, ~0u, QueryTriggers::Ignore).empty());
 }
 
-TEST_F(Overlaps, SphereQueries) {
+TEST_F(PhysicsOverlaps, SphereQueries) {
     struct Case {
         const char* name;
         Vec3 center;
@@ -368,7 +368,7 @@ TEST_F(Overlaps, SphereQueries) {
 // ---------------------------------------------------------------------------------------------
 // World bounds, disabled colliders and ids
 
-TEST(WorldBounds, ShapesUnderScaleAndRotation) {
+TEST(PhysicsWorldBounds, ShapesUnderScaleAndRotation) {
     struct Case {
         const char* name;
         ColliderDesc desc;
@@ -398,7 +398,7 @@ TEST(WorldBounds, ShapesUnderScaleAndRotation) {
     }
 }
 
-TEST(WorldBounds, DisabledBoxKeepsBoundsButQueriesSkipIt) {
+TEST(PhysicsWorldBounds, DisabledBoxKeepsBoundsButQueriesSkipIt) {
     PhysicsWorld world;
     ColliderId lower = world.Add(Box(), At({0, 0, 0}));
     ColliderId upper = world.Add(Box(), At({0, 1, 0}, Quat{}, {2, 1, 2}));
@@ -415,7 +415,7 @@ TEST(WorldBounds, DisabledBoxKeepsBoundsButQueriesSkipIt) {
     EXPECT_EQ(hit.collider, upper);
 }
 
-TEST(WorldBounds, RemovedIdsStayInvalidWhenSlotsAreReused) {
+TEST(PhysicsWorldBounds, RemovedIdsStayInvalidWhenSlotsAreReused) {
     PhysicsWorld world;
     ColliderId first = world.Add(Box(), At({0, 0, 0}));
     world.Remove(first);
@@ -431,7 +431,7 @@ TEST(WorldBounds, RemovedIdsStayInvalidWhenSlotsAreReused) {
     EXPECT_FALSE(world.Raycast({0, 5, 0}, {0, -1, 0}, hit));
 }
 
-TEST(Layers, NamesAndMasks) {
+TEST(PhysicsLayers, NamesAndMasks) {
     EXPECT_EQ(PhysicsWorld::NameToLayer("Default"), 0);
     EXPECT_EQ(PhysicsWorld::NameToLayer("Ground"), -1);
     PhysicsWorld::DefineLayer(8, "Ground");
@@ -445,7 +445,7 @@ TEST(Layers, NamesAndMasks) {
 // ---------------------------------------------------------------------------------------------
 // Character controller on a floor of unit blocks (tops at y = 0.5).
 
-class Walker : public ::testing::Test {
+class CharacterWalker : public ::testing::Test {
 protected:
     static constexpr float kDt = 1.0f / 60;
     void SetUp() override {
@@ -472,7 +472,7 @@ protected:
     const float rest = 0.5f + 0.08f;  // resting on a block top, skin width above it
 };
 
-TEST_F(Walker, SettlesOnTheFloorAndStaysGroundedWhileWalking) {
+TEST_F(CharacterWalker, SettlesOnTheFloorAndStaysGroundedWhileWalking) {
     Floor(-2, 8);
     cc.position = {0, 1.5f, 0};
     cc.isGrounded = false;
@@ -499,10 +499,10 @@ struct WallCase {
     PoseTRS pose;
 };
 
-class WalkerWall : public Walker, public ::testing::WithParamInterface<WallCase> {};
+class CharacterWalkerWall : public CharacterWalker, public ::testing::WithParamInterface<WallCase> {};
 
 // Every shape kind with its near side at x = 2.5 in front of the walker.
-TEST_P(WalkerWall, StopsAtTheNearSideWithSidesFlag) {
+TEST_P(CharacterWalkerWall, StopsAtTheNearSideWithSidesFlag) {
     Floor(-2, 6);
     ColliderId wall = world.Add(GetParam().desc, GetParam().pose);
     uint32_t flags = 0;
@@ -528,7 +528,7 @@ ColliderDesc QuadWall() {
 }
 
 INSTANTIATE_TEST_SUITE_P(
-    Kinds, WalkerWall,
+    Kinds, CharacterWalkerWall,
     ::testing::Values(
         WallCase{"block", Box(), At({3, 1, 0})},
         WallCase{"quarter_turned_block", Box({2, 1, 1}), At({3, 1, 0}, Quat::AngleAxis(90, Vec3::up()))},
@@ -539,7 +539,7 @@ INSTANTIATE_TEST_SUITE_P(
         WallCase{"mesh", QuadWall(), At({0, 0, 0})}),
     [](const ::testing::TestParamInfo<WallCase>& info) { return std::string(info.param.name); });
 
-TEST_F(Walker, ClimbsLowStepsButNotBlocks) {
+TEST_F(CharacterWalker, ClimbsLowStepsButNotBlocks) {
     Floor(-2, 6);
     ColliderId step = world.Add(Box({3, 0.2f, 5}), At({4, 0.6f, 0}));  // x 2.5..5.5, top at 0.7
     for (int i = 0; i < 40; ++i) Frame({0.1f, 0, 0});
@@ -549,7 +549,7 @@ TEST_F(Walker, ClimbsLowStepsButNotBlocks) {
     EXPECT_TRUE(Touched(step));
 }
 
-TEST_F(Walker, StepsOffALedgeAndLandsBelow) {
+TEST_F(CharacterWalker, StepsOffALedgeAndLandsBelow) {
     Floor(-2, 3);     // upper level, tops at 0.5, edge at x = 3.5
     Floor(4, 9, -2);  // lower level, tops at -1.5
     bool airborne = false;
@@ -574,7 +574,7 @@ TEST_F(Walker, StepsOffALedgeAndLandsBelow) {
     EXPECT_LT(cc.position.x, 4.2f);
 }
 
-TEST_F(Walker, DoesNotPerchOnAnEdgeItCannotStandOn) {
+TEST_F(CharacterWalker, DoesNotPerchOnAnEdgeItCannotStandOn) {
     Floor(-2, 3);     // edge at x = 3.5
     Floor(4, 9, -2);  // lower level, tops at -1.5
     cc.position = {4.0f, rest, 0};  // falling past the edge, which its round bottom will graze
@@ -584,7 +584,7 @@ TEST_F(Walker, DoesNotPerchOnAnEdgeItCannotStandOn) {
     EXPECT_NEAR(cc.position.y, -1.5f + 0.08f, 1e-3f);
 }
 
-TEST_F(Walker, HitsTheCeiling) {
+TEST_F(CharacterWalker, HitsTheCeiling) {
     Floor(-2, 2);
     ColliderId ceiling = world.Add(Box({5, 1, 5}), At({0, 3.5f, 0}));  // underside at 3
     uint32_t flags = MoveCharacter(world, cc, {0, 1, 0}, &hits);
@@ -597,7 +597,7 @@ TEST_F(Walker, HitsTheCeiling) {
     EXPECT_NEAR(hits[0].moveLength, 3.0f - (rest + cc.height + cc.skinWidth), 1e-3f);
 }
 
-TEST_F(Walker, ReportsEachTouchedColliderOnce) {
+TEST_F(CharacterWalker, ReportsEachTouchedColliderOnce) {
     Floor(-2, 2);
     // An inside corner: walls in front (+x) and to the left (+z).
     ColliderId front = world.Add(Box({1, 2, 5}), At({2, 1.5f, 0}));
@@ -621,7 +621,7 @@ TEST_F(Walker, ReportsEachTouchedColliderOnce) {
     EXPECT_NE(hits[0].collider, hits[1].collider);
 }
 
-TEST_F(Walker, IgnoresTriggersMaskedLayersAndTinyMoves) {
+TEST_F(CharacterWalker, IgnoresTriggersMaskedLayersAndTinyMoves) {
     Floor(-2, 6);
     ColliderId ghost = world.Add(Trigger(Box({1, 3, 5})), At({2, 1.5f, 0}));
     ColliderId masked = world.Add(OnLayer(Box({1, 3, 5}), 5), At({4, 1.5f, 0}));
@@ -644,7 +644,7 @@ TEST_F(Walker, IgnoresTriggersMaskedLayersAndTinyMoves) {
 
 using Kind = PhysicsWorld::ContactEvent::Kind;
 
-TEST(Contacts, TriggerEntersAndExitsOnceWhileABodyCrossesIt) {
+TEST(PhysicsContacts, TriggerEntersAndExitsOnceWhileABodyCrossesIt) {
     PhysicsWorld world;
     int triggerOwner = 0, bodyOwner = 0;
     ColliderDesc zone = Trigger(Box({2, 2, 2}));
@@ -671,7 +671,7 @@ TEST(Contacts, TriggerEntersAndExitsOnceWhileABodyCrossesIt) {
     }
 }
 
-TEST(Contacts, ExitWhenRemovedOrDisabled) {
+TEST(PhysicsContacts, ExitWhenRemovedOrDisabled) {
     PhysicsWorld world;
     int owner = 0;
     ColliderId trigger = world.Add(Trigger(Box()), At({0, 0, 0}));
@@ -702,7 +702,7 @@ TEST(Contacts, ExitWhenRemovedOrDisabled) {
     EXPECT_TRUE(world.StepContacts().empty());
 }
 
-TEST(Contacts, EventsNeedARigidbodyAsCommonEnginesDo) {
+TEST(PhysicsContacts, EventsNeedARigidbodyAsCommonEnginesDo) {
     struct Side {
         bool trigger, body, kinematic;
     };
@@ -751,7 +751,7 @@ TEST(Contacts, EventsNeedARigidbodyAsCommonEnginesDo) {
     }
 }
 
-TEST(Contacts, CollisionExitsOnSeparationAndTriggerFlagSwapsThePairKind) {
+TEST(PhysicsContacts, CollisionExitsOnSeparationAndTriggerFlagSwapsThePairKind) {
     PhysicsWorld world;
     ColliderId floor = world.Add(Box(), At({0, 0, 0}));
     ColliderDesc d = Sphere(0.5f);

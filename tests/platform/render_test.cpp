@@ -48,6 +48,7 @@ protected:
         renderer_.reset();
         target_.reset();
         engine_.reset();
+        canvas_ = nullptr;
         EngineConfig cfg;
         cfg.screenWidth = w;
         cfg.screenHeight = h;

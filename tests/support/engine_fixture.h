@@ -89,7 +89,9 @@ protected:
         RegisterTestType<Probe>("TestProbe");
         engine_ = std::make_unique<engine::Engine>(cfg);
         std::string error;
-        if (services) ASSERT_TRUE(engine::InstallServices(*engine_, &error)) << error;
+        if (services) {
+            ASSERT_TRUE(engine::InstallServices(*engine_, &error)) << error;
+        }
         ASSERT_TRUE(engine_->LoadBuildIndex(&error)) << error;
     }
 

@@ -1,0 +1,146 @@
+// Drawing cost on the software surface (what screenshots use, and the window falls back
+// to): a level of 400 block sprites and a full user interface at 1080x1920.
+// Target: under 8 ms a frame.
+//
+//   build/alpaca_bench --benchmark_filter=Render
+//   ALPACA_BENCH_SHOT=/tmp/level.png build/alpaca_bench --benchmark_filter=RenderLevel   (look at it)
+#include <benchmark/benchmark.h>
+
+#include <cmath>
+#include <cstdlib>
+#include <string>
+
+#include "app/game.h"
+#include "platform/backend/renderer.h"
+#include "platform/backend/screenshot.h"
+#include "platform/services.h"
+#include "platform/ui.h"
+
+namespace {
+
+using namespace engine;
+
+// A level-sized scene from the shipped art: 10 x 10 columns of 4 blocks, an alpaca, and
+// the buttons, panel and texts of a level screen.
+std::unique_ptr<Engine> MakeLevel(int w, int h, std::string& error) {
+    EngineConfig cfg;
+    cfg.contentDir = app::DefaultContentDir();
+    cfg.screenWidth = w;
+    cfg.screenHeight = h;
+    auto e = std::make_unique<Engine>(cfg);
+    if (!InstallServices(*e, &error)) return nullptr;
+    auto& sprites = e->service<RenderService>()->sprites;
+    GameObject* camObj = e->CreateObject("Main Camera");
+    camObj->SetTag("MainCamera");
+    camObj->transform()->SetPosition({4.5f, 2, 4.5f});
+    camObj->transform()->SetEulerAngles({30, -45, 0});
+    auto* cam = camObj->AddComponent<Camera>();
+    cam->orthographicSize = 7.5f;
+    Vec3 forward = camObj->transform()->forward();
+    const char* kinds[] = {"blocks/grass", "blocks/wall_stone", "blocks/wall_tree", "blocks/magma", "blocks/movable"};
+    auto put = [&](const std::string& sprite, Vec3 p) {
+        GameObject* g = e->CreateObject(sprite);
+        g->transform()->SetPosition(p);
+        auto* sr = g->AddComponent<SpriteRenderer>();
+        sr->sprite = sprites.Find(sprite);
+        // Far blocks first, as the depth sorting would order them.
+        sr->sortingOrder = static_cast<int>(std::lround(-Dot(p, forward) * 100));
+        return sr;
+    };
+    for (int x = 0; x < 10; ++x)
+        for (int z = 0; z < 10; ++z)
+            for (int y = 0; y < 4; ++y) put(y == 3 ? kinds[(x * 7 + z * 3) % 5] : "blocks/grass", {float(x), float(y) - 3, float(z)});
+    put("alpaca/se_idle", {4, 1, 4})->sortingOrder += 50;
+
+    GameObject* canvas = e->CreateObject("Canvas");
+    canvas->AddComponent<Canvas>();
+    canvas->AddComponent<RectTransform>();
+    auto box = [&](const char* name, Vec2 anchor, Vec2 pos, Vec2 size) {
+        GameObject* g = e->CreateObject(name, canvas->transform());
+        auto* rt = g->AddComponent<RectTransform>();
+        rt->anchorMin = rt->anchorMax = anchor;
+        rt->anchoredPosition = pos;
+        rt->sizeDelta = size;
+        return g;
+    };
+    auto image = [&](const char* sprite, Vec2 anchor, Vec2 pos, Vec2 size) {
+        auto* img = box(sprite, anchor, pos, size)->AddComponent<Image>();
+        img->sprite = sprites.Find(sprite);
+        return img;
+    };
+    auto text = [&](const char* s, Vec2 anchor, Vec2 pos, Vec2 size, int fontSize) {
+        auto* t = box("text", anchor, pos, size)->AddComponent<Text>();
+        t->text = s;
+        t->fontSize = fontSize;
+        t->outline = true;
+        return t;
+    };
+    const char* top[] = {"ui/btn_home", "ui/btn_restart", "ui/btn_sound_full", "ui/btn_zoom_in", "ui/btn_pan_off"};
+    for (int i = 0; i < 5; ++i) image(top[i], {0, 1}, {120.0f + i * 210, -120}, {180, 180});
+    image("ui/pickup_bg", {1, 0}, {-170, 170}, {260, 260});
+    image("ui/pickup_icon", {1, 0}, {-170, 170}, {200, 200});
+    image("ui/arrows_all", {0, 0}, {220, 220}, {360, 360});
+    image("ui/panel", {0.5f, 0.5f}, {0, 0}, {900, 1100})->color.a = 0.95f;
+    image("ui/banner", {0.5f, 0.5f}, {0, 480}, {800, 200});
+    for (int i = 0; i < 3; ++i) image("stars/star_full", {0.5f, 0.5f}, {-220.0f + i * 220, 200}, {180, 180});
+    text("Level 5", {0.5f, 0.5f}, {0, 480}, {760, 160}, 90);
+    text("14\n0:05:25", {0.5f, 0.5f}, {-200, -100}, {380, 260}, 72);
+    text("| 14\n| 0:05:25", {0.5f, 0.5f}, {200, -100}, {380, 260}, 72);
+    text("Moves: 14", {0.5f, 1}, {0, -300}, {700, 100}, 64);
+    image("ui/btn_prev", {0.5f, 0.5f}, {-250, -400}, {200, 200});
+    image("ui/btn_next", {0.5f, 0.5f}, {250, -400}, {200, 200});
+    return e;
+}
+
+void RenderLevel(benchmark::State& state) {
+    int w = static_cast<int>(state.range(0)), h = static_cast<int>(state.range(1));
+    std::string error;
+    auto e = MakeLevel(w, h, error);
+    if (!e) {
+        state.SkipWithError(error.c_str());
+        return;
+    }
+    OffscreenSurface target;
+    if (!target.Create(w, h, &error)) {
+        state.SkipWithError(error.c_str());
+        return;
+    }
+    Renderer2D r;
+    r.Init(target.renderer(), &error);
+    r.Draw(*e);  // loads the textures once, as the first frame of a level does
+    target.Flush();
+    if (const char* shot = std::getenv("ALPACA_BENCH_SHOT")) target.SavePng(shot, nullptr);
+    for (auto _ : state) {
+        r.Draw(*e);
+        target.Flush();
+    }
+    state.counters["sprites"] = r.stats.sprites;
+    state.counters["graphics"] = r.stats.graphics + r.stats.texts;
+}
+BENCHMARK(RenderLevel)->Args({1080, 1920})->Args({540, 960})->Unit(benchmark::kMillisecond);
+
+// From nothing to the first drawn frame of the splash screen: engine, content, scene,
+// one frame, and the first draw with all its texture loads.
+void RenderSplashFirstFrame(benchmark::State& state) {
+    for (auto _ : state) {
+        app::GameOptions opt;
+        opt.scene = "Splash Screen";
+        std::string error;
+        auto game = app::CreateGame(opt, error);
+        if (!game) {
+            state.SkipWithError(("the splash screen does not load yet: " + error).c_str());
+            return;
+        }
+        game->Step();
+        OffscreenSurface target;
+        target.Create(game->screenWidth, game->screenHeight, &error);
+        Renderer2D r;
+        r.Init(target.renderer(), &error);
+        r.Draw(*game);
+        target.Flush();
+        r.ReleaseTextures();
+    }
+}
+BENCHMARK(RenderSplashFirstFrame)->Unit(benchmark::kMillisecond)->Iterations(5);
+
+}  // namespace

@@ -1,0 +1,180 @@
+#include "camera/camera_controls.h"
+
+#include <cmath>
+
+using engine::Vec3;
+
+// ---- following --------------------------------------------------------------------------
+
+void FollowAlpaca::LateUpdate() {
+    engine::Transform* t = target.get();
+    if (!t) return;
+    Vec3 cam = transform()->position();
+    transform()->SetPosition(cam + (t->position() + offset - cam) * engine::Clamp01(smoothSpeed));
+}
+
+// ---- background ----------------------------------------------------------------------------
+
+engine::Vec2 ScaleBackground::PictureSize() const {
+    const engine::SpriteRenderer* r = render.get();
+    if (!r || !r->sprite || r->sprite->pixelsPerUnit <= 0) return {1, 1};
+    return {r->sprite->width / r->sprite->pixelsPerUnit, r->sprite->height / r->sprite->pixelsPerUnit};
+}
+
+void ScaleBackground::SetZoomAmount(float zoom_in, float zoom_out) {
+    ZOOM_IN_AMNT = zoom_in;
+    ZOOM_OUT_AMNT = zoom_out;
+    engine::Vec2 s = PictureSize();
+    width = s.x;
+    height = s.y;
+    Scale();
+}
+
+void ScaleBackground::ModifyWidthHeight(float w, float h) {
+    engine::Vec2 s = PictureSize();
+    width = s.x + w;
+    height = s.y + h;
+}
+
+void ScaleBackground::Scale() {
+    engine::Camera* cam = engine::Camera::main();
+    float size = cam ? cam->orthographicSize : ZOOM_IN_AMNT;
+    ZoomToFill(ZOOM_OUT_AMNT - (ZOOM_OUT_AMNT - size) * SCALE_AMNT);
+}
+
+float ScaleBackground::ZoomToFill(float o) {
+    float s = 4 * o;
+    float a = s * static_cast<float>(engine::Screen::width()) / static_cast<float>(engine::Screen::height()) / width;
+    float b = s / height;
+    float scale = a > b ? a : b;
+    transform()->SetLocalScale({scale, scale, 1});
+    return scale;
+}
+
+// ---- pan button -----------------------------------------------------------------------------
+
+void PanButtonController::Start() {
+    isPanning = false;
+    if (engine::GameObject* cam = engine::Objects::FindWithTag("MainCamera")) {
+        cameraTransform = cam->transform();
+        follow_alpaca_script = cam->GetComponent<FollowAlpaca>();
+    }
+    SetPanBorder(false);
+}
+
+void PanButtonController::panButtonClicked() {
+    if (auto* s = panClickSound.get()) s->Play();
+    setIsPanning(!isPanning);
+}
+
+void PanButtonController::setIsPanning(bool set) {
+    isPanning = set;
+    if (auto* f = follow_alpaca_script.get()) f->SetEnabled(!set);
+    if (auto* img = panImage.get()) img->sprite = set ? panSpriteSelected : panSpriteUnselected;
+    SetPanBorder(set);
+}
+
+void PanButtonController::MoveCamera(int dir) {
+    engine::Transform* t = cameraTransform.get();
+    if (!t) return;
+    float d = panSpeed * engine::Time::deltaTime();
+    Vec3 step;
+    switch (dir) {
+        case 0: step = {-d, 0, 0}; break;
+        case 1: step = {0, 0, d}; break;
+        case 2: step = {d, 0, 0}; break;
+        case 3: step = {0, 0, -d}; break;
+        default: return;
+    }
+    t->SetPosition(t->position() + step);
+}
+
+void PanButtonController::SetPanBorder(bool set) {
+    for (auto* b : {panBorderA.get(), panBorderB.get(), panBorderC.get()})
+        if (b) b->SetActive(set);
+}
+
+// ---- zoom ------------------------------------------------------------------------------------
+
+void Zoomer::Start() {
+    engine::Camera* c = cam.get();
+    ZOOM_IN_AMNT = c ? c->orthographicSize : 7.5f;
+    ZOOM_OUT_AMNT = ZOOM_IN_AMNT + zAmount_half;
+    zState = ZoomState::ZOOMED_IN;
+    lerp_timer = 0;
+    background = engine::Objects::Find("Background_mid_mtns");
+    if (!background) background = engine::Objects::Find("Background_peaks");
+    if (engine::GameObject* pb = engine::Objects::Find("Pan Butt")) {
+        pan_ctrlr = pb->GetComponent<PanButtonController>();
+        panTransform = pb->GetComponent<engine::RectTransform>();
+        if (auto* rt = panTransform.get()) {
+            panPosInitial = {rt->anchoredPosition.x, rt->anchoredPosition.y, 0};
+            panPosFinal = {rt->anchoredPosition.x, rt->anchoredPosition.y - panDropHeight, 0};
+        }
+    }
+    if (engine::GameObject* bg = background.get())
+        if (auto* sb = bg->GetComponent<ScaleBackground>()) sb->SetZoomAmount(ZOOM_IN_AMNT, ZOOM_OUT_AMNT);
+}
+
+void Zoomer::toggleZoom() {
+    lerp_timer = 0;
+    if (zState == ZoomState::ZOOMING_OUT || zState == ZoomState::ZOOMED_OUT) {
+        zState = ZoomState::ZOOMING_IN;
+        if (auto* s = zoomInSound.get()) s->Play();
+    } else {
+        zState = ZoomState::ZOOMING_OUT;
+        if (auto* s = zoomOutSound.get()) s->Play();
+    }
+}
+
+void Zoomer::moveCam(float start, float end) {
+    engine::Camera* c = cam.get();
+    if (!c) return;
+    c->orthographicSize = start + (end - start) * engine::Clamp01(lerp_timer);
+    if (engine::GameObject* bg = background.get())
+        if (auto* sb = bg->GetComponent<ScaleBackground>()) sb->Scale();
+}
+
+void Zoomer::MovePanButton(Vec3 goal) {
+    engine::RectTransform* rt = panTransform.get();
+    if (!rt) return;
+    float f = engine::Clamp01(lerp_timer);
+    engine::Vec2 p = rt->anchoredPosition;
+    rt->anchoredPosition = {p.x + (goal.x - p.x) * f, p.y + (goal.y - p.y) * f};
+}
+
+// Arriving within the closeness snaps to the goal, so repeated zooms never drift.
+void Zoomer::Arrive(ZoomState state) {
+    zState = state;
+    bool out = state == ZoomState::ZOOMED_OUT;
+    lerp_timer = 1;
+    if (cam) moveCam(cam->orthographicSize, out ? ZOOM_OUT_AMNT : ZOOM_IN_AMNT);
+    if (pan_ctrlr) MovePanButton(out ? panPosFinal : panPosInitial);
+    lerp_timer = 0;
+}
+
+void Zoomer::Update() {
+    engine::Camera* c = cam.get();
+    float dt = engine::Time::deltaTime();
+    switch (zState) {
+        case ZoomState::ZOOMING_OUT:
+            lerp_timer += ZOOM_SPEED * dt;
+            if (c) moveCam(c->orthographicSize, ZOOM_OUT_AMNT);
+            if (pan_ctrlr) MovePanButton(panPosFinal);
+            if (c && std::fabs(ZOOM_OUT_AMNT - c->orthographicSize) <= ZOOM_CLOSENESS) Arrive(ZoomState::ZOOMED_OUT);
+            break;
+        case ZoomState::ZOOMING_IN:
+            lerp_timer += ZOOM_SPEED * dt;
+            if (c) moveCam(c->orthographicSize, ZOOM_IN_AMNT);
+            if (auto* p = pan_ctrlr.get()) {
+                p->setIsPanning(false);
+                MovePanButton(panPosInitial);
+            }
+            if (c && std::fabs(ZOOM_IN_AMNT - c->orthographicSize) <= ZOOM_CLOSENESS) Arrive(ZoomState::ZOOMED_IN);
+            break;
+        case ZoomState::ZOOMED_IN:
+        case ZoomState::ZOOMED_OUT:
+            lerp_timer = 0;
+            break;
+    }
+}

@@ -1,0 +1,139 @@
+// The level camera: following the alpaca, zooming between a close and a wide view,
+// the pan button's free look, and a background that always fills the view.
+#pragma once
+
+#include "gridpuzzle/pan_control.h"
+#include "platform/audio.h"
+#include "platform/render_model.h"
+#include "platform/ui.h"
+
+class FollowAlpaca : public engine::Component {
+public:
+    engine::Ref<engine::Transform> target;
+    float smoothSpeed = 0.125f;
+    engine::Vec3 offset{0, 0, 0};
+
+    void LateUpdate() override;
+
+    static void reflect(engine::Reflector<FollowAlpaca>& r) {
+        r.field("target", &FollowAlpaca::target).field("smoothSpeed", &FollowAlpaca::smoothSpeed).field("offset", &FollowAlpaca::offset);
+    }
+};
+
+// Same fields and step as FollowAlpaca, for the level select's camera.
+class CameraFollowAlpacaLS : public FollowAlpaca {
+public:
+    static void reflect(engine::Reflector<CameraFollowAlpacaLS>& r) { r.base<FollowAlpaca>(); }
+};
+
+class ScaleBackground : public engine::Component {
+public:
+    engine::Ref<engine::SpriteRenderer> render;
+    float width = 0, height = 0;
+    float ZOOM_IN_AMNT = 0, ZOOM_OUT_AMNT = 0;
+    float SCALE_AMNT = 0.9f;
+
+    void SetZoomAmount(float zoom_in, float zoom_out);
+    void ModifyWidthHeight(float w, float h);
+    void Scale();
+    float ZoomToFill(float orthoSize);
+
+    static void reflect(engine::Reflector<ScaleBackground>& r) {
+        r.field("render", &ScaleBackground::render).field("SCALE_AMNT", &ScaleBackground::SCALE_AMNT);
+    }
+
+private:
+    engine::Vec2 PictureSize() const;
+};
+
+class PanButtonController : public engine::Component, public PanControl {
+public:
+    static constexpr float panSpeed = 15;
+    engine::Ref<engine::Image> panImage;
+    const engine::Sprite* panSpriteSelected = nullptr;
+    const engine::Sprite* panSpriteUnselected = nullptr;
+    engine::Ref<engine::AudioSource> panClickSound;
+    engine::Ref<engine::GameObject> panBorderA, panBorderB, panBorderC;
+    engine::Ref<engine::Transform> cameraTransform;
+    engine::Ref<FollowAlpaca> follow_alpaca_script;
+    bool isPanning = false;
+
+    void Start() override;
+    void panButtonClicked();
+    void setIsPanning(bool set);
+    bool getIsPanning() override { return isPanning; }
+    void MoveCamera(int dir) override;
+    void SetPanBorder(bool set);
+
+    static void reflect(engine::Reflector<PanButtonController>& r) {
+        r.field("panImage", &PanButtonController::panImage)
+            .field("panSpriteSelected", &PanButtonController::panSpriteSelected)
+            .field("panSpriteUnselected", &PanButtonController::panSpriteUnselected)
+            .field("panClickSound", &PanButtonController::panClickSound)
+            .field("panBorderA", &PanButtonController::panBorderA)
+            .field("panBorderB", &PanButtonController::panBorderB)
+            .field("panBorderC", &PanButtonController::panBorderC)
+            .method("panButtonClicked", &PanButtonController::panButtonClicked);
+    }
+};
+
+class Zoomer : public engine::Component {
+public:
+    enum class ZoomState : int32_t { ZOOMING_OUT = 0, ZOOMING_IN = 1, ZOOMED_IN = 2, ZOOMED_OUT = 3 };
+
+    engine::Ref<engine::Camera> cam;
+    engine::Ref<engine::AudioSource> zoomOutSound, zoomInSound;
+    float zAmount_half = 3;
+    engine::Ref<PanButtonController> pan_ctrlr;
+    engine::Ref<engine::RectTransform> panTransform;
+    static constexpr float panDropHeight = 80;
+    engine::Vec3 panPosInitial{}, panPosFinal{};
+    float ZOOM_IN_AMNT = 0, ZOOM_OUT_AMNT = 0;
+    static constexpr float ZOOM_CLOSENESS = 0.0005f;
+    float ZOOM_SPEED = 0.5f;
+    engine::Ref<engine::GameObject> background;
+    float origBgScaleX = 0, origBgScaleY = 0;
+    ZoomState zState = ZoomState::ZOOMED_IN;
+    float lerp_timer = 0;
+
+    void Start() override;
+    void Update() override;
+    void toggleZoom();
+    bool isZoomed() const { return zState == ZoomState::ZOOMING_OUT || zState == ZoomState::ZOOMED_OUT; }
+    void moveCam(float start, float end);
+
+    static void reflect(engine::Reflector<Zoomer>& r) {
+        r.field("cam", &Zoomer::cam)
+            .field("zoomOutSound", &Zoomer::zoomOutSound)
+            .field("zoomInSound", &Zoomer::zoomInSound)
+            .field("zAmount_half", &Zoomer::zAmount_half)
+            .field("ZOOM_SPEED", &Zoomer::ZOOM_SPEED)
+            .method("toggleZoom", &Zoomer::toggleZoom);
+    }
+
+private:
+    void MovePanButton(engine::Vec3 goal);
+    void Arrive(ZoomState state);
+};
+
+// Shows the zoom button's picture for what a press will do next.
+class ZoomButtonIcon : public engine::Component {
+public:
+    engine::Ref<Zoomer> zoomer;
+    engine::Ref<engine::Image> image;
+    const engine::Sprite* zoomInSprite = nullptr;
+    const engine::Sprite* zoomOutSprite = nullptr;
+
+    void LateUpdate() override {
+        Zoomer* z = zoomer.get();
+        engine::Image* i = image.get();
+        if (z && i) i->sprite = z->isZoomed() ? zoomInSprite : zoomOutSprite;
+    }
+
+    static void reflect(engine::Reflector<ZoomButtonIcon>& r) {
+        r.field("zoomer", &ZoomButtonIcon::zoomer)
+            .field("image", &ZoomButtonIcon::image)
+            .field("zoomInSprite", &ZoomButtonIcon::zoomInSprite)
+            .field("zoomOutSprite", &ZoomButtonIcon::zoomOutSprite);
+    }
+};

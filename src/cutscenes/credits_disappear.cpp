@@ -1,0 +1,12 @@
+#include "cutscenes/credits_disappear.h"
+
+#include "cutscenes/cutscene_controller.h"
+
+void CreditsDisappear::Start() {
+    creditsPopUp = GetComponent<engine::Image>();
+    if (engine::Image* i = creditsPopUp.get()) i->SetEnabled(false);
+}
+
+void CreditsDisappear::Update() {
+    if (TapBeganThisFrame() && isEnabled()) creditsPopUp->SetEnabled(false);
+}

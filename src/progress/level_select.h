@@ -1,0 +1,163 @@
+// The two level selects (the map with its alpaca cursor, and the grid of 26 buttons) and
+// the banner each level shows when it starts.
+#pragma once
+
+#include <array>
+#include <string>
+#include <vector>
+
+#include "platform/animation.h"
+#include "platform/render_model.h"
+#include "platform/routine.h"
+#include "platform/ui.h"
+#include "progress/scoreboard_controller.h"
+
+class UpdateLevelSelectMenu : public engine::Component {
+public:
+    engine::Ref<engine::GameObject> alpacaCursor;
+    engine::Ref<engine::Animator> alpacaCursorAnim;
+    engine::Ref<engine::GameObject> ImagePreviewUI;
+    engine::Ref<engine::GameObject> LevelBannerUI;
+    // Entries left empty fall back to the level's preview picture and to the banner's own sprite.
+    std::array<const engine::Sprite*, 26> imagePreviewsArray{};
+    std::array<const engine::Sprite*, 26> levelBannersArray{};
+    engine::Ref<engine::GameObject> nextLevelButtArrow;
+    engine::Ref<engine::GameObject> prevLevelButtArrow;
+    std::array<const engine::Sprite*, 4> starSpritesArray{};
+    std::array<engine::Ref<engine::Image>, 3> starsArray{};
+    static inline engine::Ref<engine::Transform> alpacaPos;
+    static inline engine::Ref<engine::SpriteRenderer> alpacaSR;
+    engine::Ref<engine::Image> ImagePreviewImage, LevelBannerImage, NextLevelImage, PrevLevelImage;
+    engine::Ref<ScoreboardController> scoreboardController;
+    // Index (level - 1) under the cursor; class-wide, so the next visit starts here when
+    // there is no record to go by.
+    static inline int32_t currentLevel = 0;
+    std::array<engine::Vec3, 26> levelPositions = kLevelPositions;
+
+    // Where the cursor stands for each level, in world units.
+    static constexpr std::array<engine::Vec3, 26> kLevelPositions = {{
+        {-280, -14, 93},     {-302.5f, -48, 93}, {-314, -82, 93},     {-332.5f, -103, 93}, {-358, -114, 93},
+        {-395, -117, 93},    {-405, -132.5f, 93}, {-369.5f, -128, 93}, {-336.5f, -131.5f, 93}, {-302, -126.5f, 93},
+        {-278.5f, -88.5f, 93}, {-247, -68.5f, 93}, {-223, -81, 93},     {-197, -109, 93},    {-239, -108, 93},
+        {-288.5f, -147.5f, 93}, {-312.5f, -161, 93}, {-338, -161.5f, 93}, {-369, -161.5f, 93}, {-402.5f, -154.5f, 93},
+        {-379, -175, 93},    {-300, -175, 93},    {-258.5f, -161, 93}, {-224, -147, 93},    {-187, -157, 93},
+        {-215, -180, 93},
+    }};
+
+    void Start() override;
+    void NextLevelClicked();
+    void PrevLevelClicked();
+    void CurrLevelClicked();
+    void flipAlpacaSprite();
+
+    static void reflect(engine::Reflector<UpdateLevelSelectMenu>& r) {
+        r.field("alpacaCursor", &UpdateLevelSelectMenu::alpacaCursor)
+            .field("alpacaCursorAnim", &UpdateLevelSelectMenu::alpacaCursorAnim)
+            .field("ImagePreviewUI", &UpdateLevelSelectMenu::ImagePreviewUI)
+            .field("LevelBannerUI", &UpdateLevelSelectMenu::LevelBannerUI)
+            .field("imagePreviewsArray", &UpdateLevelSelectMenu::imagePreviewsArray)
+            .field("levelBannersArray", &UpdateLevelSelectMenu::levelBannersArray)
+            .field("nextLevelButtArrow", &UpdateLevelSelectMenu::nextLevelButtArrow)
+            .field("prevLevelButtArrow", &UpdateLevelSelectMenu::prevLevelButtArrow)
+            .field("starSpritesArray", &UpdateLevelSelectMenu::starSpritesArray)
+            .field("starsArray", &UpdateLevelSelectMenu::starsArray)
+            .field("scoreboardController", &UpdateLevelSelectMenu::scoreboardController)
+            .staticField("currentLevel", &UpdateLevelSelectMenu::currentLevel)
+            .method("NextLevelClicked", &UpdateLevelSelectMenu::NextLevelClicked)
+            .method("PrevLevelClicked", &UpdateLevelSelectMenu::PrevLevelClicked)
+            .method("CurrLevelClicked", &UpdateLevelSelectMenu::CurrLevelClicked)
+            .method("flipAlpacaSprite", &UpdateLevelSelectMenu::flipAlpacaSprite);
+    }
+
+private:
+    void MoveCursor();
+    void ShowLevel();
+    static void SetShown(engine::Image* img, bool on) {
+        if (img) img->SetEnabled(on);
+    }
+};
+
+class LevelMenuControllerScript : public engine::Component {
+public:
+    engine::Ref<engine::Button> B1Button, B2Button, B3Button, B4Button, B5Button, B6Button, B7Button, B8Button,
+        B9Button, B10Button, B11Button, B12Button, B13Button, B14Button, B15Button, B16Button, B17Button, B18Button,
+        B19Button, B20Button, B21Button, B22Button, B23Button, B24Button, B25Button, B26Button;
+    int32_t levelPassed = 0;
+    int32_t moveAlpacaAround = 0;
+    const engine::Sprite* alpacaLeft = nullptr;
+    const engine::Sprite* alpacaRight = nullptr;
+    engine::Ref<engine::Image> levelBanner;
+    engine::Ref<engine::Image> levelImagePreview;
+
+    // The button of level n (1..26).
+    engine::Ref<engine::Button>& LevelButton(int n) { return this->*kButtons[n - 1]; }
+
+    void Start() override;
+    void levelToLoad(int level);
+    void positionAlpacaOnRecentLevel(int mostRecentLevel);
+
+    static void reflect(engine::Reflector<LevelMenuControllerScript>& r) {
+        for (int i = 0; i < 26; ++i) r.field("B" + std::to_string(i + 1) + "Button", kButtons[i]);
+        r.field("levelPassed", &LevelMenuControllerScript::levelPassed)
+            .field("moveAlpacaAround", &LevelMenuControllerScript::moveAlpacaAround)
+            .field("alpacaLeft", &LevelMenuControllerScript::alpacaLeft)
+            .field("alpacaRight", &LevelMenuControllerScript::alpacaRight)
+            .method("levelToLoad", &LevelMenuControllerScript::levelToLoad)
+            .method("positionAlpacaOnRecentLevel", &LevelMenuControllerScript::positionAlpacaOnRecentLevel);
+    }
+
+private:
+    using ButtonField = engine::Ref<engine::Button> LevelMenuControllerScript::*;
+    static constexpr ButtonField kButtons[26] = {
+        &LevelMenuControllerScript::B1Button,  &LevelMenuControllerScript::B2Button,
+        &LevelMenuControllerScript::B3Button,  &LevelMenuControllerScript::B4Button,
+        &LevelMenuControllerScript::B5Button,  &LevelMenuControllerScript::B6Button,
+        &LevelMenuControllerScript::B7Button,  &LevelMenuControllerScript::B8Button,
+        &LevelMenuControllerScript::B9Button,  &LevelMenuControllerScript::B10Button,
+        &LevelMenuControllerScript::B11Button, &LevelMenuControllerScript::B12Button,
+        &LevelMenuControllerScript::B13Button, &LevelMenuControllerScript::B14Button,
+        &LevelMenuControllerScript::B15Button, &LevelMenuControllerScript::B16Button,
+        &LevelMenuControllerScript::B17Button, &LevelMenuControllerScript::B18Button,
+        &LevelMenuControllerScript::B19Button, &LevelMenuControllerScript::B20Button,
+        &LevelMenuControllerScript::B21Button, &LevelMenuControllerScript::B22Button,
+        &LevelMenuControllerScript::B23Button, &LevelMenuControllerScript::B24Button,
+        &LevelMenuControllerScript::B25Button, &LevelMenuControllerScript::B26Button};
+};
+
+class ChangeLevelBanner : public engine::Component {
+public:
+    engine::Ref<engine::Image> levelBanner;
+    engine::Ref<engine::Image> levelImagePreview;
+    int32_t defaultLevelNumber = 0;
+    int32_t levelPassed = 0;
+
+    void Start() override;
+    void OnPointerEnter() override;
+
+    static void reflect(engine::Reflector<ChangeLevelBanner>& r) {
+        r.field("defaultLevelNumber", &ChangeLevelBanner::defaultLevelNumber)
+            .field("levelPassed", &ChangeLevelBanner::levelPassed);
+    }
+
+private:
+    void ShowBanner(const std::string& digits);
+    void ShowPreview(const std::string& holder, int level);
+};
+
+// The level's banner at its start: it stays for a second and fades out in about another.
+class ShowLevelBannerInCanvas : public engine::Component {
+public:
+    engine::Ref<engine::Image> uiImage;
+    std::string sceneName;
+    // Banner per level; an empty list (or entry) keeps the image's own sprite.
+    std::vector<const engine::Sprite*> LevelBannerList;
+
+    void Start() override;
+
+    static void reflect(engine::Reflector<ShowLevelBannerInCanvas>& r) {
+        r.field("LevelBannerList", &ShowLevelBannerInCanvas::LevelBannerList);
+    }
+
+private:
+    engine::Routine Fade(bool fadeAway);
+};

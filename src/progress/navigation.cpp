@@ -1,0 +1,127 @@
+#include "progress/navigation.h"
+
+#include "cutscenes/credits_disappear.h"
+#include "platform/render_model.h"
+#include "progress/go_home.h"
+
+using engine::Input;
+using engine::KeyCode;
+using engine::SceneManager;
+
+void StartButton::startGame() {
+    DestroyMenuMusic();
+    SceneManager::LoadScene("B0.5 - Intro");
+}
+
+void EnterLevelSelect::startLevelSelect() { SceneManager::LoadScene("Level Select Menu"); }
+
+void GoToLevelSelectFromMainMenu::GoToLevelSelect() { SceneManager::LoadScene("Level Select Menu Mobile"); }
+
+void PressSpaceToAdvance::Update() {
+    if (Input::GetKeyDown(KeyCode::Space)) startGame();
+}
+
+void PressSpaceToAdvance::startGame() { SceneManager::LoadScene(levelName); }
+
+void Reset::Start() {
+    if (engine::GameObject* m = engine::Objects::Find("MusicTime")) {
+        music = m->GetComponent<engine::AudioSource>();
+        if (engine::AudioSource* s = music.get()) s->SetVolume(0.3f);
+    }
+}
+
+void Reset::Update() {
+    if (Input::GetKeyDown(KeyCode::R)) Restart();
+}
+
+void Reset::Restart() { SceneManager::LoadScene(SceneManager::activeSceneName()); }
+
+void ResetGame::Update() {
+    if (Input::GetKeyDown(KeyCode::R)) SceneManager::LoadSceneAsync(SceneManager::activeSceneName());
+}
+
+void LevelControlScript::Start() {
+    if (!instance)
+        instance = this;
+    else if (instance.get() != this)
+        engine::Objects::Destroy(gameObject());
+}
+
+void GoToMenuScreenFromSplash::Start() { StartRoutine(LoadMenuAfterDelay()); }
+
+engine::Routine GoToMenuScreenFromSplash::LoadMenuAfterDelay() {
+    co_await engine::Seconds{delay};
+    SceneManager::LoadScene(menuScreen);
+}
+
+void DisableResumeAtFirst::Start() {
+    int p = engine::PlayerPrefs::GetInt("LevelPassed");
+    if (p >= 1 && p <= GoHome::numLevels) return;
+    if (engine::GameObject* r = resumeButton.get()) r->SetActive(false);
+    if (engine::GameObject* l = lvlButton.get()) l->SetActive(false);
+    if (engine::RectTransform* s = startButton.get()) s->anchoredPosition.x = 0;
+}
+
+void MenuSelectorController::Start() {
+    rt = GetComponent<engine::RectTransform>();
+    posArray = {engine::Vec3{106, 18, 0}, engine::Vec3{190, 102, 0}, engine::Vec3{420, 102, 0}, engine::Vec3{0, 0, 0}};
+    selection = 1;
+    PlaceMarker();
+    if (engine::GameObject* c = CreditsPopUp.get()) CDScript = c->GetComponent<CreditsDisappear>();
+}
+
+void MenuSelectorController::Update() {
+    bool back = Input::GetKeyDown(KeyCode::LeftArrow) || Input::GetKeyDown(KeyCode::A) || Input::GetKeyDown(KeyCode::DownArrow);
+    bool fwd = Input::GetKeyDown(KeyCode::RightArrow) || Input::GetKeyDown(KeyCode::D) || Input::GetKeyDown(KeyCode::UpArrow);
+    bool pick = Input::GetKeyDown(KeyCode::Space) || Input::GetKeyDown(KeyCode::Return);
+    if (!back && !fwd && !pick) return;
+    if (auto* marker = GetComponent<engine::SpriteRenderer>(); marker && !marker->enabled()) marker->SetEnabled(true);
+    if (back) {
+        changeSelection(false);
+        CloseCredits();
+    } else if (fwd) {
+        changeSelection(true);
+        CloseCredits();
+    } else {
+        select(selection);
+    }
+}
+
+void MenuSelectorController::changeSelection(bool inc) {
+    selection = inc ? std::min(selection + 1, 2) : std::max(selection - 1, 0);
+    PlaceMarker();
+}
+
+void MenuSelectorController::select(int i) {
+    switch (i) {
+        case 0:
+            if (CreditsDisappear* c = CDScript.get()) c->toggleEnable();
+            break;
+        case 1:
+            DestroyMenuMusic();
+            SceneManager::LoadScene("B0.5 - Intro");
+            break;
+        case 2:
+            SceneManager::LoadScene("Level Select Menu");
+            break;
+        default:
+            break;
+    }
+}
+
+void MenuSelectorController::PlaceMarker() {
+    if (selection >= 0 && selection < static_cast<int>(posArray.size())) transform()->SetPosition(posArray[selection]);
+}
+
+void MenuSelectorController::CloseCredits() {
+    if (CreditsDisappear* c = CDScript.get(); c && c->isEnabled()) c->toggleEnable();
+}
+
+void DontDestroyAudio::Awake() {
+    if (!AudioBegin) {
+        if (auto* s = GetComponent<engine::AudioSource>()) s->Play();
+        if (!actuallyDestroyAfterAll) engine::Objects::DontDestroyOnLoad(gameObject());
+        AudioBegin = true;
+    }
+    if (engine::Objects::FindObjectsOfType<DontDestroyAudio>().size() > 1) engine::Objects::Destroy(gameObject());
+}

@@ -1,0 +1,179 @@
+// The real window under a virtual X server: it opens, takes a click, and on SIGTERM
+// writes the state file and exits cleanly.
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <nlohmann/json.hpp>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace {
+
+namespace fs = std::filesystem;
+using Clock = std::chrono::steady_clock;
+
+bool OnPath(const std::string& tool) { return std::system(("command -v " + tool + " >/dev/null 2>&1").c_str()) == 0; }
+
+// Starts a program with extra environment; its output goes to `log` (or is kept on `outFd`).
+pid_t Spawn(const std::vector<std::string>& argv, const std::vector<std::string>& env, const std::string& log,
+            int* outFd = nullptr) {
+    int pipeFd[2] = {-1, -1};
+    if (outFd && pipe(pipeFd) != 0) return -1;
+    pid_t pid = fork();
+    if (pid != 0) {
+        if (outFd) {
+            close(pipeFd[1]);
+            *outFd = pipeFd[0];
+        }
+        return pid;
+    }
+    for (auto& kv : env) putenv(const_cast<char*>(kv.c_str()));
+    int fd = open(log.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    if (fd >= 0) {
+        dup2(fd, 2);
+        dup2(outFd ? pipeFd[1] : fd, 1);
+    }
+    std::vector<char*> args;
+    for (auto& a : argv) args.push_back(const_cast<char*>(a.c_str()));
+    args.push_back(nullptr);
+    execvp(args[0], args.data());
+    _exit(127);
+}
+
+// Output of a shell command, or "" when it failed.
+std::string Capture(const std::string& cmd) {
+    std::string out;
+    if (FILE* p = popen(cmd.c_str(), "r")) {
+        char buf[256];
+        while (size_t n = fread(buf, 1, sizeof buf, p)) out.append(buf, n);
+        if (pclose(p) != 0) return "";
+    }
+    return out;
+}
+
+bool WaitExit(pid_t pid, int& status, std::chrono::milliseconds limit) {
+    auto end = Clock::now() + limit;
+    while (Clock::now() < end) {
+        if (waitpid(pid, &status, WNOHANG) == pid) return true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    return false;
+}
+
+void Stop(pid_t pid) {
+    if (pid <= 0) return;
+    kill(pid, SIGKILL);
+    int st;
+    waitpid(pid, &st, 0);
+}
+
+std::string ReadAll(const std::string& path) {
+    std::ifstream in(path);
+    std::stringstream ss;
+    ss << in.rdbuf();
+    return ss.str();
+}
+
+class WindowTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        if (!OnPath("Xvfb") || !OnPath("xdotool")) GTEST_SKIP() << "needs Xvfb and xdotool";
+        char tmpl[] = "/tmp/alpaca-window-XXXXXX";
+        ASSERT_NE(mkdtemp(tmpl), nullptr);
+        dir_ = tmpl;
+        // Xvfb picks a free display itself and prints its number.
+        int fd = -1;
+        xvfb_ = Spawn({"Xvfb", "-displayfd", "1", "-screen", "0", "1280x1024x24", "-nolisten", "tcp"}, {},
+                      dir_ + "/xvfb.log", &fd);
+        ASSERT_GT(xvfb_, 0);
+        std::string num;
+        char ch;
+        fcntl(fd, F_SETFL, O_NONBLOCK);
+        auto end = Clock::now() + std::chrono::seconds(5);
+        while (Clock::now() < end && (num.empty() || num.back() != '\n')) {
+            if (read(fd, &ch, 1) == 1)
+                num += ch;
+            else
+                std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+        close(fd);
+        ASSERT_FALSE(num.empty()) << "Xvfb did not start: " << ReadAll(dir_ + "/xvfb.log");
+        display_ = ":" + num.substr(0, num.size() - 1);
+    }
+    void TearDown() override {
+        Stop(game_);
+        Stop(xvfb_);
+        if (!dir_.empty()) fs::remove_all(dir_);
+    }
+
+    std::string dir_, display_;
+    pid_t xvfb_ = -1, game_ = -1;
+};
+
+TEST_F(WindowTest, OpensTakesAClickAndWritesTheStateOnSigterm) {
+    std::string state = dir_ + "/state.json";
+    game_ = Spawn({ALPACA_BINARY, "play", "--scene", "Test Scene", "--size", "540x960", "--state-file", state,
+                   "--data-dir", dir_ + "/data"},
+                  {"DISPLAY=" + display_, "SDL_AUDIODRIVER=dummy", "SDL_VIDEODRIVER=x11"}, dir_ + "/game.log");
+    ASSERT_GT(game_, 0);
+    std::string xdo = "DISPLAY=" + display_ + " xdotool ";
+    std::string wid;
+    auto end = Clock::now() + std::chrono::seconds(8);
+    while (Clock::now() < end && wid.empty()) {
+        wid = Capture(xdo + "search --onlyvisible --name '^Alpaca$' 2>/dev/null | head -n 1");
+        int st;
+        ASSERT_NE(waitpid(game_, &st, WNOHANG), game_) << "the game ended early: " << ReadAll(dir_ + "/game.log");
+        if (wid.empty()) std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    ASSERT_FALSE(wid.empty()) << "no window appeared: " << ReadAll(dir_ + "/game.log");
+    while (!wid.empty() && wid.back() == '\n') wid.pop_back();
+    std::string geometry = Capture(xdo + "getwindowgeometry " + wid);
+    EXPECT_NE(geometry.find("540x960"), std::string::npos) << geometry;
+    // The "Hello" button sits in the middle of the screen.
+    EXPECT_EQ(std::system((xdo + "mousemove --window " + wid + " 270 480 click 1").c_str()), 0);
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+
+    ASSERT_EQ(kill(game_, SIGTERM), 0);
+    int status = 0;
+    ASSERT_TRUE(WaitExit(game_, status, std::chrono::seconds(5))) << "the game did not stop on SIGTERM";
+    game_ = -1;
+    ASSERT_TRUE(WIFEXITED(status)) << "the game died of signal " << WTERMSIG(status);
+    EXPECT_EQ(WEXITSTATUS(status), 0) << ReadAll(dir_ + "/game.log");
+    ASSERT_TRUE(fs::exists(state)) << ReadAll(dir_ + "/game.log");
+    auto j = nlohmann::json::parse(ReadAll(state), nullptr, false);
+    ASSERT_FALSE(j.is_discarded()) << ReadAll(state);
+    EXPECT_EQ(j["scene"], "Test Scene");
+    EXPECT_GT(j["frame"].get<long long>(), 0);
+    EXPECT_GT(j["time"].get<double>(), 0);
+}
+
+TEST(PlayCommand, WithoutADisplayItPointsToRunAndExits2) {
+    std::string cmd = std::string("env -u DISPLAY -u WAYLAND_DISPLAY -u SDL_VIDEODRIVER '") + ALPACA_BINARY +
+                      "' play --scene 'Test Scene' 2>&1 >/dev/null; echo \"rc=$?\"";
+    std::string out = Capture(cmd);
+    EXPECT_NE(out.find("alpaca run"), std::string::npos) << out;
+    EXPECT_NE(out.find("rc=2"), std::string::npos) << out;
+    // One line of explanation, nothing more.
+    EXPECT_EQ(std::count(out.begin(), out.end(), '\n'), 2) << out;
+}
+
+TEST(PlayCommand, BadArgumentsExit2WithAMessage) {
+    for (const char* args : {"--size 0x0", "--size wide", "--level 3", "--frobnicate", "--scene"}) {
+        SCOPED_TRACE(args);
+        std::string out = Capture(std::string("'") + ALPACA_BINARY + "' play " + args + " 2>&1; echo \"rc=$?\"");
+        EXPECT_NE(out.find("rc=2"), std::string::npos) << out;
+        EXPECT_NE(out.find("alpaca play"), std::string::npos) << out;
+    }
+}
+
+}  // namespace
