@@ -150,6 +150,28 @@ const AnimState* AnimatorController::State(const std::string& n) const {
 bool AnimatorController::Parse(const json& j, const std::string& name, AnimatorController& out, std::string& error) {
     out = AnimatorController{};
     out.name = name;
+    if (j.is_object() && j.contains("layers")) {
+        if (!j["layers"].is_array()) {
+            error = name + ": layers must be a list";
+            return false;
+        }
+        json base = j;
+        base.erase("layers");
+        if (!Parse(base, name, out, error)) return false;
+        for (auto& l : j["layers"]) {
+            AnimatorController layer;
+            json lj = l;
+            if (!lj.is_object() || !lj.contains("target") || !lj["target"].is_string()) {
+                error = name + ": a layer needs a \"target\" child path";
+                return false;
+            }
+            lj["parameters"] = j.value("parameters", json::object());
+            if (!Parse(lj, name + " layer " + lj["target"].get<std::string>(), layer, error)) return false;
+            layer.target = lj["target"].get<std::string>();
+            out.layers.push_back(std::move(layer));
+        }
+        return true;
+    }
     LoadContext ctx;
     ctx.file = name;
     auto fail = [&](const std::string& m) {
@@ -279,6 +301,13 @@ void Animator::Resolve() {
     }
     for (auto& [n, p] : ctrl_->params)
         if (!values_.count(n)) values_[n] = p.defaultValue;
+    for (auto& l : ctrl_->layers) {
+        LayerRun run;
+        run.ctrl = &l;
+        run.current = l.defaultState;
+        if (Transform* t = transform()->Find(l.target)) run.target = t->gameObject();
+        layers_.push_back(run);
+    }
     Play(ctrl_->defaultState);
 }
 
@@ -336,52 +365,70 @@ bool Animator::ConditionsHold(const AnimTransition& t) const {
     return true;
 }
 
-void Animator::Update() {
-    if (!ctrl_) return;
-    const AnimState* s = ctrl_->State(current_);
-    if (!s) return;
-    stateTime_ += Time::deltaTime() * speed * s->speed;
+// Advances one layer: returns true when it changed state (the new state is drawn already).
+bool Animator::StepLayer(const AnimatorController& c, std::string& current, float& time) {
+    const AnimState* s = c.State(current);
+    if (!s) return false;
+    time += Time::deltaTime() * speed * s->speed;
     // At most one transition a frame; "any state" transitions come first.
     for (int pass = 0; pass < 2; ++pass) {
-        for (auto& t : ctrl_->transitions) {
+        for (auto& t : c.transitions) {
             bool any = t.from.empty();
             if ((pass == 0) != any) continue;
-            if (!any && t.from != current_) continue;
-            if (t.to == current_ && !t.canTransitionToSelf) continue;
-            if (t.exitTime >= 0 && stateTime_ / s->length() < t.exitTime) continue;
+            if (!any && t.from != current) continue;
+            if (t.to == current && !t.canTransitionToSelf) continue;
+            if (t.exitTime >= 0 && time / s->length() < t.exitTime) continue;
             if (!ConditionsHold(t)) continue;
-            for (auto& c : t.conditions)
-                if (ctrl_->params.at(c.param).type == AnimParam::Trigger) values_[c.param] = 0;
-            Play(t.to);
-            return;
+            for (auto& cond : t.conditions)
+                if (c.params.at(cond.param).type == AnimParam::Trigger) values_[cond.param] = 0;
+            current = t.to;
+            time = 0;
+            return true;
         }
     }
+    return false;
+}
+
+void Animator::Update() {
+    if (!ctrl_) return;
+    if (!ctrl_->State(current_)) return;
+    StepLayer(*ctrl_, current_, stateTime_);
     ApplyFrame();
+    for (auto& l : layers_) {
+        StepLayer(*l.ctrl, l.current, l.time);
+        ApplyLayer(*l.ctrl, l.current, l.time, l.target.get());
+    }
 }
 
 void Animator::ApplyFrame() {
-    const AnimState* s = ctrl_ ? ctrl_->State(current_) : nullptr;
-    if (!s) return;
+    if (ctrl_) ApplyLayer(*ctrl_, current_, stateTime_, gameObject());
+}
+
+void Animator::ApplyLayer(const AnimatorController& c, const std::string& state, float time, GameObject* target) {
+    const AnimState* s = c.State(state);
+    if (!s || !target) return;
     float len = s->length();
-    float t = stateTime_;
+    float t = time;
     if (s->loop && len > 0) {
         t = std::fmod(t, len);
         if (t < 0) t += len;
     } else {
         t = Clamp(t, 0, len);
     }
+    auto* renderer = target->GetComponent<SpriteRenderer>();
+    auto* image = renderer ? nullptr : target->GetComponent<Image>();
     if (!s->frames.empty()) {
         int i = static_cast<int>(t * s->fps);
         i = std::clamp(i, 0, static_cast<int>(s->frames.size()) - 1);
         Engine* e = Engine::current();
         auto* rs = e ? e->service<RenderService>() : nullptr;
         const Sprite* sp = rs ? rs->sprites.Find(s->frames[i]) : nullptr;
-        if (sp) {
-            if (auto* r = GetComponent<SpriteRenderer>()) r->sprite = sp;
-            else if (auto* img = GetComponent<Image>()) img->sprite = sp;
-        }
+        // An empty frame name ("") hides the picture.
+        if (s->frames[i].empty()) sp = nullptr;
+        if (renderer) renderer->sprite = sp;
+        else if (image) image->sprite = sp;
     }
-    if (s->hasPos || s->hasScale || s->hasRot) {
+    if (target == gameObject() && (s->hasPos || s->hasScale || s->hasRot)) {
         Transform* tr = transform();
         if (!baseCaptured_) {
             basePos_ = tr->localPosition();
@@ -399,8 +446,8 @@ void Animator::ApplyFrame() {
     }
     if (s->hasAlpha) {
         float a = s->alpha.Evaluate(t);
-        if (auto* r = GetComponent<SpriteRenderer>()) r->color.a = a;
-        else if (auto* img = GetComponent<Image>()) img->color.a = a;
+        if (renderer) renderer->color.a = a;
+        else if (image) image->color.a = a;
     }
 }
 

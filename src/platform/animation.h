@@ -80,6 +80,10 @@ struct AnimatorController {
     std::vector<AnimState> states;
     std::vector<AnimTransition> transitions;
     std::string defaultState;
+    // Further layers play their own states on a child object ("target" path), driven by
+    // the same parameters: a puff over the character, a glow under it.
+    std::string target;
+    std::vector<AnimatorController> layers;
     const AnimState* State(const std::string& n) const;
     static bool Parse(const json& j, const std::string& name, AnimatorController& out, std::string& error);
 };
@@ -119,9 +123,18 @@ public:
     }
 
 private:
+    struct LayerRun {
+        const AnimatorController* ctrl = nullptr;
+        std::string current;
+        float time = 0;
+        engine::Ref<engine::GameObject> target;
+    };
     void Resolve();
     void ApplyFrame();
+    void ApplyLayer(const AnimatorController& c, const std::string& state, float time, GameObject* target);
+    bool StepLayer(const AnimatorController& c, std::string& current, float& time);
     bool ConditionsHold(const AnimTransition& t) const;
+    std::vector<LayerRun> layers_;
     const AnimatorController* ctrl_ = nullptr;
     bool resolved_ = false;
     std::map<std::string, float> values_;  // parameters set before the controller resolves keep their value
