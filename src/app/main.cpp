@@ -4,7 +4,9 @@
 #include <vector>
 
 #include "app/play_command.h"
+#include "app/game.h"
 #include "app/run_command.h"
+#include "gridpuzzle/solve_command.h"
 
 namespace {
 
@@ -26,6 +28,14 @@ int main(int argc, char** argv) {
     if (!args.empty() && args[0] == "run") {
         args.erase(args.begin());
         return app::RunCommand(args, std::cout, std::cerr);
+    }
+    if (!args.empty() && args[0] == "solve") {
+        args.erase(args.begin());
+        return gridpuzzle::RunSolveCommand(args, app::DefaultContentDir(), std::cout, std::cerr);
+    }
+    if (!args.empty() && args[0] == "levels") {
+        args.erase(args.begin());
+        return gridpuzzle::RunLevelsCommand(args, app::DefaultContentDir(), std::cout, std::cerr);
     }
     if (args.empty() || args[0] == "play") {
         if (!args.empty()) args.erase(args.begin());
