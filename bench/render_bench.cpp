@@ -22,7 +22,7 @@ using namespace engine;
 
 // A level-sized scene from the shipped art: 10 x 10 columns of 4 blocks, an alpaca, and
 // the buttons, panel and texts of a level screen.
-std::unique_ptr<Engine> MakeLevel(int w, int h, std::string& error) {
+std::unique_ptr<Engine> MakeLevel(int w, int h, bool withUi, std::string& error) {
     EngineConfig cfg;
     cfg.contentDir = app::DefaultContentDir();
     cfg.screenWidth = w;
@@ -51,6 +51,7 @@ std::unique_ptr<Engine> MakeLevel(int w, int h, std::string& error) {
         for (int z = 0; z < 10; ++z)
             for (int y = 0; y < 4; ++y) put(y == 3 ? kinds[(x * 7 + z * 3) % 5] : "blocks/grass", {float(x), float(y) - 3, float(z)});
     put("alpaca/se_idle", {4, 1, 4})->sortingOrder += 50;
+    if (!withUi) return e;
 
     GameObject* canvas = e->CreateObject("Canvas");
     canvas->AddComponent<Canvas>();
@@ -94,8 +95,9 @@ std::unique_ptr<Engine> MakeLevel(int w, int h, std::string& error) {
 
 void RenderLevel(benchmark::State& state) {
     int w = static_cast<int>(state.range(0)), h = static_cast<int>(state.range(1));
+    bool withUi = state.range(2) != 0, cull = state.range(3) != 0;
     std::string error;
-    auto e = MakeLevel(w, h, error);
+    auto e = MakeLevel(w, h, withUi, error);
     if (!e) {
         state.SkipWithError(error.c_str());
         return;
@@ -107,6 +109,7 @@ void RenderLevel(benchmark::State& state) {
     }
     Renderer2D r;
     r.Init(target.renderer(), &error);
+    r.cullHidden = cull;
     r.Draw(*e);  // loads the textures once, as the first frame of a level does
     target.Flush();
     if (const char* shot = std::getenv("ALPACA_BENCH_SHOT")) target.SavePng(shot, nullptr);
@@ -116,8 +119,16 @@ void RenderLevel(benchmark::State& state) {
     }
     state.counters["sprites"] = r.stats.sprites;
     state.counters["graphics"] = r.stats.graphics + r.stats.texts;
+    state.counters["hidden"] = r.stats.hidden;
 }
-BENCHMARK(RenderLevel)->Args({1080, 1920})->Args({540, 960})->Unit(benchmark::kMillisecond);
+// Arguments: screen width, height, with the interface, with hidden pictures culled.
+BENCHMARK(RenderLevel)
+    ->ArgNames({"w", "h", "ui", "cull"})
+    ->Args({1080, 1920, 1, 1})
+    ->Args({1080, 1920, 0, 1})
+    ->Args({1080, 1920, 1, 0})
+    ->Args({540, 960, 1, 1})
+    ->Unit(benchmark::kMillisecond);
 
 // From nothing to the first drawn frame of the splash screen: engine, content, scene,
 // one frame, and the first draw with all its texture loads.

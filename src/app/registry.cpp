@@ -7,12 +7,24 @@
 #include "gridpuzzle/world_script.h"
 #include "isometric/grid.h"
 #include "isometric/iso_map.h"
+#include "isometric/iso_tile.h"
+#include "isometric/regular_collider.h"
+#include "isometric/sorting.h"
 #include "lighting/environment_controller.h"
 #include "platform/animation.h"
 #include "platform/audio.h"
+#include "platform/particles.h"
+#include "platform/physics_components.h"
 #include "platform/render_model.h"
 #include "platform/ui.h"
+#include "cutscenes/credits_disappear.h"
+#include "cutscenes/cutscene_controller.h"
+#include "cutscenes/fades.h"
+#include "cutscenes/move_to_target.h"
 #include "progress/current_level_name.h"
+#include "progress/go_home.h"
+#include "progress/level_select.h"
+#include "progress/navigation.h"
 #include "progress/level_complete_screen.h"
 #include "progress/player_settings.h"
 #include "progress/scoreboard_controller.h"
@@ -41,10 +53,34 @@ void RegisterComponentTypes() {
     r.Register<engine::Selectable>("Selectable");
     r.Register<engine::Button>("Button");
     r.Register<engine::Toggle>("Toggle");
+    // Components without per-frame work stay out of the frame lists.
+    auto frameless = [](engine::TypeInfo& t) { t.hasUpdate = t.hasLateUpdate = false; };
+    frameless(r.Register<engine::Collider>("Collider"));
+    frameless(r.Register<engine::BoxCollider>("BoxCollider"));
+    frameless(r.Register<engine::SphereCollider>("SphereCollider"));
+    frameless(r.Register<engine::CapsuleCollider>("CapsuleCollider"));
+    frameless(r.Register<engine::MeshCollider>("MeshCollider"));
+    frameless(r.Register<engine::Rigidbody>("Rigidbody"));
+    frameless(r.Register<engine::CharacterControllerComponent>("CharacterController"));
+    r.Register<engine::ParticleSystem>("ParticleSystem").hasLateUpdate = false;
+    frameless(r.Register<engine::ParticleSystemRenderer>("ParticleSystemRenderer"));
     // Isometric toolkit.
     r.Register<Zephra::Isometric::Grid>("Grid");
     r.Register<Zephra::Isometric::GridCoordinates>("GridCoordinates");
     r.Register<Zephra::Isometric::IsoMap>("IsoMap");
+    {
+        namespace I = Zephra::Isometric;
+        frameless(r.Register<I::IsoTile>("IsoTile"));
+        frameless(r.Register<I::IsoTileBulk>("IsoTileBulk"));
+        frameless(r.Register<I::IsoTransform>("IsoTransform"));
+        frameless(r.Register<I::Iso2DBase>("Iso2DBase"));
+        frameless(r.Register<I::Iso2DObject>("Iso2DObject"));
+        r.Register<I::IsometricSortingOrder>("IsometricSortingOrder").hasLateUpdate = false;
+        r.Register<I::IsometircSortingOrder>("IsometircSortingOrder").hasLateUpdate = false;
+        frameless(r.Register<I::ISOBasis>("ISOBasis"));
+        frameless(r.Register<I::SubColliderHelper>("SubColliderHelper"));
+        r.Register<I::RegularCollider>("RegularCollider").hasLateUpdate = false;
+    }
     // Grid puzzle.
     r.Register<WorldScript>("WorldScript");
     r.Register<Alpaca>("Alpaca");
@@ -64,6 +100,32 @@ void RegisterComponentTypes() {
     r.Register<LevelCompleteScreen>("LevelCompleteScreen");
     r.Register<currentLevelName>("currentLevelName");
     r.Register<PlayerSettingsController>("PlayerSettingsController");
+    // Game flow.
+    r.Register<GoHome>("GoHome");
+    r.Register<StartButton>("StartButton");
+    r.Register<EnterLevelSelect>("EnterLevelSelect");
+    r.Register<GoToLevelSelectFromMainMenu>("GoToLevelSelectFromMainMenu");
+    r.Register<PressSpaceToAdvance>("PressSpaceToAdvance");
+    r.Register<Reset>("Reset");
+    r.Register<ResetGame>("ResetGame");
+    r.Register<LevelControlScript>("LevelControlScript");
+    r.Register<GoToMenuScreenFromSplash>("GoToMenuScreenFromSplash");
+    r.Register<DisableResumeAtFirst>("DisableResumeAtFirst");
+    r.Register<MenuSelectorController>("MenuSelectorController");
+    r.Register<DontDestroyAudio>("DontDestroyAudio");
+    r.Register<UpdateLevelSelectMenu>("UpdateLevelSelectMenu");
+    r.Register<LevelMenuControllerScript>("LevelMenuControllerScript");
+    r.Register<ChangeLevelBanner>("ChangeLevelBanner");
+    r.Register<ShowLevelBannerInCanvas>("ShowLevelBannerInCanvas");
+    r.Register<FadeImage>("FadeImage");
+    r.Register<FadeOutWSprite>("FadeOutWSprite");
+    r.Register<FadeSyncer>("FadeSyncer");
+    r.Register<FollowImage>("FollowImage");
+    r.Register<CutsceneController>("CutsceneController");
+    r.Register<IntroMoveAlpaca>("IntroMoveAlpaca");
+    r.Register<DelayTamberSound>("DelayTamberSound");
+    r.Register<MoveToTarget>("MoveToTarget");
+    r.Register<CreditsDisappear>("CreditsDisappear");
 }
 
 }  // namespace app

@@ -56,6 +56,7 @@ void FollowImage::Start() {
     own_.clear();
     for (engine::Graphic* g : gameObject()->GetComponents<engine::Graphic>())
         if (g != image.get()) own_.push_back({g, g->color.a});
+    if (engine::Image* img = image.get()) imageAlpha_ = img->color.a;
     LateUpdate();
 }
 
@@ -63,10 +64,11 @@ void FollowImage::LateUpdate() {
     engine::Image* img = image.get();
     if (!img) return;
     bool shown = img->isActiveAndEnabled();
+    float k = imageAlpha_ > 0 ? engine::Clamp01(img->color.a / imageAlpha_) : 1.0f;
     for (auto& [ref, alpha] : own_) {
         engine::Graphic* g = ref.get();
         if (!g) continue;
         if (g->enabled() != shown) g->SetEnabled(shown);
-        g->color.a = alpha * img->color.a;
+        g->color.a = alpha * k;
     }
 }

@@ -71,8 +71,8 @@ public:
 };
 
 // Keeps the graphics of its own object (a caption, a label, a panel) shown only while
-// `image` is, and as transparent as it: words over a slide, a banner or a pop-up fade and
-// vanish with their picture.
+// `image` is, and fading as it fades from its own starting alpha: words over a slide, a
+// banner or a pop-up fade and vanish with their picture.
 class FollowImage : public engine::Component {
 public:
     engine::Ref<engine::Image> image;
@@ -84,4 +84,5 @@ public:
 
 private:
     std::vector<std::pair<engine::Ref<engine::Graphic>, float>> own_;  // graphic, its authored alpha
+    float imageAlpha_ = 1;                                              // the image's alpha at start
 };

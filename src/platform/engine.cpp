@@ -227,12 +227,15 @@ bool Engine::ReplaceScene(const std::string& name, std::string* error) {
     active_ = std::move(scene);
     bool wasInFrame = inFrame_;
     inFrame_ = true;
+    // Asked for from inside a frame or a routine, the caller may belong to the old scene:
+    // its memory is freed at the frame's end, not here.
+    bool canFree = !wasInFrame && !runningRoot_;
     // The old scene goes first, as a player leaving it expects.
     auto finishOld = [&] {
         if (!old) return;
         auto oldRoots = old->roots_;
         for (GameObject* r : oldRoots) DestroyNow(r);
-        FlushDestroyed();
+        FlushDestroyed(canFree);
         old.reset();
     };
     bool ok = true;
@@ -247,7 +250,7 @@ bool Engine::ReplaceScene(const std::string& name, std::string* error) {
         if (keep) {
             auto oldRoots = keep->roots_;
             for (GameObject* r : oldRoots) DestroyNow(r);
-            FlushDestroyed();
+            FlushDestroyed(canFree);
         }
         ok = builder->second(*this, *target, err);
         if (!ok) err = name + ": " + err;
@@ -429,7 +432,21 @@ GameObject* Engine::Instantiate(const std::string& templateName, Transform* pare
     return root;
 }
 
+GameObject* ResolvePath(const std::string& ref, GameObject* self, const std::vector<GameObject*>& roots,
+                        const std::vector<GameObject*>& extra, const std::map<std::string, GameObject*>& ids);
+
 namespace {
+// Paths into the copied tree, wherever they sit in a field's value (lists, bindings),
+// are rewritten to point into the copy.
+void RewriteCopyPaths(json& v, const std::string& srcRoot) {
+    if (v.is_string()) {
+        const std::string& s = v.get_ref<const std::string&>();
+        if (s == srcRoot || s.rfind(srcRoot + "/", 0) == 0) v = "#__copyroot" + s.substr(srcRoot.size());
+    } else if (v.is_array() || v.is_object()) {
+        for (auto& e : v) RewriteCopyPaths(e, srcRoot);
+    }
+}
+
 // Copies an object and its subtree field by field through the type registry.
 std::unique_ptr<GameObject> CloneTree(const GameObject* src, std::vector<std::unique_ptr<GameObject>>& all,
                                       std::vector<std::pair<const GameObject*, GameObject*>>& map) {
@@ -468,6 +485,7 @@ GameObject* Engine::Instantiate(const GameObject* original, Transform* parent) {
     root->SetName(original->name() + "(Clone)");
     LoadContext ctx;
     ctx.file = "(copy of " + original->Path() + ")";
+    const std::string srcRoot = original->Path();
     for (auto& [src, dst] : map) {
         ctx.self = dst;
         ctx.objectPath = dst->Path();
@@ -479,30 +497,18 @@ GameObject* Engine::Instantiate(const GameObject* original, Transform* parent) {
             for (auto& f : c->type_->fields) {
                 json v = f.write(c.get());
                 ctx.field = f.name;
-                // Paths inside the copied tree are rewritten to the copy.
-                if (v.is_string()) {
-                    std::string s = v.get<std::string>();
-                    std::string srcRoot = original->Path();
-                    if (s == srcRoot || s.rfind(srcRoot + "/", 0) == 0) {
-                        v = "#__copyroot" + s.substr(srcRoot.size());
-                    }
-                }
+                RewriteCopyPaths(v, srcRoot);
                 f.read(raw, v, ctx);
             }
         }
     }
     ctx.ids["__copyroot"] = root;
-    // Resolve references: "#__copyroot/rest" within the copy, absolute paths in the scene.
+    // Resolve references: "#__copyroot/rest" within the copy, absolute paths in the loaded
+    // scenes, inactive objects included, as a scene file would.
     for (auto& fx : ctx.fixups) {
-        Object* target = nullptr;
-        if (fx.ref.rfind("#__copyroot", 0) == 0) {
-            std::string rest = fx.ref.substr(11);
-            Transform* t = rest.empty() ? root->transform() : root->transform()->Find(rest.substr(1));
-            if (t) target = fx.pick(t->gameObject());
-        } else if (GameObject* g = Find(fx.ref)) {
-            target = fx.pick(g);
-        }
-        fx.assign(target);
+        GameObject* g = ResolvePath(fx.ref, fx.self, active_->roots_, persistent_->roots_, ctx.ids);
+        Object* target = g ? fx.pick(g) : nullptr;
+        if (target) fx.assign(target);
     }
     std::vector<GameObject*> roots{root};
     Scene& s = parent ? *parent->gameObject()->scene_ : *active_;
@@ -539,7 +545,8 @@ void Engine::FinishComponent(Component* c) {
 void Engine::DestroyImmediate(GameObject* go) {
     if (!go || go->destroyed_) return;
     DestroyNow(go);
-    if (!inFrame_) FlushDestroyed();
+    // A routine may destroy its own object; its memory must outlive the routine's run.
+    if (!inFrame_ && !runningRoot_) FlushDestroyed();
 }
 
 void Engine::DestroyNow(GameObject* go) {
@@ -785,7 +792,7 @@ void Engine::RunInvokes() {
     invokeOwners_.erase(std::remove(invokeOwners_.begin(), invokeOwners_.end(), nullptr), invokeOwners_.end());
 }
 
-void Engine::FlushDestroyed() {
+void Engine::FlushDestroyed(bool freeMemory) {
     if (!componentsToDestroy_.empty()) {
         auto list = std::move(componentsToDestroy_);
         componentsToDestroy_.clear();
@@ -830,7 +837,7 @@ void Engine::FlushDestroyed() {
                 if (c->destroyed_) graveyard_.push_back(std::move(c));
             cs.erase(std::remove(cs.begin(), cs.end(), nullptr), cs.end());
         }
-    graveyard_.clear();
+    if (freeMemory) graveyard_.clear();
 }
 
 void Engine::Step() {

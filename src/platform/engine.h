@@ -178,7 +178,7 @@ private:
     void RunStarts();
     void RunRoutines();
     void RunInvokes();
-    void FlushDestroyed();
+    void FlushDestroyed(bool freeMemory = true);  // false keeps the memory of the destroyed until later
     void IndexObject(GameObject* go);
     void UnindexObject(GameObject* go);
     void DestroyNow(GameObject* go);  // the immediate part of destruction

@@ -20,8 +20,9 @@ struct SlotTable {
     std::vector<uint32_t> free;
 };
 SlotTable& Slots() {
-    static SlotTable t;
-    return t;
+    // Never destroyed: objects owned by other statics may die after it at exit.
+    static SlotTable* t = new SlotTable;
+    return *t;
 }
 }  // namespace
 
@@ -322,14 +323,16 @@ Routine::Handle Component::StartRoutine(Routine r) {
     // A routine runs at once up to its first wait, as callers expect.
     bool finished = false;
     eng->ResumeRoutine(this, h, finished);
+    auto it = std::find(routines_.begin(), routines_.end(), h);
     if (finished) {
-        auto it = std::find(routines_.begin(), routines_.end(), h);
         if (it != routines_.end()) {
             Routine::DestroyChain(h);
             routines_.erase(it);
         }
         return {};
     }
+    // Stopped from inside (its object deactivated or destroyed): the frame is already gone.
+    if (it == routines_.end()) return {};
     return h;
 }
 

@@ -5,6 +5,8 @@
 #pragma once
 
 #include <array>
+#include <cstdio>
+#include <cstdlib>
 #include <functional>
 #include <map>
 #include <memory>
@@ -343,6 +345,14 @@ private:
 };
 
 template <class T> TypeInfo& TypeRegistry::Register(const std::string& name) {
+    if (auto named = byName_.find(name); named != byName_.end()) {
+        // Again: components made earlier keep pointing at their entry.
+        auto typed = byType_.find(typeid(T).hash_code());
+        if (typed != byType_.end() && typed->second == named->second.get()) return *named->second;
+        // Two types under one name would make scene files build the wrong one.
+        std::fprintf(stderr, "component type name '%s' is taken by another type\n", name.c_str());
+        std::abort();
+    }
     auto info = std::make_unique<TypeInfo>();
     info->name = name;
     if constexpr (std::is_default_constructible_v<T> && !std::is_abstract_v<T>)

@@ -5,6 +5,7 @@
 #include "platform/animation.h"
 #include "platform/audio.h"
 #include "platform/layers.h"
+#include "platform/physics_components.h"
 #include "platform/render_model.h"
 #include "platform/ui.h"
 
@@ -19,6 +20,7 @@ bool InstallServices(Engine& e, std::string* error) {
     an->dir = e.ContentPath("animations");
     auto* ui = e.AddService(std::make_unique<UiSystem>(e));
     e.preUpdateHooks.push_back([ui] { ui->Process(); });
+    PhysicsService::Install(e);
 
     // Optional content lists: sorting layers in drawing order, named object layers.
     std::string err;

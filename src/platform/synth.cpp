@@ -849,7 +849,7 @@ bool SynthesizeRecipe(const std::string& recipeJson, const std::string& name, Pc
     } catch (const RecipeError& e) {
         error = OneLine(name + ": " + e.message);
         return false;
-    } catch (const json::exception& e) {
+    } catch (const std::exception& e) {  // a json type slip, or no memory for the clip
         error = OneLine(name + ": " + e.what());
         return false;
     }

@@ -50,15 +50,25 @@ Rect RectTransform::screenRect() const {
     Rect r = rect();
     Canvas* c = canvas();
     float s = c ? c->scaleFactor() : 1.0f;
-    // Scales of the object and its parents (below the canvas) grow the box about its pivot.
-    Vec3 k{1, 1, 1};
+    // A scale grows or shrinks everything below its object about that object's pivot,
+    // so children move with a scaled parent; the innermost scale applies first.
+    float x0 = r.x, y0 = r.y, x1 = r.x + r.width, y1 = r.y + r.height;
+    Vec2 about = {r.x + pivot.x * r.width, r.y + pivot.y * r.height};
     for (Transform* t = transform(); t; t = t->parent()) {
-        if (t->gameObject()->GetComponent<Canvas>()) break;
-        k = Scale(k, t->localScale());
+        GameObject* g = t->gameObject();
+        if (g->GetComponent<Canvas>()) break;
+        if (RectTransform* rt = g->GetComponent<RectTransform>(); rt && rt != this) {
+            Rect pr = rt->rect();
+            about = {pr.x + rt->pivot.x * pr.width, pr.y + rt->pivot.y * pr.height};
+        }
+        Vec3 k = t->localScale();
+        if (k.x == 1 && k.y == 1) continue;
+        x0 = about.x + (x0 - about.x) * k.x;
+        x1 = about.x + (x1 - about.x) * k.x;
+        y0 = about.y + (y0 - about.y) * k.y;
+        y1 = about.y + (y1 - about.y) * k.y;
     }
-    float px = r.x + pivot.x * r.width, py = r.y + pivot.y * r.height;
-    float w = r.width * k.x, h = r.height * k.y;
-    return {(px - pivot.x * w) * s, (py - pivot.y * h) * s, w * s, h * s};
+    return {std::min(x0, x1) * s, std::min(y0, y1) * s, std::fabs(x1 - x0) * s, std::fabs(y1 - y0) * s};
 }
 
 void Image::SetNativeSize() {

@@ -175,13 +175,13 @@ public:
     std::vector<Graphic*> DrawList() const;
     // The topmost ray-cast target under a screen point, or null.
     Graphic* RaycastAt(Vec2 screen) const;
-    bool IsPointerOverGameObject() const { return over_ != nullptr; }
+    bool IsPointerOverGameObject() const { return static_cast<bool>(over_); }
     GameObject* hovered() const { return over_ ? over_->gameObject() : nullptr; }
     void Process();  // pointer enter/exit, press and click
 
 private:
     Engine& engine_;
-    Graphic* over_ = nullptr;
+    Ref<Graphic> over_;  // a handle: the graphic may be destroyed before the next frame asks
     Ref<GameObject> hoverObj_, pressObj_;
     bool wasDown_ = false;
 };

@@ -32,7 +32,10 @@ void UpdateLevelSelectMenu::Start() {
     if (currentLevelName* rec = Record()) {
         int n = progress::FirstNumber(rec->currentLevelNameString);
         // Coming from the main menu: the level last entered ("B" + n).
-        if (n == 0) n = progress::FirstNumber(PlayerPrefs::GetString("lastLoadedScene").substr(std::min<size_t>(1, PlayerPrefs::GetString("lastLoadedScene").size())));
+        if (n == 0) {
+            std::string last = PlayerPrefs::GetString("lastLoadedScene");
+            n = last.empty() ? 0 : progress::FirstNumber(last.substr(1));
+        }
         currentLevel = n - 1;
     }
     if (currentLevel < 0 || currentLevel >= 26) currentLevel = 0;

@@ -197,3 +197,31 @@ TEST(LevelDriver, BestResultsAreKeptAcrossPlaysAndOnlyRaised) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(LevelDriver, DeadZonePressesPerScheme) {
+    // A press that slides from the dead zone into a quadrant acts on that quadrant.
+    for (int scheme : {2, 1}) {
+        LevelRun run(std::string(kStart) + "grass 1 0 0\n");
+        ASSERT_TRUE(run.ok());
+        run.Play("wait 2\n");
+        run.engine().FindWithTag("WORLD")->GetComponent<WorldScript>()->control_scheme = scheme;
+        State s = run.Play("down 540 960\nwait 3\nmove 810 480\nup\nwait 20\n");
+        EXPECT_EQ(Cell(s), (std::vector<int>{1, 1, 0})) << "scheme " << scheme;
+    }
+    // A press that stays in the dead zone: scheme 2 ignores it, so the next tap walks on;
+    // scheme 1 reads the dead zone at the release, so the next tap only turns back.
+    const int expectedX[] = {1, 0};
+    int i = 0;
+    for (int scheme : {2, 1}) {
+        LevelRun run(std::string(kStart) + "grass 1 0 0\n");
+        ASSERT_TRUE(run.ok());
+        run.Play("wait 2\n");
+        run.engine().FindWithTag("WORLD")->GetComponent<WorldScript>()->control_scheme = scheme;
+        State s = run.Play("down 540 960\nwait 3\nup\nwait 20\nquad 2\nwait 20\n");
+        EXPECT_EQ(Cell(s)[0], expectedX[i++]) << "scheme " << scheme;
+    }
+}
+
+}  // namespace

@@ -106,7 +106,9 @@ public:
         co_await Child();
         Note(At("p2"));
     }
-    // Ends its own object part-way; the code after the call still runs up to the next wait.
+    // Ends its own object part-way; the code after the call still runs up to the next wait
+    // and may still use the component's own fields.
+    std::string afterWord = "after";
     enum class End { Deactivate, Destroy, DestroyImmediate };
     Routine SelfEnd(End how, bool waitFirst) {
         if (waitFirst) co_await NextFrame{};
@@ -114,7 +116,7 @@ public:
         if (how == End::Deactivate) gameObject()->SetActive(false);
         if (how == End::Destroy) Objects::Destroy(gameObject());
         if (how == End::DestroyImmediate) Objects::DestroyImmediate(gameObject());
-        Note(At("after"));
+        Note(At(afterWord));
         co_await NextFrame{};
         Note(At("never"));
     }

@@ -202,8 +202,12 @@ TEST_F(BrokenSceneTest, FailsWithOneMessageAndKeepsTheCurrentScene) {
         std::string error;
         EXPECT_FALSE(engine().LoadSceneNow("Broken", &error));
         EXPECT_EQ(error.rfind(BrokenFile() + ": ", 0), 0u) << error;
-        if (*c.path) EXPECT_NE(error.find(std::string(": ") + c.path + ": "), std::string::npos) << error;
-        if (*c.field) EXPECT_NE(error.find(std::string(": ") + c.field + ": "), std::string::npos) << error;
+        if (*c.path) {
+            EXPECT_NE(error.find(std::string(": ") + c.path + ": "), std::string::npos) << error;
+        }
+        if (*c.field) {
+            EXPECT_NE(error.find(std::string(": ") + c.field + ": "), std::string::npos) << error;
+        }
         EXPECT_NE(error.find(c.problem), std::string::npos) << error;
         EXPECT_EQ(error.find('\n'), std::string::npos) << "one line";
         EXPECT_EQ(engine().lastLoadError(), error);

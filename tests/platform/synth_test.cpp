@@ -327,7 +327,8 @@ TEST(Synth, StepsChordsAndRepeatsMeanTheNotesTheyStandFor) {
 }
 
 TEST(Synth, InstrumentsAreSharedAndOverridable) {
-    const std::string bell = R"({"wave": "sine", "pitch": "A4", "env": {"sustain": 1}, "gain": 0.6})";
+    const std::string bell =
+        R"({"wave": "sine", "pitch": "A4", "env": {"sustain": 1}, "gain": 0.6})";
     const std::string inst = R"("instruments": {"bell": )" + bell + "}, ";
     PcmClip named = Render(R"({"length": 0.2, )" + inst + R"("voices": [{"instrument": "bell"}]})");
     PcmClip inline_ = Render(R"({"length": 0.2, "voices": [)" + bell + "]}");

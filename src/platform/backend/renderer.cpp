@@ -23,10 +23,40 @@ struct Renderer2D::SpriteTex {
     std::weak_ptr<std::vector<uint32_t>> pixels;  // generated sprites: the data it was made from
     SDL_Surface* surface = nullptr;  // ARGB8888 copy for the mask step, made on demand
     uint64_t lastUsed = 0;
+    // Per texel row, the longest run of wholly opaque texels [first, second): what this
+    // picture hides of whatever lies behind it.
+    std::vector<std::pair<uint16_t, uint16_t>> spans;
+
     ~SpriteTex() {
         if (tex) SDL_DestroyTexture(tex);
         if (surface) SDL_FreeSurface(surface);
     }
+};
+
+// One thing to draw this frame, placed, with what the occlusion pass decided about it.
+struct Renderer2D::Item {
+    enum Kind { Sprite, Masked, Picture, Fill, Label, Custom } kind = Sprite;
+    SDL_FRect bounds{};  // conservative screen box; without one the item is always drawn
+    bool hasBounds = false;
+    // What it hides: all of dst (solid), or the opaque spans of its texture, mirrored as
+    // drawn and cut at cropRight.
+    bool occludes = false, solid = false;
+    float cropRight = 1e30f;
+    float mapW = 0;  // width the texture spans on screen, when not dst.w
+    std::vector<SDL_Rect> clips;  // drawn once per rectangle when partly hidden
+    bool skip = false;
+    SpriteTex* tex = nullptr;
+    SDL_FRect dst{};
+    SDL_FPoint centre{};
+    double angle = 0;
+    int flip = 0;
+    SDL_Rect src{};
+    bool useSrc = false;
+    Rgba color;
+    SpriteDraw sd;
+    const SpriteRenderer* renderer = nullptr;
+    const Text* text = nullptr;
+    const std::function<void(Renderer2D&)>* custom = nullptr;
 };
 
 struct Renderer2D::TextTex {
@@ -72,6 +102,28 @@ int RasterFor(float drawScale, int w, int h) {
     return k;
 }
 
+// Per row, the longest run of fully opaque pixels.
+std::vector<std::pair<uint16_t, uint16_t>> OpaqueSpans(const SDL_Surface* sf) {
+    std::vector<std::pair<uint16_t, uint16_t>> out(sf->h, {0, 0});
+    for (int y = 0; y < sf->h; ++y) {
+        const Uint32* row = reinterpret_cast<const Uint32*>(static_cast<const Uint8*>(sf->pixels) + y * sf->pitch);
+        int best = 0, start = -1;
+        for (int x = 0; x <= sf->w; ++x) {
+            bool solid = x < sf->w && (row[x] >> 24) == 255;
+            if (solid && start < 0) start = x;
+            if (!solid && start >= 0) {
+                if (x - start > best) {
+                    best = x - start;
+                    out[y] = {static_cast<uint16_t>(start), static_cast<uint16_t>(x)};
+                }
+                start = -1;
+            }
+        }
+    }
+    return out;
+}
+
+constexpr int kTile = 8;  // occlusion grid cell, screen pixels
 constexpr int kMaxTextTextures = 600;
 constexpr int kMaxSpriteTextures = 800;
 
@@ -161,46 +213,93 @@ Renderer2D::SpriteTex* Renderer2D::TextureFor(const Sprite* s, float drawScale) 
         std::cerr << "alpaca: sprite " << s->name << ": cannot load " << (path.empty() ? "its pixels" : path) << ": "
                   << IMG_GetError() << "\n";
     } else {
-        t->tex = SDL_CreateTextureFromSurface(sdl_, surf);
+        // ARGB8888 matches the software surface's XRGB layout, which has a fast blending
+        // path; other orders take a generic one several times slower.
+        if (surf->format->format != SDL_PIXELFORMAT_ARGB8888) {
+            SDL_Surface* conv = SDL_ConvertSurfaceFormat(surf, SDL_PIXELFORMAT_ARGB8888, 0);
+            SDL_FreeSurface(surf);
+            surf = conv;
+        }
+        t->tex = surf ? SDL_CreateTextureFromSurface(sdl_, surf) : nullptr;
         if (t->tex) {
+            if (surf->w < 65536) t->spans = OpaqueSpans(surf);
             SDL_SetTextureBlendMode(t->tex, SDL_BLENDMODE_BLEND);
             SDL_SetTextureScaleMode(t->tex, SDL_ScaleModeLinear);
             t->w = surf->w;
             t->h = surf->h;
         }
-        SDL_FreeSurface(surf);
+        if (surf) SDL_FreeSurface(surf);
     }
     SpriteTex* raw = t.get();
     sprites_[key] = std::move(t);
     return raw->tex ? raw : nullptr;
 }
 
-void Renderer2D::DrawSprite(const SpriteDraw& d) {
+bool Renderer2D::PrepareSprite(const SpriteDraw& d, Item& it) {
     const Sprite* s = d.sprite;
-    if (!s || d.color.a <= 0) return;
+    if (!s || d.color.a <= 0) return false;
     float ax = std::fabs(d.scaleX), ay = std::fabs(d.scaleY);
     float w = s->width * ax, h = s->height * ay;
-    if (w <= 0 || h <= 0) return;
+    if (w <= 0 || h <= 0) return false;
     bool fx = d.flipX != (d.scaleX < 0), fy = d.flipY != (d.scaleY < 0);
     // Mirroring turns the picture about its pivot, not about its centre.
     float pvx = (fx ? s->width - s->pivot.x : s->pivot.x) * ax;
     float pvy = (fy ? s->height - s->pivot.y : s->pivot.y) * ay;
-    SDL_FRect dst{d.x - pvx, d.y - pvy, w, h};
-    // Off-screen pictures cost nothing; a turned one may reach as far as its diagonal.
-    float reach = d.angle != 0 ? std::hypot(w, h) : 0;
-    float sw = static_cast<float>(screenW_), sh = static_cast<float>(screenH_);
-    if (dst.x - reach > sw || dst.y - reach > sh || dst.x + w + reach < 0 || dst.y + h + reach < 0) return;
-    SpriteTex* t = TextureFor(s, std::max(ax, ay));
-    if (!t) return;
-    Tint(t->tex, d.color);
-    ++stats.sprites;
-    if (d.angle == 0 && !fx && !fy) {
-        SDL_RenderCopyF(sdl_, t->tex, nullptr, &dst);
-        return;
+    it.dst = {d.x - pvx, d.y - pvy, w, h};
+    it.centre = {pvx, pvy};
+    it.angle = d.angle;
+    it.flip = (fx ? SDL_FLIP_HORIZONTAL : 0) | (fy ? SDL_FLIP_VERTICAL : 0);
+    if (d.angle == 0) {
+        it.bounds = it.dst;
+    } else {
+        // Turned about the pivot: within the circle through the farthest corner.
+        float r = std::hypot(std::max(pvx, w - pvx), std::max(pvy, h - pvy));
+        it.bounds = {d.x - r, d.y - r, 2 * r, 2 * r};
     }
-    SDL_FPoint centre{pvx, pvy};
-    int flip = (fx ? SDL_FLIP_HORIZONTAL : 0) | (fy ? SDL_FLIP_VERTICAL : 0);
-    SDL_RenderCopyExF(sdl_, t->tex, nullptr, &dst, d.angle, &centre, static_cast<SDL_RendererFlip>(flip));
+    it.hasBounds = true;
+    const SDL_FRect& b = it.bounds;
+    if (b.x > screenW_ || b.y > screenH_ || b.x + b.w < 0 || b.y + b.h < 0) return false;  // off-screen costs nothing
+    it.tex = TextureFor(s, std::max(ax, ay));
+    if (!it.tex) return false;
+    it.color = d.color;
+    it.sd = d;
+    it.kind = Item::Sprite;
+    it.occludes = !it.tex->spans.empty() && Byte(d.color.a) == 255 && d.angle == 0;
+    return true;
+}
+
+void Renderer2D::DrawSprite(const SpriteDraw& d) {
+    Item it;
+    if (PrepareSprite(d, it)) DrawItem(it);
+}
+
+void Renderer2D::DrawItem(const Item& it) {
+    switch (it.kind) {
+        case Item::Sprite:
+            Tint(it.tex->tex, it.color);
+            if (it.angle == 0 && !it.flip)
+                SDL_RenderCopyF(sdl_, it.tex->tex, nullptr, &it.dst);
+            else
+                SDL_RenderCopyExF(sdl_, it.tex->tex, nullptr, &it.dst, it.angle, &it.centre,
+                                  static_cast<SDL_RendererFlip>(it.flip));
+            break;
+        case Item::Masked:
+            DrawMasked(*it.renderer, it.sd);
+            break;
+        case Item::Picture:
+            Tint(it.tex->tex, it.color);
+            SDL_RenderCopyF(sdl_, it.tex->tex, it.useSrc ? &it.src : nullptr, &it.dst);
+            break;
+        case Item::Fill:
+            FillRect(it.dst.x, it.dst.y, it.dst.w, it.dst.h, it.color);
+            break;
+        case Item::Label:
+            DrawText(*it.text);
+            break;
+        case Item::Custom:
+            (*it.custom)(*this);
+            break;
+    }
 }
 
 void Renderer2D::FillRect(float x, float y, float w, float h, Rgba c) {
@@ -249,20 +348,6 @@ void Renderer2D::CollectSprites(Engine& e, std::vector<WorldItem>& items) {
             }
         }
     });
-}
-
-void Renderer2D::DrawSpriteRenderer(const SpriteRenderer& sr) {
-    Camera* cam = Camera::main();
-    SpriteDraw d;
-    if (!cam || !PlaceSprite(*cam, *sr.transform(), sr.sprite, screenH_, d)) return;
-    d.color = sr.color;
-    d.flipX = sr.flipX;
-    d.flipY = sr.flipY;
-    if (sr.maskInteraction != MaskInteraction::None) {
-        DrawMasked(sr, d);
-        return;
-    }
-    DrawSprite(d);
 }
 
 // ---- masks -------------------------------------------------------------------------------------
@@ -409,12 +494,12 @@ void Renderer2D::DrawMasked(const SpriteRenderer& sr, const SpriteDraw& d) {
     SDL_Rect src{0, 0, w, h};
     SDL_Rect dst{ix0, iy0, w, h};
     SDL_RenderCopy(sdl_, scratch_, &src, &dst);
-    ++stats.sprites;
 }
 
 // ---- user interface -------------------------------------------------------------------------
 
-void Renderer2D::DrawImage(const Image& img) {
+void Renderer2D::PrepareImage(const Image& img, Item& it) {
+    it.skip = true;
     RectTransform* rt = img.rectTransform();
     if (!rt) return;
     Rect r = rt->screenRect();
@@ -424,9 +509,14 @@ void Renderer2D::DrawImage(const Image& img) {
     if (fill <= 0) return;
     float x = r.x, y = screenH_ - (r.y + r.height), w = r.width, h = r.height;
     const Sprite* s = img.activeSprite();
-    ++stats.graphics;
+    it.color = c;
     if (!s) {
-        FillRect(x, y, w * fill, h, c);
+        it.kind = Item::Fill;
+        it.dst = {x, y, w * fill, h};
+        it.bounds = it.dst;
+        it.hasBounds = true;
+        it.occludes = it.solid = Byte(c.a) == 255;
+        it.skip = false;
         return;
     }
     if (img.preserveAspect && s->width > 0 && s->height > 0) {
@@ -443,10 +533,17 @@ void Renderer2D::DrawImage(const Image& img) {
     }
     SpriteTex* t = TextureFor(s, std::max(w / std::max(1, s->width), h / std::max(1, s->height)));
     if (!t) return;
-    Tint(t->tex, c);
-    SDL_Rect src{0, 0, std::max(1, static_cast<int>(std::lround(t->w * fill))), t->h};
-    SDL_FRect dst{x, y, w * fill, h};
-    SDL_RenderCopyF(sdl_, t->tex, fill < 1 ? &src : nullptr, &dst);
+    it.kind = Item::Picture;
+    it.tex = t;
+    it.dst = {x, y, w * fill, h};
+    it.useSrc = fill < 1;
+    it.src = {0, 0, std::max(1, static_cast<int>(std::lround(t->w * fill))), t->h};
+    it.bounds = it.dst;
+    it.hasBounds = true;
+    it.mapW = w;  // the spans map over the whole picture; the crop cuts them
+    it.cropRight = x + w * fill;
+    it.occludes = !t->spans.empty() && Byte(c.a) == 255;
+    it.skip = false;
 }
 
 _TTF_Font* Renderer2D::FontFor(int px, int outline, bool bold) {
@@ -580,17 +677,6 @@ void Renderer2D::DrawText(const Text& t) {
     }
 }
 
-void Renderer2D::DrawUi(Engine& e) {
-    UiSystem* ui = e.service<UiSystem>();
-    if (!ui) return;
-    for (Graphic* g : ui->DrawList()) {
-        if (auto* img = dynamic_cast<Image*>(g))
-            DrawImage(*img);
-        else if (auto* t = dynamic_cast<Text*>(g))
-            DrawText(*t);
-    }
-}
-
 // ---- the frame ---------------------------------------------------------------------------------
 
 void Renderer2D::Draw(Engine& e) {
@@ -611,27 +697,185 @@ void Renderer2D::Draw(Engine& e) {
     SDL_SetRenderDrawColor(sdl_, Byte(bg.r), Byte(bg.g), Byte(bg.b), 255);
     SDL_RenderClear(sdl_);
 
+    // Everything of the frame in drawing order: the world, then the interface.
+    std::vector<Item> items;
+    std::vector<WorldItem> world;  // custom items point into it
+    masks_.clear();
     if (cam) {
-        masks_.clear();
-        std::vector<WorldItem> items;
-        CollectSprites(e, items);
-        for (auto& c : worldCollectors) c(e, items);
-        std::stable_sort(items.begin(), items.end(), [](const WorldItem& a, const WorldItem& b) {
+        CollectSprites(e, world);
+        for (auto& c : worldCollectors) c(e, world);
+        std::stable_sort(world.begin(), world.end(), [](const WorldItem& a, const WorldItem& b) {
             if (a.layerRank != b.layerRank) return a.layerRank < b.layerRank;
             if (a.order != b.order) return a.order < b.order;
             return a.seq < b.seq;
         });
-        for (auto& it : items) {
-            if (it.draw)
-                it.draw(*this);
-            else if (auto* sr = dynamic_cast<const SpriteRenderer*>(it.source))
-                DrawSpriteRenderer(*sr);
+        items.reserve(world.size() + 64);
+        for (auto& w : world) {
+            Item it;
+            if (w.draw) {
+                it.kind = Item::Custom;
+                it.custom = &w.draw;
+                items.push_back(std::move(it));
+                continue;
+            }
+            auto* sr = dynamic_cast<const SpriteRenderer*>(w.source);
+            if (!sr) continue;
+            SpriteDraw d;
+            if (!PlaceSprite(*cam, *sr->transform(), sr->sprite, screenH_, d)) continue;
+            d.color = sr->color;
+            d.flipX = sr->flipX;
+            d.flipY = sr->flipY;
+            if (!PrepareSprite(d, it)) continue;
+            if (sr->maskInteraction != MaskInteraction::None) {
+                it.kind = Item::Masked;
+                it.renderer = sr;
+                it.occludes = false;
+            }
+            items.push_back(std::move(it));
         }
     }
-    DrawUi(e);
+    if (UiSystem* ui = e.service<UiSystem>()) {
+        for (Graphic* g : ui->DrawList()) {
+            Item it;
+            if (auto* img = dynamic_cast<Image*>(g)) {
+                PrepareImage(*img, it);
+                if (!it.skip) items.push_back(std::move(it));
+            } else if (auto* t = dynamic_cast<Text*>(g)) {
+                it.kind = Item::Label;
+                it.text = t;
+                items.push_back(std::move(it));
+            }
+        }
+    }
+    Cull(items);
+    bool clipped = false;
+    for (const Item& it : items) {
+        if (it.skip) {
+            ++stats.hidden;
+            continue;
+        }
+        if (it.kind != Item::Label) ++(it.kind == Item::Sprite || it.kind == Item::Masked ? stats.sprites : stats.graphics);
+        if (it.clips.empty()) {
+            if (clipped) SDL_RenderSetClipRect(sdl_, nullptr);
+            clipped = false;
+            DrawItem(it);
+            continue;
+        }
+        for (const SDL_Rect& c : it.clips) {
+            SDL_RenderSetClipRect(sdl_, &c);
+            DrawItem(it);
+        }
+        clipped = true;
+    }
+    if (clipped) SDL_RenderSetClipRect(sdl_, nullptr);
     Trim();
     stats.textures = static_cast<int>(sprites_.size());
     stats.textTextures = static_cast<int>(texts_.size());
+}
+
+// Front to back over a grid of tiles: an item whose box lies on tiles that opaque items
+// in front of it cover entirely is skipped; one partly covered is drawn only through
+// rectangles around its uncovered tiles. Then its own opaque part covers tiles for the
+// items behind it.
+void Renderer2D::Cull(std::vector<Item>& items) {
+    if (!cullHidden || screenW_ <= 0 || screenH_ <= 0) return;
+    const int gw = (screenW_ + kTile - 1) / kTile, gh = (screenH_ + kTile - 1) / kTile;
+    covered_.assign(static_cast<size_t>(gw) * gh, 0);
+    auto cell = [&](int tx, int ty) -> uint8_t& { return covered_[static_cast<size_t>(ty) * gw + tx]; };
+    struct Band {
+        int ty0, ty1, tx0, tx1;  // tiles, inclusive
+    };
+    std::vector<Band> bands;
+    for (auto it = items.rbegin(); it != items.rend(); ++it) {
+        if (it->skip) continue;
+        if (it->hasBounds) {
+            const SDL_FRect& b = it->bounds;
+            float x0 = std::max(0.0f, b.x), y0 = std::max(0.0f, b.y);
+            float x1 = std::min<float>(screenW_, b.x + b.w), y1 = std::min<float>(screenH_, b.y + b.h);
+            if (x0 >= x1 || y0 >= y1) {
+                it->skip = true;
+                continue;
+            }
+            int tx0 = static_cast<int>(x0) / kTile, ty0 = static_cast<int>(y0) / kTile;
+            int tx1 = std::min(gw, (static_cast<int>(std::ceil(x1)) + kTile - 1) / kTile);
+            int ty1 = std::min(gh, (static_cast<int>(std::ceil(y1)) + kTile - 1) / kTile);
+            // Uncovered tiles, row by row, gathered into bands of rows.
+            bands.clear();
+            bool whole = true;
+            for (int ty = ty0; ty < ty1; ++ty) {
+                int lo = -1, hi = -1;
+                for (int tx = tx0; tx < tx1; ++tx)
+                    if (!cell(tx, ty)) {
+                        if (lo < 0) lo = tx;
+                        hi = tx;
+                    }
+                if (lo < 0) {
+                    whole = false;
+                    continue;
+                }
+                if (lo > tx0 || hi < tx1 - 1) whole = false;
+                if (!bands.empty() && bands.back().ty1 == ty - 1) {
+                    Band& bd = bands.back();
+                    bd.ty1 = ty, bd.tx0 = std::min(bd.tx0, lo), bd.tx1 = std::max(bd.tx1, hi);
+                } else {
+                    bands.push_back({ty, ty, lo, hi});
+                }
+            }
+            if (bands.empty()) {
+                it->skip = true;
+                continue;
+            }
+            if (!whole) {
+                // Items that do work per draw (masks, custom drawing) go through one rectangle.
+                bool single = it->kind != Item::Sprite && it->kind != Item::Picture && it->kind != Item::Fill;
+                if (single || bands.size() > 8) {
+                    Band u = bands[0];
+                    for (auto& bd : bands)
+                        u = {std::min(u.ty0, bd.ty0), std::max(u.ty1, bd.ty1), std::min(u.tx0, bd.tx0), std::max(u.tx1, bd.tx1)};
+                    bands.assign(1, u);
+                }
+                for (auto& bd : bands)
+                    it->clips.push_back({bd.tx0 * kTile, bd.ty0 * kTile, (bd.tx1 - bd.tx0 + 1) * kTile,
+                                         (bd.ty1 - bd.ty0 + 1) * kTile});
+            }
+        }
+        if (!it->occludes) continue;
+        // Tiles wholly inside the opaque part, with a pixel and a half of margin: edges land
+        // on rounded pixels and filtering blends the outermost texels with their neighbours.
+        constexpr float m = 1.5f;
+        const SDL_FRect& d = it->dst;
+        int ty0 = std::max(0, static_cast<int>(std::ceil((d.y + m) / kTile)));
+        int ty1 = std::min(gh, static_cast<int>(std::floor((d.y + d.h - m) / kTile)));
+        if (it->solid) {
+            int tx0 = std::max(0, static_cast<int>(std::ceil((d.x + m) / kTile)));
+            int tx1 = std::min(gw, static_cast<int>(std::floor((d.x + d.w - m) / kTile)));
+            for (int ty = ty0; ty < ty1; ++ty)
+                for (int tx = tx0; tx < tx1; ++tx) cell(tx, ty) = 1;
+            continue;
+        }
+        const SpriteTex* t = it->tex;
+        int texW = t->w, texH = static_cast<int>(t->spans.size());
+        if (texW <= 0 || texH <= 0) continue;
+        float mapW = it->mapW > 0 ? it->mapW : d.w;
+        float sx = mapW / texW, sy = d.h / texH;
+        bool fx = it->flip & SDL_FLIP_HORIZONTAL, fy = it->flip & SDL_FLIP_VERTICAL;
+        for (int ty = ty0; ty < ty1; ++ty) {
+            // Texel rows seen by this row of tiles, and the run opaque in all of them.
+            int va = static_cast<int>(std::floor((ty * kTile - m - d.y) / sy));
+            int vb = static_cast<int>(std::ceil(((ty + 1) * kTile + m - d.y) / sy));
+            if (fy) std::tie(va, vb) = std::make_pair(texH - vb, texH - va);
+            va = std::max(va, 0), vb = std::min(vb, texH);
+            int lo = 0, hi = texW;
+            for (int v = va; v < vb && lo < hi; ++v) lo = std::max<int>(lo, t->spans[v].first), hi = std::min<int>(hi, t->spans[v].second);
+            if (lo >= hi || va >= vb) continue;
+            float xa = fx ? d.x + (texW - hi) * sx : d.x + lo * sx;
+            float xb = fx ? d.x + (texW - lo) * sx : d.x + hi * sx;
+            xb = std::min(xb, it->cropRight);
+            int tx0 = std::max(0, static_cast<int>(std::ceil((xa + m) / kTile)));
+            int tx1 = std::min(gw, static_cast<int>(std::floor((xb - m) / kTile)));
+            for (int tx = tx0; tx < tx1; ++tx) cell(tx, ty) = 1;
+        }
+    }
 }
 
 // Drops textures nobody drew for a while once the caches grow large.

@@ -80,7 +80,11 @@ public:
     // Counters of the last Draw, for the benchmark and tests.
     struct Stats {
         int sprites = 0, graphics = 0, texts = 0, textures = 0, textTextures = 0;
+        int hidden = 0;  // pictures skipped because opaque ones in front cover them
     } stats;
+    // Pictures wholly behind opaque ones are skipped and partly hidden ones are clipped
+    // (the software surface pays for every pixel). On by default; the picture is the same.
+    bool cullHidden = true;
     // Which font file is in use (empty when none was found).
     const std::string& fontPath() const { return fontPath_; }
     static std::string FindFontFile(const std::string& contentDir);
@@ -88,16 +92,18 @@ public:
 private:
     struct SpriteTex;
     struct TextTex;
+    struct Item;
     struct TextLine {
         std::string text;
         int width = 0;
     };
     SpriteTex* TextureFor(const Sprite* s, float drawScale);
     void CollectSprites(Engine& e, std::vector<WorldItem>& items);
-    void DrawSpriteRenderer(const SpriteRenderer& sr);
+    bool PrepareSprite(const SpriteDraw& d, Item& it);
+    void PrepareImage(const Image& img, Item& it);
+    void Cull(std::vector<Item>& items);
+    void DrawItem(const Item& it);
     void DrawMasked(const SpriteRenderer& sr, const SpriteDraw& d);
-    void DrawUi(Engine& e);
-    void DrawImage(const Image& img);
     void DrawText(const Text& t);
     _TTF_Font* FontFor(int px, int outline, bool bold);
     TextTex* TextTexture(const std::string& line, int px, bool bold, int outline);
@@ -117,6 +123,7 @@ private:
     std::vector<const SpriteMask*> masks_;
     SDL_Texture* scratch_ = nullptr;  // streaming texture for masked sprites
     int scratchW_ = 0, scratchH_ = 0;
+    std::vector<uint8_t> covered_;  // occlusion tiles of the frame
 };
 
 }  // namespace engine
