@@ -53,34 +53,29 @@ void RegisterComponentTypes() {
     r.Register<engine::Selectable>("Selectable");
     r.Register<engine::Button>("Button");
     r.Register<engine::Toggle>("Toggle");
-    // Components without per-frame work stay out of the frame lists.
-    auto frameless = [](engine::TypeInfo& t) { t.hasUpdate = t.hasLateUpdate = false; };
-    frameless(r.Register<engine::Collider>("Collider"));
-    frameless(r.Register<engine::BoxCollider>("BoxCollider"));
-    frameless(r.Register<engine::SphereCollider>("SphereCollider"));
-    frameless(r.Register<engine::CapsuleCollider>("CapsuleCollider"));
-    frameless(r.Register<engine::MeshCollider>("MeshCollider"));
-    frameless(r.Register<engine::Rigidbody>("Rigidbody"));
-    frameless(r.Register<engine::CharacterControllerComponent>("CharacterController"));
-    r.Register<engine::ParticleSystem>("ParticleSystem").hasLateUpdate = false;
-    frameless(r.Register<engine::ParticleSystemRenderer>("ParticleSystemRenderer"));
+    r.Register<engine::Collider>("Collider");
+    r.Register<engine::BoxCollider>("BoxCollider");
+    r.Register<engine::SphereCollider>("SphereCollider");
+    r.Register<engine::CapsuleCollider>("CapsuleCollider");
+    r.Register<engine::MeshCollider>("MeshCollider");
+    r.Register<engine::Rigidbody>("Rigidbody");
+    r.Register<engine::CharacterControllerComponent>("CharacterController");
+    r.Register<engine::ParticleSystem>("ParticleSystem");
+    r.Register<engine::ParticleSystemRenderer>("ParticleSystemRenderer");
     // Isometric toolkit.
     r.Register<Zephra::Isometric::Grid>("Grid");
     r.Register<Zephra::Isometric::GridCoordinates>("GridCoordinates");
     r.Register<Zephra::Isometric::IsoMap>("IsoMap");
-    {
-        namespace I = Zephra::Isometric;
-        frameless(r.Register<I::IsoTile>("IsoTile"));
-        frameless(r.Register<I::IsoTileBulk>("IsoTileBulk"));
-        frameless(r.Register<I::IsoTransform>("IsoTransform"));
-        frameless(r.Register<I::Iso2DBase>("Iso2DBase"));
-        frameless(r.Register<I::Iso2DObject>("Iso2DObject"));
-        r.Register<I::IsometricSortingOrder>("IsometricSortingOrder").hasLateUpdate = false;
-        r.Register<I::IsometircSortingOrder>("IsometircSortingOrder").hasLateUpdate = false;
-        frameless(r.Register<I::ISOBasis>("ISOBasis"));
-        frameless(r.Register<I::SubColliderHelper>("SubColliderHelper"));
-        r.Register<I::RegularCollider>("RegularCollider").hasLateUpdate = false;
-    }
+    r.Register<Zephra::Isometric::IsoTile>("IsoTile");
+    r.Register<Zephra::Isometric::IsoTileBulk>("IsoTileBulk");
+    r.Register<Zephra::Isometric::IsoTransform>("IsoTransform");
+    r.Register<Zephra::Isometric::Iso2DBase>("Iso2DBase");
+    r.Register<Zephra::Isometric::Iso2DObject>("Iso2DObject");
+    r.Register<Zephra::Isometric::IsometricSortingOrder>("IsometricSortingOrder");
+    r.Register<Zephra::Isometric::IsometircSortingOrder>("IsometircSortingOrder");
+    r.Register<Zephra::Isometric::ISOBasis>("ISOBasis");
+    r.Register<Zephra::Isometric::SubColliderHelper>("SubColliderHelper");
+    r.Register<Zephra::Isometric::RegularCollider>("RegularCollider");
     // Grid puzzle.
     r.Register<WorldScript>("WorldScript");
     r.Register<Alpaca>("Alpaca");

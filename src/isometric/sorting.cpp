@@ -207,9 +207,12 @@ void IsometricSortingOrder::OnTransformParentChanged() {
 }
 
 void IsometricSortingOrder::Update() {
+    // A still object without particle renderers has nothing to do: only the flag is tested.
+    bool moved = transform()->hasChanged;
+    if (!moved && !bCorrupted && _particleSystemRendererList.empty()) return;
     IsoMap* m = IsoMap::instance();
     if (!m || !m->bUseIsometricSorting) return;
-    if (transform()->hasChanged) Update_Transform_SortingOrder();
+    if (moved) Update_Transform_SortingOrder();
     update_particleSortingOrder(false);
 }
 

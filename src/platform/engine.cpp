@@ -91,11 +91,8 @@ Engine::Engine(EngineConfig cfg) : cfg_(std::move(cfg)) {
 Engine::~Engine() {
     // Tear down scenes while the engine is still reachable for the components' last calls.
     inFrame_ = true;
-    for (Scene* s : {active_.get(), persistent_.get()}) {
-        if (!s) continue;
-        auto roots = s->roots_;
-        for (GameObject* r : roots) DestroyNow(r);
-    }
+    for (Scene* s : {active_.get(), persistent_.get()})
+        if (s) DestroyScene(*s);
     graveyard_.clear();
     active_.reset();
     persistent_.reset();
@@ -233,8 +230,7 @@ bool Engine::ReplaceScene(const std::string& name, std::string* error) {
     // The old scene goes first, as a player leaving it expects.
     auto finishOld = [&] {
         if (!old) return;
-        auto oldRoots = old->roots_;
-        for (GameObject* r : oldRoots) DestroyNow(r);
+        DestroyScene(*old);
         FlushDestroyed(canFree);
         old.reset();
     };
@@ -248,8 +244,7 @@ bool Engine::ReplaceScene(const std::string& name, std::string* error) {
         old = nullptr;
         // Builders need the old scene gone first, since they create live objects.
         if (keep) {
-            auto oldRoots = keep->roots_;
-            for (GameObject* r : oldRoots) DestroyNow(r);
+            DestroyScene(*keep);
             FlushDestroyed(canFree);
         }
         ok = builder->second(*this, *target, err);
@@ -308,6 +303,34 @@ void Engine::UnindexObject(GameObject* go) {
     drop(byName_, go->name_);
 }
 
+void Engine::PurgeIndex() {
+    for (auto* index : {&byTag_, &byName_})
+        for (auto it = index->begin(); it != index->end();) {
+            auto& v = it->second;
+            v.erase(std::remove_if(v.begin(), v.end(), [](GameObject* g) { return g->destroyed_; }), v.end());
+            it = v.empty() ? index->erase(it) : std::next(it);
+        }
+}
+
+void Engine::DestroyScene(Scene& s) {
+    // One by one, thousands of objects sharing a tag would each be searched for in the index.
+    bool outer = bulkTeardown_;
+    bulkTeardown_ = true;
+    auto roots = s.roots_;
+    for (GameObject* r : roots) DestroyNow(r);
+    bulkTeardown_ = outer;
+    if (outer) return;
+    PurgeIndex();
+    // Handlers may have destroyed objects of other scenes too.
+    for (Scene* sc : {&s, active_.get(), persistent_.get()}) {
+        if (!sc) continue;
+        auto& owned = sc->owned_;
+        auto live = std::stable_partition(owned.begin(), owned.end(), [](auto& u) { return !u->destroyed_; });
+        for (auto it = live; it != owned.end(); ++it) graveyard_.push_back(std::move(*it));
+        owned.erase(live, owned.end());
+    }
+}
+
 void Engine::Adopt(Scene& scene, std::vector<std::unique_ptr<GameObject>>& objects, std::vector<GameObject*>& roots,
                    Transform* parent) {
     for (auto& o : objects) {
@@ -334,6 +357,12 @@ void Engine::Adopt(Scene& scene, std::vector<std::unique_ptr<GameObject>>& objec
     for (GameObject* r : roots)
         if (parentActive && r->activeSelf()) r->UpdateActiveInHierarchy(true, changed);
     RunCreationSteps(changed);
+    // A parent hears about children made under it, as it does for re-parented ones.
+    if (parent && !roots.empty())
+        for (size_t i = 0; i < parent->gameObject()->components_.size(); ++i) {
+            Component* c = parent->gameObject()->components_[i].get();
+            if (!c->destroyed_) c->OnTransformChildrenChanged();
+        }
 }
 
 void Engine::ActivateHierarchy(GameObject* go) {
@@ -565,7 +594,7 @@ void Engine::DestroyNow(GameObject* go) {
     for (GameObject* g : subtree) {
         g->destroyed_ = true;
         for (auto& c : g->components_) FinishComponent(c.get());
-        if (g->scene_) UnindexObject(g);
+        if (g->scene_ && !bulkTeardown_) UnindexObject(g);
     }
     Transform* p = go->transform_->parent_;
     if (p) {
@@ -580,7 +609,7 @@ void Engine::DestroyNow(GameObject* go) {
         ReleaseSlot(g->transform_.get());
         ReleaseSlot(g);
         Scene* s = g->scene_;
-        if (!s) continue;
+        if (!s || bulkTeardown_) continue;  // DestroyScene moves them all at once
         auto it = std::find_if(s->owned_.begin(), s->owned_.end(), [g](auto& u) { return u.get() == g; });
         if (it != s->owned_.end()) {
             graveyard_.push_back(std::move(*it));

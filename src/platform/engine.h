@@ -181,6 +181,8 @@ private:
     void FlushDestroyed(bool freeMemory = true);  // false keeps the memory of the destroyed until later
     void IndexObject(GameObject* go);
     void UnindexObject(GameObject* go);
+    void PurgeIndex();  // drops destroyed objects from the name and tag index in one pass
+    void DestroyScene(Scene& s);  // every root of s at once, the index purged once
     void DestroyNow(GameObject* go);  // the immediate part of destruction
     void ActivateHierarchy(GameObject* go);
     void RunCreationSteps(const std::vector<GameObject*>& newlyActive);
@@ -210,6 +212,7 @@ private:
     std::vector<std::pair<GameObject*, double>> toDestroy_;  // object, time
     std::vector<Component*> componentsToDestroy_;
     bool listsDirty_ = false;
+    bool bulkTeardown_ = false;  // a whole scene goes: the index is purged once afterwards
     // The routine being resumed: stopping it from inside must wait until it suspends.
     Routine::Handle runningRoot_{};
     bool killRunning_ = false;

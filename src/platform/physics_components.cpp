@@ -10,13 +10,6 @@ bool SamePose(const PoseTRS& a, const PoseTRS& b) {
     return a.position == b.position && a.rotation == b.rotation && a.scale == b.scale;
 }
 
-bool SameDesc(const ColliderDesc& a, const ColliderDesc& b) {
-    return a.shape == b.shape && a.center == b.center && a.size == b.size && a.radius == b.radius &&
-           a.height == b.height && a.direction == b.direction && a.enabled == b.enabled &&
-           a.isTrigger == b.isTrigger && a.layer == b.layer && a.owner == b.owner &&
-           a.hasRigidbody == b.hasRigidbody && a.kinematic == b.kinematic && a.triangles == b.triangles;
-}
-
 PoseTRS PoseOf(const Transform* t) { return {t->position(), t->rotation(), t->lossyScale()}; }
 
 Vec3 Abs(Vec3 v) { return {std::fabs(v.x), std::fabs(v.y), std::fabs(v.z)}; }
@@ -86,6 +79,7 @@ ColliderDesc Collider::FullDesc() const {
     d.layer = gameObject()->layer & 31;
     d.owner = owner();
     d.enabled = isActiveAndEnabled();
+    d.hasRigidbody = d.kinematic = ownBody_ || d.hasRigidbody;
     if (Rigidbody* rb = attachedRigidbody()) {
         d.hasRigidbody = true;
         d.kinematic = rb->isKinematic;
@@ -134,6 +128,10 @@ ColliderDesc BoxCollider::Describe() const {
     return d;
 }
 
+bool BoxCollider::SameShape(const ColliderDesc& d) const {
+    return d.shape == ShapeType::Box && d.center == center && d.size == size;
+}
+
 Bounds BoxCollider::ComputeBounds() const { return WorldBox(transform(), center, Abs(size) * 0.5f); }
 
 ColliderDesc SphereCollider::Describe() const {
@@ -142,6 +140,10 @@ ColliderDesc SphereCollider::Describe() const {
     d.center = center;
     d.radius = radius;
     return d;
+}
+
+bool SphereCollider::SameShape(const ColliderDesc& d) const {
+    return d.shape == ShapeType::Sphere && d.center == center && d.radius == radius;
 }
 
 Bounds SphereCollider::ComputeBounds() const {
@@ -160,6 +162,11 @@ ColliderDesc CapsuleCollider::Describe() const {
     d.height = height;
     d.direction = direction;
     return d;
+}
+
+bool CapsuleCollider::SameShape(const ColliderDesc& d) const {
+    return d.shape == ShapeType::Capsule && d.center == center && d.radius == radius && d.height == height &&
+           d.direction == direction;
 }
 
 Bounds CapsuleCollider::ComputeBounds() const {
@@ -183,6 +190,10 @@ ColliderDesc MeshCollider::Describe() const {
     d.shape = ShapeType::Mesh;
     d.triangles = triangles;
     return d;
+}
+
+bool MeshCollider::SameShape(const ColliderDesc& d) const {
+    return d.shape == ShapeType::Mesh && d.triangles == triangles;
 }
 
 Bounds MeshCollider::ComputeBounds() const {
@@ -219,6 +230,10 @@ ColliderDesc CharacterControllerComponent::Describe() const {
     return ControllerColliderDesc(cc);
 }
 
+bool CharacterControllerComponent::SameShape(const ColliderDesc& d) const {
+    return d.shape == ShapeType::Capsule && d.center == center && d.radius == radius && d.height == height;
+}
+
 Bounds CharacterControllerComponent::ComputeBounds() const {
     float half = std::max(height * 0.5f, radius);
     Bounds b;
@@ -230,8 +245,12 @@ Bounds CharacterControllerComponent::ComputeBounds() const {
 uint32_t CharacterControllerComponent::Move(Vec3 motion) {
     hits_.clear();
     if (!isActiveAndEnabled() || !service_ || !id_) return collisionFlags;
-    // Obstacles where they are now, this capsule included.
-    service_->Sync();
+    // Obstacles where they are now (or as of the last sync when automatic syncing is off),
+    // this capsule included.
+    if (Physics::autoSyncTransforms)
+        service_->Sync();
+    else
+        service_->SyncOne(this);
     engine::CharacterController cc;
     cc.height = height;
     cc.radius = radius;
@@ -296,35 +315,49 @@ PhysicsService* PhysicsService::Install(Engine& e) {
 
 void PhysicsService::Register(Collider* c) {
     c->service_ = this;
+    c->transform_ = c->transform();
+    c->ownBody_ = c->Describe().hasRigidbody;
     c->pushedPose_ = PoseOf(c->transform());
     c->pushedDesc_ = c->FullDesc();
     c->id_ = world.Add(c->pushedDesc_, c->pushedPose_);
+    c->index_ = colliders_.size();
     colliders_.push_back(c);
 }
 
 void PhysicsService::Unregister(Collider* c) {
     world.Remove(c->id_);
     c->id_ = 0;
-    auto it = std::find(colliders_.begin(), colliders_.end(), c);
-    if (it != colliders_.end()) {
-        *it = colliders_.back();
+    size_t i = c->index_;
+    if (i < colliders_.size() && colliders_[i] == c) {
+        colliders_[i] = colliders_.back();
+        colliders_[i]->index_ = i;
         colliders_.pop_back();
     }
 }
 
 void PhysicsService::Push(Collider* c, bool force) {
     if (!c->id_) return;
-    PoseTRS p = PoseOf(c->transform());
+    const Transform* t = c->transform_;
+    PoseTRS p{t->position(), t->rotation(), t->lossyScale()};
     if (force || !SamePose(p, c->pushedPose_)) {
         world.SetPose(c->id_, p);
         c->pushedPose_ = p;
     }
-    ColliderDesc d = c->FullDesc();
-    if (force || !SameDesc(d, c->pushedDesc_)) {
-        world.Update(c->id_, d);
-        if (d.enabled != c->pushedDesc_.enabled) world.SetEnabled(c->id_, d.enabled);
-        c->pushedDesc_ = std::move(d);
+    // Settings are compared where they are; a description is built only when one differs.
+    const ColliderDesc& was = c->pushedDesc_;
+    bool body = c->ownBody_, kinematic = c->ownBody_;
+    if (Rigidbody* rb = c->attachedRigidbody()) {
+        body = true;
+        kinematic = rb->isKinematic;
     }
+    bool same = !force && was.enabled == c->isActiveAndEnabled() && was.isTrigger == c->isTrigger &&
+                was.layer == (c->gameObject()->layer & 31) && was.hasRigidbody == body && was.kinematic == kinematic &&
+                c->SameShape(was);
+    if (same) return;
+    ColliderDesc d = c->FullDesc();
+    world.Update(c->id_, d);
+    if (d.enabled != was.enabled) world.SetEnabled(c->id_, d.enabled);
+    c->pushedDesc_ = std::move(d);
 }
 
 void PhysicsService::Sync() {

@@ -50,11 +50,16 @@ protected:
     friend class PhysicsService;
     // World box computed from the transform alone, for colliders the world does not hold.
     virtual Bounds ComputeBounds() const = 0;
+    // Whether the shape fields still equal those of `d` (checked without building a desc).
+    virtual bool SameShape(const ColliderDesc& d) const = 0;
     ColliderDesc FullDesc() const;  // shape plus trigger, layer, rigid body and owner
     void* owner() const;
 
     ColliderId id_ = 0;
     PhysicsService* service_ = nullptr;
+    Transform* transform_ = nullptr;  // cached while registered
+    bool ownBody_ = false;            // counts as a kinematic body by itself (a controller)
+    size_t index_ = 0;                // place in the service's list
     // What was last pushed into the world.
     PoseTRS pushedPose_{};
     ColliderDesc pushedDesc_{};
@@ -74,6 +79,7 @@ public:
 
 protected:
     Bounds ComputeBounds() const override;
+    bool SameShape(const ColliderDesc& d) const override;
 };
 
 class SphereCollider : public Collider {
@@ -88,6 +94,7 @@ public:
 
 protected:
     Bounds ComputeBounds() const override;
+    bool SameShape(const ColliderDesc& d) const override;
 };
 
 class CapsuleCollider : public Collider {
@@ -108,6 +115,7 @@ public:
 
 protected:
     Bounds ComputeBounds() const override;
+    bool SameShape(const ColliderDesc& d) const override;
 };
 
 // A two-sided triangle surface: three local vertices per triangle.
@@ -122,6 +130,7 @@ public:
 
 protected:
     Bounds ComputeBounds() const override;
+    bool SameShape(const ColliderDesc& d) const override;
 };
 
 // Marks an object (and the colliders under it) as a body for the contact rules of
@@ -186,6 +195,7 @@ public:
 
 protected:
     Bounds ComputeBounds() const override;
+    bool SameShape(const ColliderDesc& d) const override;
 
 private:
     std::vector<ControllerColliderHit> hits_;

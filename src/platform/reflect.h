@@ -109,6 +109,10 @@ bool ReadGradient(const json& j, Gradient& out, LoadContext& ctx);
 json WriteCurve(const AnimationCurve&);
 json WriteGradient(const Gradient&);
 std::string PathOf(const Object* o);
+// Whether T (or a base between it and Component) declares the hook: &T::Update names the
+// class that declares the Update T uses. Comparing the member pointers' values says nothing
+// for virtual functions, so the type is what is asked.
+template <class T, class M> constexpr bool OverridesHook(M) { return !std::is_same_v<M, void (Component::*)()>; }
 template <class T> Object* PickFrom(GameObject* go) {
     if constexpr (std::is_same_v<T, GameObject>) return go;
     else if constexpr (std::is_same_v<T, Transform>) return go->transform();
@@ -358,6 +362,8 @@ template <class T> TypeInfo& TypeRegistry::Register(const std::string& name) {
     if constexpr (std::is_default_constructible_v<T> && !std::is_abstract_v<T>)
         info->create = [] { return std::unique_ptr<Component>(new T()); };
     info->isInstance = [](const Component* c) { return dynamic_cast<const T*>(c) != nullptr; };
+    info->hasUpdate = detail::OverridesHook<T>(&T::Update);
+    info->hasLateUpdate = detail::OverridesHook<T>(&T::LateUpdate);
     TypeInfo* raw = info.get();
     byType_[typeid(T).hash_code()] = raw;
     byName_[name] = std::move(info);

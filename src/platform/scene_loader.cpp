@@ -69,14 +69,8 @@ struct Loader {
     std::vector<std::unique_ptr<GameObject>>& owned;
     int depth = 0;
 
-    GameObject* Object(const json& src, GameObject* parent, const std::string& parentPath) {
-        json o = src;
-        if (!o.is_object()) {
-            ctx.field = "";
-            ctx.objectPath = parentPath + "/?";
-            ctx.Fail("expected an object");
-            return nullptr;
-        }
+    // Expands `o` in place while it names a template.
+    bool ExpandTemplates(json& o, const std::string& parentPath) {
         // Templates may nest, but not forever.
         int expansions = 0;
         while (o.contains("template")) {
@@ -84,7 +78,7 @@ struct Loader {
                 ctx.objectPath = parentPath + "/" + o.value("name", "?");
                 ctx.field = "template";
                 ctx.Fail("bad template reference");
-                return nullptr;
+                return false;
             }
             std::string tname = o["template"].get<std::string>();
             json t;
@@ -94,13 +88,31 @@ struct Loader {
                 ctx.objectPath = parentPath + "/" + o.value("name", tname);
                 ctx.field = "template";
                 ctx.Fail(err.empty() ? file + ": expected an object" : err);
-                return nullptr;
+                return false;
             }
             if (!t.contains("name")) t["name"] = tname.substr(tname.rfind('/') + 1);
             json inst = o;
             inst.erase("template");
             o = MergeTemplate(t, inst);
         }
+        return true;
+    }
+
+    GameObject* Object(const json& src, GameObject* parent, const std::string& parentPath) {
+        if (!src.is_object()) {
+            ctx.field = "";
+            ctx.objectPath = parentPath + "/?";
+            ctx.Fail("expected an object");
+            return nullptr;
+        }
+        // Only a template instance needs a merged copy; plain objects are read in place
+        // (copying would copy every child along with its parent).
+        json merged;
+        if (src.contains("template")) {
+            merged = src;
+            if (!ExpandTemplates(merged, parentPath)) return nullptr;
+        }
+        const json& o = merged.is_null() ? src : merged;
         std::string name = "GameObject";
         if (o.contains("name")) {
             if (!o["name"].is_string()) {

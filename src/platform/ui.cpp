@@ -19,6 +19,16 @@ Rect Canvas::rect() const {
     return {0, 0, Screen::width() / s, Screen::height() / s};
 }
 
+void Canvas::OnEnable() {
+    Engine* e = Engine::current();
+    if (UiSystem* ui = e ? e->service<UiSystem>() : nullptr) ui->AddCanvas(this);
+}
+
+void Canvas::OnDisable() {
+    Engine* e = Engine::current();
+    if (UiSystem* ui = e ? e->service<UiSystem>() : nullptr) ui->RemoveCanvas(this);
+}
+
 Canvas* RectTransform::canvas() const {
     Canvas* found = nullptr;
     for (Transform* t = transform(); t; t = t->parent())
@@ -173,24 +183,38 @@ void Toggle::Start() {
 
 // ---- event system -------------------------------------------------------------------------
 
-UiSystem::UiSystem(Engine& e) : engine_(e) {}
+UiSystem::UiSystem(Engine& e) : engine_(e) {
+    // Canvases that were active before the event system came.
+    e.ForEachObject([this](GameObject* g) {
+        for (auto& c : g->components())
+            if (auto* cv = dynamic_cast<Canvas*>(c.get()); cv && cv->isActiveAndEnabled()) AddCanvas(cv);
+    });
+}
+
+void UiSystem::AddCanvas(Canvas* c) {
+    if (std::find(canvases_.begin(), canvases_.end(), c) == canvases_.end()) canvases_.push_back(c);
+}
+
+void UiSystem::RemoveCanvas(Canvas* c) { canvases_.erase(std::remove(canvases_.begin(), canvases_.end(), c), canvases_.end()); }
 
 std::vector<Graphic*> UiSystem::DrawList() const {
-    std::vector<std::pair<Canvas*, int>> canvases;
-    int n = 0;
-    engine_.ForEachObject([&](GameObject* g) {
-        if (!g->activeInHierarchy()) return;
-        if (auto* c = g->GetComponent<Canvas>(); c && c->isActiveAndEnabled()) {
-            // Only root canvases; nested ones draw with their parent.
-            Transform* p = g->transform()->parent();
-            bool nested = false;
-            for (; p; p = p->parent())
-                if (p->gameObject()->GetComponent<Canvas>()) nested = true;
-            if (!nested) canvases.push_back({c, n++});
-        }
+    std::vector<Canvas*> canvases;
+    for (Canvas* c : canvases_) {
+        if (!c->isActiveAndEnabled()) continue;
+        // Only root canvases; nested ones draw with their parent.
+        bool nested = false;
+        for (Transform* p = c->transform()->parent(); p && !nested; p = p->parent())
+            nested = p->gameObject()->GetComponent<Canvas>() != nullptr;
+        if (!nested) canvases.push_back(c);
+    }
+    // By sorting order; ties in scene order: the active scene's, then the kept ones, each as made.
+    const Scene* kept = engine_.persistentScene();
+    std::sort(canvases.begin(), canvases.end(), [kept](Canvas* a, Canvas* b) {
+        if (a->sortingOrder != b->sortingOrder) return a->sortingOrder < b->sortingOrder;
+        bool ka = a->gameObject()->scene() == kept, kb = b->gameObject()->scene() == kept;
+        if (ka != kb) return kb;
+        return a->gameObject()->creationSeq() < b->gameObject()->creationSeq();
     });
-    std::stable_sort(canvases.begin(), canvases.end(),
-                     [](auto& a, auto& b) { return a.first->sortingOrder < b.first->sortingOrder; });
     std::vector<Graphic*> out;
     std::function<void(Transform*)> walk = [&](Transform* t) {
         GameObject* g = t->gameObject();
@@ -199,7 +223,7 @@ std::vector<Graphic*> UiSystem::DrawList() const {
             if (auto* gr = dynamic_cast<Graphic*>(c.get()); gr && gr->isActiveAndEnabled()) out.push_back(gr);
         for (Transform* ch : t->children()) walk(ch);
     };
-    for (auto& [c, i] : canvases) walk(c->transform());
+    for (Canvas* c : canvases) walk(c->transform());
     return out;
 }
 

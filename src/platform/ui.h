@@ -26,6 +26,9 @@ public:
     // Screen pixels per canvas unit.
     float scaleFactor() const;
     Rect rect() const;  // the whole screen in canvas units
+    // Active canvases sign in with the event system, which so never walks the whole scene.
+    void OnEnable() override;
+    void OnDisable() override;
 
     static void reflect(Reflector<Canvas>& r) {
         r.field("sortingOrder", &Canvas::sortingOrder)
@@ -178,9 +181,13 @@ public:
     bool IsPointerOverGameObject() const { return static_cast<bool>(over_); }
     GameObject* hovered() const { return over_ ? over_->gameObject() : nullptr; }
     void Process();  // pointer enter/exit, press and click
+    // Kept by the canvases themselves while they are active and enabled.
+    void AddCanvas(Canvas* c);
+    void RemoveCanvas(Canvas* c);
 
 private:
     Engine& engine_;
+    std::vector<Canvas*> canvases_;
     Ref<Graphic> over_;  // a handle: the graphic may be destroyed before the next frame asks
     Ref<GameObject> hoverObj_, pressObj_;
     bool wasDown_ = false;

@@ -69,7 +69,7 @@ void GoHome::goBackToPreviousLevel() {
 void GoHome::goLastPassedLevel() {
     int p = engine::PlayerPrefs::GetInt("LevelPassed");
     if (p + 1 >= 2 && p + 1 <= numLevels) {
-        // The last level is not offered by resume: with 25 passed the game resumes at 25.
+        // Resume never leads into the last level: with 25 passed it goes back to level 25.
         SceneManager::LoadScene("B" + std::to_string(p + 1 == numLevels ? p : p + 1));
         return;
     }

@@ -177,3 +177,41 @@ TEST(PlayCommand, BadArgumentsExit2WithAMessage) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(WindowTest, MouseClicksOnTheQuadrantsWalkTheAlpaca) {
+    std::string state = dir_ + "/state.json";
+    std::string board = dir_ + "/row.board";
+    std::ofstream(board) << "alpaca 0 1 0\nstart 0 0 0\ngrass 1 0 0\ngrass 2 0 0\ngrass 2 0 1\n";
+    game_ = Spawn({ALPACA_BINARY, "play", "--board", board, "--level", "5", "--size", "540x960", "--state-file", state,
+                   "--data-dir", dir_ + "/data"},
+                  {"DISPLAY=" + display_, "SDL_AUDIODRIVER=dummy", "SDL_VIDEODRIVER=x11"}, dir_ + "/game.log");
+    ASSERT_GT(game_, 0);
+    std::string xdo = "DISPLAY=" + display_ + " xdotool ";
+    std::string wid;
+    auto end = Clock::now() + std::chrono::seconds(8);
+    while (Clock::now() < end && wid.empty()) {
+        wid = Capture(xdo + "search --onlyvisible --name '^Alpaca$' 2>/dev/null | head -n 1");
+        if (wid.empty()) std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    ASSERT_FALSE(wid.empty()) << "no window appeared: " << ReadAll(dir_ + "/game.log");
+    while (!wid.empty() && wid.back() == '\n') wid.pop_back();
+    std::this_thread::sleep_for(std::chrono::milliseconds(400));
+    // Window pixels from the top-left: the bottom-right quadrant walks +x (the alpaca already
+    // faces it), the top-right one turns toward +z and then walks.
+    for (const char* at : {"405 720", "405 720", "405 240", "405 240"}) {
+        ASSERT_EQ(std::system((xdo + "mousemove --window " + wid + " " + at + " click 1").c_str()), 0);
+        std::this_thread::sleep_for(std::chrono::milliseconds(350));
+    }
+    ASSERT_EQ(kill(game_, SIGTERM), 0);
+    int status = 0;
+    ASSERT_TRUE(WaitExit(game_, status, std::chrono::seconds(5))) << "the game did not stop on SIGTERM";
+    game_ = -1;
+    auto s = nlohmann::json::parse(ReadAll(state));
+    EXPECT_EQ(s["scene"], "B5");
+    EXPECT_EQ(s["alpaca"]["cell"], (std::vector<int>{2, 1, 1})) << ReadAll(dir_ + "/game.log");
+    EXPECT_EQ(s["moves"], 3);
+}
+
+}  // namespace

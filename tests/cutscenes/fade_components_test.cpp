@@ -214,7 +214,10 @@ TEST_F(SlideFixture, IntroAlpacaGlidesUpToItsStopAndATapPutsItThere) {
 TEST_F(SlideFixture, TamberSoundSparklesOnceAfterItsDelay) {
     engine::GameObject* g = Make("TamberSound");
     auto* src = g->AddComponent<engine::AudioSource>();
-    src->clip = engine().service<engine::AudioService>()->Find("tamber");
+    engine::AudioClip chime;
+    chime.name = "chime";
+    chime.length = 2;
+    src->clip = &chime;
     auto* d = g->AddComponent<DelayTamberSound>();
     d->delayTime = 0.5f;
     Step(32);  // half a second: not yet past the delay

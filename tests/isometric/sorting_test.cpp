@@ -214,7 +214,7 @@ TEST_F(SortingTest, ParticleRenderersAreOrderedOnlyWhenTheyMoved) {
     farR->sortingOrder = 55;
     Step();
     EXPECT_EQ(farR->sortingOrder, 55);
-    origin->transform()->SetLocalPosition({0, 0, -1});
+    origin->transform()->SetLocalPosition({0, 0, 1});
     Step();
     EXPECT_EQ(originR->sortingOrder, -92);  // 3 + 5 - 100
 }

@@ -180,6 +180,30 @@ TEST_F(EngineTest, ComponentWithoutFrameHooksIsStillStarted) {
     EXPECT_EQ(TakeEvents(), (Events{"quiet:Start"}));
 }
 
+// Only components with per-frame hooks go into the frame's lists.
+TEST_F(EngineTest, RegistryKnowsWhichTypesHaveFrameHooks) {
+    struct Case {
+        const char* name;
+        const TypeInfo* type;
+        bool update, late;
+    };
+    auto& reg = TypeRegistry::Get();
+    const Case cases[] = {
+        {"neither", reg.Of<Quiet>(), false, false},
+        {"both", reg.Of<Recorder>(), true, true},
+        {"both, inherited", reg.Of<EarlyRecorder>(), true, true},
+        {"only LateUpdate", reg.Find("Selectable"), false, true},
+        {"only LateUpdate, inherited", reg.Find("Button"), false, true},
+        {"engine type without hooks", reg.Find("Canvas"), false, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_NE(c.type, nullptr);
+        EXPECT_EQ(c.type->hasUpdate, c.update);
+        EXPECT_EQ(c.type->hasLateUpdate, c.late);
+    }
+}
+
 TEST_F(EngineTest, AwakeWaitsForTheFirstActivation) {
     GameObject* go = Make("X");
     go->SetActive(false);

@@ -6,6 +6,7 @@
 
 #include <cmath>
 #include <cstdlib>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -468,6 +469,98 @@ TEST_F(RenderTest, ChangedPixelsOfAGeneratedSpriteAreShownOnceReplaced) {
     s->pixels = std::make_shared<std::vector<uint32_t>>(40 * 40, PackPixel(kGreen));
     Render();
     EXPECT_COLOR(At(540, 960), kGreen);
+}
+
+// Skipping hidden pictures, clipping partly hidden ones and baking steady tints are only
+// ways to draw less: the picture must come out the same as drawing everything.
+TEST_F(RenderTest, ShortcutsDrawTheSamePictureAsDrawingEverything) {
+    Make(540, 960);
+    std::mt19937 rng(7);
+    auto uni = [&](float a, float b) { return std::uniform_real_distribution<float>(a, b)(rng); };
+    // Discs with soft edges and diamonds: opaque middles, transparent corners.
+    auto disc = [&](int size, Rgba c) {
+        return MakeSprite(size, size, {size / 2.0f, size * 0.7f}, [=](int x, int y) {
+            float dx = x + 0.5f - size / 2.0f, dy = y + 0.5f - size / 2.0f;
+            float a = Clamp01(size / 2.0f - std::sqrt(dx * dx + dy * dy));
+            return Rgba{c.r, c.g, c.b, a};
+        });
+    };
+    auto diamond = [&](int w, int h, Rgba c) {
+        return MakeSprite(w, h, {w / 2.0f, h / 2.0f}, [=](int x, int y) {
+            float d = std::fabs(x + 0.5f - w / 2.0f) / (w / 2.0f) + std::fabs(y + 0.5f - h / 2.0f) / (h / 2.0f);
+            return Rgba{c.r, c.g, c.b, Clamp01((1 - d) * 12)};
+        });
+    };
+    std::vector<const Sprite*> shapes = {disc(90, kRed), disc(140, kGreen), diamond(180, 200, kBlue),
+                                         diamond(120, 60, kYellow), Solid(100, 40, {10, 20}, Rgba{1, 0.5f, 0, 1}),
+                                         // lopsided, so that a mirrored copy hides other parts
+                                         MakeSprite(120, 120, {30, 60}, [](int x, int y) {
+                                             return x < y ? Rgba{0.6f, 0.2f, 0.9f, 1} : Rgba{0, 0, 0, 0};
+                                         })};
+    for (int i = 0; i < 160; ++i) {
+        Rgba tint{uni(0.3f, 1), uni(0.3f, 1), uni(0.3f, 1), i % 5 == 0 ? uni(0.3f, 0.9f) : 1.0f};
+        auto* sr = Put(shapes[i % shapes.size()], {uni(-4, 4), uni(-3, 3), uni(-4, 4)}, tint, static_cast<int>(uni(-20, 20)));
+        size_t round = i / shapes.size();  // every shape comes plain and mirrored both ways
+        sr->flipX = round % 2 == 1;
+        sr->flipY = round % 3 == 2;
+        float k = i % 4 == 0 ? uni(0.5f, 2.5f) : 1.0f;
+        sr->transform()->SetLocalScale({k, k, 1});
+        if (i % 11 == 0) sr->transform()->SetEulerAngles({0, 0, uni(-60, 60)});
+    }
+    UiImage(100, 700, 500, 300, Rgba{0.9f, 0.9f, 0.8f, 1});           // opaque panel
+    UiImage(600, 200, 300, 500, Rgba{1, 1, 1, 0.6f}, shapes[2]);       // translucent picture
+    UiImage(150, 1300, 700, 200, Rgba::white(), shapes[1])->fillAmount = 0.7f;
+    auto grab = [&] {
+        std::vector<Rgba> px;
+        for (int y = 0; y < 960; ++y)
+            for (int x = 0; x < 540; ++x) px.push_back(At(x, y));
+        return px;
+    };
+    renderer_->cullHidden = false;
+    Render();
+    auto plain = grab();
+    renderer_->cullHidden = true;
+    for (int frame = 0; frame < 4; ++frame) Render();  // long enough for steady tints to be baked
+    EXPECT_GT(renderer_->stats.hidden, 0);  // the scene does exercise the shortcut
+    auto fast = grab();
+    // Up to the rounding of the blending arithmetic, which differs a little between the
+    // software blitters of plain and tinted copies.
+    int differ = 0;
+    for (size_t i = 0; i < plain.size(); ++i)
+        if (!Near(plain[i], fast[i], 4.5f / 255)) {
+            if (differ++ < 5) ADD_FAILURE() << "pixel " << i % 540 << "," << i / 540 << ": " << Show(plain[i]) << " vs " << Show(fast[i]);
+        }
+    EXPECT_EQ(differ, 0);
+}
+
+TEST_F(RenderTest, AMirroredPictureHidesOnlyWhatItsMirroredShapeCovers) {
+    // Opaque in its lower-left quarter only.
+    const Sprite* wedge =
+        MakeSprite(120, 120, {60, 60}, [](int x, int y) { return x < 60 && y >= 60 ? kBlue : Rgba{0, 0, 0, 0}; });
+    const Sprite* dot = Solid(12, 12, {6, 6});
+    struct Case {
+        const char* name;
+        bool flipX, flipY;
+        float scaleX;
+        bool coveredAt[4];  // upper-left, upper-right, lower-right, lower-left
+    };
+    for (Case c : {Case{"plain", false, false, 1, {false, false, false, true}},
+                   Case{"flipX", true, false, 1, {false, false, true, false}},
+                   Case{"flipY", false, true, 1, {true, false, false, false}},
+                   Case{"negative scale", false, false, -1, {false, false, true, false}},
+                   Case{"both flips", true, true, 1, {false, true, false, false}}}) {
+        SCOPED_TRACE(c.name);
+        Make(1080, 1920);
+        Transform* cam = engine_->FindWithTag("MainCamera")->transform();
+        const float off[4][2] = {{-35, -35}, {35, -35}, {35, 35}, {-35, 35}};  // SDL pixels from the centre
+        for (auto& o : off) Put(dot, cam->right() * (o[0] / 128) + cam->up() * (-o[1] / 128), kRed, 0);
+        auto* sr = Put(wedge, {0, 0, 0}, Rgba::white(), 1);
+        sr->flipX = c.flipX;
+        sr->flipY = c.flipY;
+        sr->transform()->SetLocalScale({c.scaleX, 1, 1});
+        Render();
+        for (int q = 0; q < 4; ++q) EXPECT_COLOR(At(540 + off[q][0], 960 + off[q][1]), c.coveredAt[q] ? kBlue : kRed) << "corner " << q;
+    }
 }
 
 TEST(Screenshot, WritesAPngOfTheEngineScreenSize) {

@@ -77,14 +77,15 @@ TEST_F(SceneLoaderTest, TemplatesWithOverrides) {
     EXPECT_EQ(Objects::FindGameObjectsWithTag("Boxes").size(), 2u);
 }
 
-TEST_F(SceneLoaderTest, LoadedObjectsRunTheirLifecycle) {
+TEST_F(SceneLoaderTest, LoadedObjectsStartOnTheFirstFrame) {
     Load("Refs");
     Probe* holder = ProbeAt("/Holder");
-    Probe* a = Objects::Find("/Holder")->GetComponent<Probe>()->targets[0]->GetComponent<Probe>();
-    EXPECT_EQ(a, nullptr);
+    Probe* lid = ProbeAt("/Box1/Lid");
+    ASSERT_TRUE(holder && lid);
+    EXPECT_FALSE(holder->started());
     Step();
     EXPECT_TRUE(holder->started());
-    EXPECT_TRUE(ProbeAt("/Box1/Lid")->started());
+    EXPECT_TRUE(lid->started());
 }
 
 // ---- broken scene files ----------------------------------------------------------------------

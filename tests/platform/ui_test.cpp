@@ -164,6 +164,25 @@ TEST_F(UiTest, RaycastFindsTheTopmostTarget) {
     front->gameObject()->transform()->parent()->gameObject()->SetActive(false);
     EXPECT_EQ(ui().RaycastAt(under), imageOf("/Canvas/Under")) << "above the back curtain";
     EXPECT_EQ(ui().RaycastAt({540, 300}), back);
+    Canvas* backCanvas = back->gameObject()->transform()->parent()->gameObject()->GetComponent<Canvas>();
+    backCanvas->SetEnabled(false);
+    EXPECT_EQ(ui().RaycastAt({540, 300}), nullptr) << "a disabled canvas draws nothing";
+    backCanvas->SetEnabled(true);
+    EXPECT_EQ(ui().RaycastAt({540, 300}), back);
+    Objects::DestroyImmediate(backCanvas->gameObject());
+    EXPECT_EQ(ui().RaycastAt({540, 300}), nullptr);
+}
+
+TEST_F(UiTest, CanvasesKeptAcrossLoadsDrawAfterTheScenesOwnAtEqualOrder) {
+    Image* kept = MakeCurtain("Kept", 0);
+    Objects::DontDestroyOnLoad(kept->gameObject());
+    Load("UI Buttons");
+    EXPECT_EQ(ui().RaycastAt(CenterOf("/Canvas/Left")), kept) << "same order: the kept canvas lies on top";
+    Image* late = MakeCurtain("Late", 0);
+    EXPECT_EQ(ui().RaycastAt({540, 300}), kept) << "even over a canvas made later in the scene";
+    late->GetComponent<Image>()->raycastTarget = true;
+    kept->raycastTarget = false;
+    EXPECT_EQ(ui().RaycastAt({540, 300}), late);
 }
 
 TEST_F(UiTest, PointerOverTheInterfaceIsKnownToGameCode) {

@@ -9,6 +9,7 @@
 #include <fstream>
 #include <functional>
 #include <memory>
+#include <set>
 #include <string>
 
 #include "app/game.h"
@@ -38,7 +39,11 @@ public:
         opt.scene = scene;
         std::string err;
         game_ = app::CreateGame(opt, err);
-        if (!game_) ADD_FAILURE() << err;
+        if (!game_) {
+            ADD_FAILURE() << err;
+            return;
+        }
+        StandInForMissingLevels(opt.contentDir);
     }
     ~GameRun() {
         game_.reset();
@@ -85,6 +90,20 @@ public:
     std::function<void()> afterFrame;
 
 private:
+    // Levels whose boards are not shipped yet load as empty scenes of their name, so the
+    // ways into them can be followed all the same.
+    void StandInForMissingLevels(const std::string& contentDir) {
+        std::ifstream f(contentDir + "/levels.json");
+        auto j = nlohmann::json::parse(f, nullptr, false);
+        std::set<int> built;
+        if (j.is_object())
+            for (auto& l : j.value("levels", nlohmann::json::array()))
+                if (l.contains("board") && l.contains("level")) built.insert(l["level"].get<int>());
+        for (int n = 1; n <= 26; ++n)
+            if (!built.count(n))
+                game_->RegisterBuiltScene("B" + std::to_string(n), [](engine::Engine&, engine::Scene&, std::string&) { return true; });
+    }
+
     std::string dir_;
     std::unique_ptr<engine::Engine> game_;
 };

@@ -149,8 +149,14 @@ INSTANTIATE_TEST_SUITE_P(
     Table, MapEntry,
     ::testing::Values(EntryCase{"B3", "B3", 4, 3, true, true},
                       EntryCase{"B0 - Menu", "B12", 20, 12, true, true},   // from the menu: the level last entered
+                      EntryCase{"B6", "B6", 26, 6, true, true},           // each end of both left-facing stretches
+                      EntryCase{"B7", "B7", 26, 7, true, true},
+                      EntryCase{"B13", "B13", 26, 13, true, true},
+                      EntryCase{"B14", "B14", 26, 14, true, true},
                       EntryCase{"B20", "B20", 26, 20, true, true},
                       EntryCase{"B21", "B21", 26, 21, true, true},
+                      EntryCase{"B24", "B24", 26, 24, true, true},
+                      EntryCase{"B25", "B25", 26, 25, true, true},
                       EntryCase{"B26", "B26", 26, 26, true, false},        // no level after the last
                       EntryCase{"B5", "B5", 4, 5, true, false},            // the first level not completed
                       EntryCase{"B1", "", 0, 1, false, false},
@@ -308,13 +314,13 @@ TEST(LevelNavigation, RestartAndTheRKeyStartTheLevelAfresh) {
 // ---- the level's banner -------------------------------------------------------------------------
 
 TEST(LevelBanner, ShowsTheLevelForASecondThenFadesOut) {
-    GameRun run("B26", Progress(25, "B25"));
+    GameRun run("B8", Progress(7, "B7"));
     ASSERT_TRUE(run.ok());
     run.Play("wait 1");
     auto* banner = run.Get<engine::Image>("/Canvas/Navigation/LevelBanner");
     auto* words = run.Get<engine::Text>("/Canvas/Navigation/LevelBanner/BannerText");
     ASSERT_TRUE(banner && words);
-    EXPECT_EQ(words->text, Label(26));
+    EXPECT_EQ(words->text, Label(8));
     EXPECT_FLOAT_EQ(banner->color.a, 1);
     run.Play("wait 55");  // just under a second in
     EXPECT_FLOAT_EQ(banner->color.a, 1);

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <functional>
 #include <sstream>
 
 #include "platform/audio.h"
@@ -218,6 +219,75 @@ TEST(MenuMusic, ASecondMusicObjectIsDroppedAndTheMusicPlaysOn) {
     ASSERT_TRUE(kept);
     EXPECT_TRUE(kept->isPlaying());
     EXPECT_FLOAT_EQ(kept->volume, 0.3f);
+}
+
+// ---- the single-purpose navigation pieces -------------------------------------------------------
+
+struct PieceCase {
+    const char* what;
+    std::function<void(engine::GameObject*)> attach;  // adds the piece to an object of the menu
+    const char* script;                               // what the player does
+    const char* expected;                             // the scene it leads to
+};
+
+std::ostream& operator<<(std::ostream& o, const PieceCase& c) { return o << c.what; }
+
+class NavigationPieces : public ::testing::TestWithParam<PieceCase> {};
+
+TEST_P(NavigationPieces, LeadWhereTheirNameSays) {
+    const PieceCase& c = GetParam();
+    GameRun run("B0 - Menu", Progress(3, "B3"));
+    ASSERT_TRUE(run.ok());
+    run.Play("wait 1");
+    c.attach(run.engine().CreateObject("Piece"));
+    run.Play(c.script);
+    EXPECT_EQ(run.scene(), c.expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, NavigationPieces,
+    ::testing::Values(
+        PieceCase{"space advances", [](engine::GameObject* g) { g->AddComponent<PressSpaceToAdvance>()->levelName = "B2"; },
+                  "wait 1\nkey Space tap\nwait 1", "B2"},
+        PieceCase{"other keys do not advance",
+                  [](engine::GameObject* g) { g->AddComponent<PressSpaceToAdvance>()->levelName = "B2"; },
+                  "wait 1\nkey W tap\nkey R tap\nwait 3", "B0 - Menu"},
+        PieceCase{"level select, button one",
+                  [](engine::GameObject* g) { g->AddComponent<EnterLevelSelect>()->startLevelSelect(); }, "wait 1",
+                  "Level Select Menu"},
+        PieceCase{"level select, button two",
+                  [](engine::GameObject* g) { g->AddComponent<GoToLevelSelectFromMainMenu>()->GoToLevelSelect(); },
+                  "wait 1", "Level Select Menu Mobile"},
+        PieceCase{"the start button", [](engine::GameObject* g) { g->AddComponent<StartButton>()->startGame(); },
+                  "wait 1", "B0.5 - Intro"},
+        PieceCase{"level select without the panel", [](engine::GameObject* g) { g->AddComponent<GoHome>()->goToLevelSelect_Bypass(); }, "wait 2",
+                  "Level Select Menu Mobile"}));
+
+TEST(ResetGame, RStartsTheSceneAgainOnALaterFrame) {
+    GameRun run("B3", Progress(3, "B3"));
+    ASSERT_TRUE(run.ok());
+    run.Play("wait 2");
+    run.engine().CreateObject("Piece")->AddComponent<ResetGame>();
+    auto moved = run.Play("quad 2\nwait 30");
+    ASSERT_GT(moved["moves"].get<int>(), 0);
+    auto pressed = run.Play("key R down");
+    EXPECT_GT(pressed["moves"].get<int>(), 0) << "not yet: the reload comes on a later frame";
+    auto later = run.Play("key R up\nwait 2");
+    EXPECT_EQ(later["scene"], "B3");
+    EXPECT_EQ(later["moves"], 0);
+}
+
+TEST(LevelControlScript, TheFirstStaysAndLaterCopiesRemoveThemselves) {
+    GameRun run("B0 - Menu");
+    ASSERT_TRUE(run.ok());
+    run.Play("wait 1");
+    auto* first = run.engine().CreateObject("First")->AddComponent<LevelControlScript>();
+    run.Play("wait 1");
+    run.engine().CreateObject("Second")->AddComponent<LevelControlScript>();
+    run.Play("wait 2");
+    EXPECT_EQ(LevelControlScript::instance.get(), first);
+    EXPECT_NE(run.Find("First"), nullptr);
+    EXPECT_EQ(run.Find("Second"), nullptr);
 }
 
 // ---- the whole chain through the binary ---------------------------------------------------------

@@ -19,7 +19,6 @@ namespace fs = std::filesystem;
 struct Renderer2D::SpriteTex {
     SDL_Texture* tex = nullptr;
     int w = 0, h = 0;       // texture pixels
-    int raster = 1;         // texture pixels per sprite pixel
     std::weak_ptr<std::vector<uint32_t>> pixels;  // generated sprites: the data it was made from
     SDL_Surface* surface = nullptr;  // ARGB8888 copy for the mask step, made on demand
     uint64_t lastUsed = 0;
@@ -27,7 +26,20 @@ struct Renderer2D::SpriteTex {
     // picture hides of whatever lies behind it.
     std::vector<std::pair<uint16_t, uint16_t>> spans;
 
+    struct Tint {
+        SDL_Texture* tex = nullptr;
+        uint64_t frame = 0, lastUsed = 0;
+        int count = 0;
+        Tint() = default;
+        Tint(const Tint&) = delete;
+        Tint& operator=(const Tint&) = delete;
+        ~Tint() {
+            if (tex) SDL_DestroyTexture(tex);
+        }
+    };
+    std::map<Uint32, Tint> tinted;  // baked copies by RGBA tint
     ~SpriteTex() {
+        tinted.clear();
         if (tex) SDL_DestroyTexture(tex);
         if (surface) SDL_FreeSurface(surface);
     }
@@ -93,6 +105,19 @@ Vec2 UiScale(const Component& c) {
     return k;
 }
 
+// An art file at a pixel size: SVGs are drawn at any size, other pictures at their own.
+SDL_Surface* LoadArt(const std::string& path, int w, int h, int nativeW, int nativeH) {
+    if ((w != nativeW || h != nativeH) && EndsWith(path, ".svg")) {
+        SDL_Surface* s = nullptr;
+        if (SDL_RWops* rw = SDL_RWFromFile(path.c_str(), "rb")) {
+            s = IMG_LoadSizedSVG_RW(rw, w, h);
+            SDL_RWclose(rw);
+        }
+        return s;
+    }
+    return IMG_Load(path.c_str());
+}
+
 // Greedy rounding of a raster scale to powers of two so animated zooms reuse textures.
 int RasterFor(float drawScale, int w, int h) {
     if (drawScale <= 1.5f) return 1;
@@ -143,6 +168,8 @@ bool Renderer2D::Init(SDL_Renderer* r, std::string* error) {
     }
     if (sdl_ && sdl_ != r) ReleaseTextures();
     sdl_ = r;
+    SDL_RendererInfo info{};
+    bakeTints_ = SDL_GetRendererInfo(r, &info) == 0 && (info.flags & SDL_RENDERER_SOFTWARE);
     if (!TTF_WasInit() && TTF_Init() != 0) {
         if (error) *error = std::string("text drawing is off: ") + TTF_GetError();
     }
@@ -174,16 +201,40 @@ std::string Renderer2D::FindFontFile(const std::string& contentDir) {
 
 // ---- sprites ---------------------------------------------------------------------------------
 
-Renderer2D::SpriteTex* Renderer2D::TextureFor(const Sprite* s, float drawScale) {
+// The texture of a sprite drawn at drawW x drawH screen pixels. SVG art is rasterized at
+// the drawn size once that size has held for a few frames, so that the copy is 1:1 (sharp,
+// and the software surface's fast path); until then, and for sizes that keep changing, at
+// its own size or a power of two above it.
+Renderer2D::SpriteTex* Renderer2D::TextureFor(const Sprite* s, float drawW, float drawH) {
     if (!s || s->width <= 0 || s->height <= 0) return nullptr;
     std::string path;
-    int raster = 1;
+    int tw = s->width, th = s->height;
     if (!s->pixels) {
         RenderService* rs = Engine::current() ? Engine::current()->service<RenderService>() : nullptr;
         path = (rs ? rs->sprites.artDir() + "/" : std::string()) + s->file;
-        if (EndsWith(s->file, ".svg")) raster = RasterFor(drawScale, s->width, s->height);
+        if (EndsWith(s->file, ".svg")) {
+            int iw = static_cast<int>(std::lround(drawW)), ih = static_cast<int>(std::lround(drawH));
+            bool exact = false;
+            if ((iw != tw || ih != th) && iw >= 1 && ih >= 1 && static_cast<long>(iw) * ih <= 4096L * 4096L) {
+                auto key = std::make_tuple(path, static_cast<const void*>(nullptr), iw, ih);
+                if (sprites_.count(key)) {
+                    exact = true;
+                } else {
+                    Settle& st = settle_[key];
+                    st.count = st.frame == frame_ ? st.count : (st.frame + 1 == frame_ ? st.count + 1 : 1);
+                    st.frame = frame_;
+                    exact = st.count >= settleFrames;
+                }
+            }
+            if (exact) {
+                tw = iw, th = ih;
+            } else {
+                int k = RasterFor(std::max(drawW / s->width, drawH / s->height), s->width, s->height);
+                tw *= k, th *= k;
+            }
+        }
     }
-    auto key = std::make_tuple(path, static_cast<const void*>(s->pixels.get()), raster);
+    auto key = std::make_tuple(path, static_cast<const void*>(s->pixels.get()), tw, th);
     auto it = sprites_.find(key);
     if (it != sprites_.end()) {
         SpriteTex* t = it->second.get();
@@ -195,7 +246,6 @@ Renderer2D::SpriteTex* Renderer2D::TextureFor(const Sprite* s, float drawScale) 
         sprites_.erase(it);
     }
     auto t = std::make_unique<SpriteTex>();
-    t->raster = raster;
     t->lastUsed = frame_;
     SDL_Surface* surf = nullptr;
     if (s->pixels) {
@@ -203,11 +253,8 @@ Renderer2D::SpriteTex* Renderer2D::TextureFor(const Sprite* s, float drawScale) 
             surf = SDL_CreateRGBSurfaceWithFormatFrom(s->pixels->data(), s->width, s->height, 32, s->width * 4,
                                                       SDL_PIXELFORMAT_RGBA8888);
         t->pixels = s->pixels;
-    } else if (raster > 1) {
-        if (SDL_RWops* rw = SDL_RWFromFile(path.c_str(), "rb"))
-            surf = IMG_LoadSizedSVG_RW(rw, s->width * raster, s->height * raster), SDL_RWclose(rw);
     } else {
-        surf = IMG_Load(path.c_str());
+        surf = LoadArt(path, tw, th, s->width, s->height);
     }
     if (!surf) {
         std::cerr << "alpaca: sprite " << s->name << ": cannot load " << (path.empty() ? "its pixels" : path) << ": "
@@ -259,8 +306,13 @@ bool Renderer2D::PrepareSprite(const SpriteDraw& d, Item& it) {
     it.hasBounds = true;
     const SDL_FRect& b = it.bounds;
     if (b.x > screenW_ || b.y > screenH_ || b.x + b.w < 0 || b.y + b.h < 0) return false;  // off-screen costs nothing
-    it.tex = TextureFor(s, std::max(ax, ay));
+    it.tex = TextureFor(s, w, h);
     if (!it.tex) return false;
+    if (std::fabs(it.tex->w - w) < 1 && std::fabs(it.tex->h - h) < 1) {
+        // Whole pixels for a 1:1 copy; the pivot keeps its place.
+        it.dst.w = static_cast<float>(it.tex->w);
+        it.dst.h = static_cast<float>(it.tex->h);
+    }
     it.color = d.color;
     it.sd = d;
     it.kind = Item::Sprite;
@@ -275,21 +327,24 @@ void Renderer2D::DrawSprite(const SpriteDraw& d) {
 
 void Renderer2D::DrawItem(const Item& it) {
     switch (it.kind) {
-        case Item::Sprite:
-            Tint(it.tex->tex, it.color);
+        case Item::Sprite: {
+            SDL_Texture* tex = Tinted(it);
+            if (!tex) Tint(tex = it.tex->tex, it.color);
             if (it.angle == 0 && !it.flip)
-                SDL_RenderCopyF(sdl_, it.tex->tex, nullptr, &it.dst);
+                SDL_RenderCopyF(sdl_, tex, nullptr, &it.dst);
             else
-                SDL_RenderCopyExF(sdl_, it.tex->tex, nullptr, &it.dst, it.angle, &it.centre,
-                                  static_cast<SDL_RendererFlip>(it.flip));
+                SDL_RenderCopyExF(sdl_, tex, nullptr, &it.dst, it.angle, &it.centre, static_cast<SDL_RendererFlip>(it.flip));
             break;
+        }
         case Item::Masked:
             DrawMasked(*it.renderer, it.sd);
             break;
-        case Item::Picture:
-            Tint(it.tex->tex, it.color);
-            SDL_RenderCopyF(sdl_, it.tex->tex, it.useSrc ? &it.src : nullptr, &it.dst);
+        case Item::Picture: {
+            SDL_Texture* tex = Tinted(it);
+            if (!tex) Tint(tex = it.tex->tex, it.color);
+            SDL_RenderCopyF(sdl_, tex, it.useSrc ? &it.src : nullptr, &it.dst);
             break;
+        }
         case Item::Fill:
             FillRect(it.dst.x, it.dst.y, it.dst.w, it.dst.h, it.color);
             break;
@@ -350,6 +405,63 @@ void Renderer2D::CollectSprites(Engine& e, std::vector<WorldItem>& items) {
     });
 }
 
+// The texture's pixels on the CPU (ARGB8888), read back once from the same source.
+SDL_Surface* Renderer2D::SurfaceOf(const Sprite* s, SpriteTex* t) {
+    if (t->surface) return t->surface;
+    SDL_Surface* src = nullptr;
+    if (s->pixels) {
+        src = SDL_CreateRGBSurfaceWithFormatFrom(s->pixels->data(), s->width, s->height, 32, s->width * 4,
+                                                 SDL_PIXELFORMAT_RGBA8888);
+    } else {
+        RenderService* rs = Engine::current()->service<RenderService>();
+        std::string path = (rs ? rs->sprites.artDir() + "/" : std::string()) + s->file;
+        src = LoadArt(path, t->w, t->h, s->width, s->height);
+    }
+    if (!src) return nullptr;
+    t->surface = SDL_ConvertSurfaceFormat(src, SDL_PIXELFORMAT_ARGB8888, 0);
+    SDL_FreeSurface(src);
+    return t->surface;
+}
+
+// The software surface blends tinted or faded copies through a generic path several times
+// slower than plain ones; a tint that holds for a few frames is baked into its own texture.
+SDL_Texture* Renderer2D::Tinted(const Item& it) {
+    SpriteTex* t = it.tex;
+    Uint32 key = (Uint32(Byte(it.color.r)) << 24) | (Uint32(Byte(it.color.g)) << 16) | (Uint32(Byte(it.color.b)) << 8) |
+                 Byte(it.color.a);
+    if (!bakeTints_ || key == 0xffffffffu || !it.sd.sprite) return nullptr;
+    SpriteTex::Tint& b = t->tinted[key];
+    b.lastUsed = frame_;
+    if (b.tex) return b.tex;
+    b.count = b.frame + 1 == frame_ ? b.count + 1 : (b.frame == frame_ ? b.count : 1);
+    b.frame = frame_;
+    if (b.count < settleFrames) return nullptr;
+    SDL_Surface* src = SurfaceOf(it.sd.sprite, t);
+    if (!src) return nullptr;
+    SDL_Surface* c = SDL_ConvertSurfaceFormat(src, SDL_PIXELFORMAT_ARGB8888, 0);
+    if (!c) return nullptr;
+    Uint32 mr = key >> 24, mg = (key >> 16) & 255, mb = (key >> 8) & 255, ma = key & 255;
+    for (int y = 0; y < c->h; ++y) {
+        Uint32* row = reinterpret_cast<Uint32*>(static_cast<Uint8*>(c->pixels) + y * c->pitch);
+        for (int x = 0; x < c->w; ++x) {
+            Uint32 p = row[x];
+            Uint32 a = (p >> 24) * ma / 255, r = ((p >> 16) & 255) * mr / 255, g = ((p >> 8) & 255) * mg / 255,
+                   bl = (p & 255) * mb / 255;
+            row[x] = (a << 24) | (r << 16) | (g << 8) | bl;
+        }
+    }
+    b.tex = SDL_CreateTextureFromSurface(sdl_, c);
+    SDL_FreeSurface(c);
+    if (b.tex) {
+        SDL_SetTextureBlendMode(b.tex, SDL_BLENDMODE_BLEND);
+        SDL_SetTextureScaleMode(b.tex, SDL_ScaleModeLinear);
+    }
+    // Older tints of this picture (a finished fade) go.
+    for (auto i = t->tinted.begin(); i != t->tinted.end();)
+        i = i->second.lastUsed + 2 < frame_ ? t->tinted.erase(i) : std::next(i);
+    return b.tex;
+}
+
 // ---- masks -------------------------------------------------------------------------------------
 //
 // A sprite that interacts with masks is cut on the CPU: its pixels are sampled into a
@@ -362,7 +474,6 @@ namespace {
 // Samples a sprite's surface (nearest texel) at a screen pixel, given how it is placed.
 struct Sampler {
     const SDL_Surface* surf = nullptr;
-    int raster = 1;
     float x0 = 0, y0 = 0, sx = 1, sy = 1;  // screen position of texel (0,0) and screen px per texel
     bool ok = false;
     Uint32 At(float px, float py) const {
@@ -394,29 +505,8 @@ void Renderer2D::DrawMasked(const SpriteRenderer& sr, const SpriteDraw& d) {
         return;
     }
     auto surfaceOf = [&](const Sprite* s, float scale) -> SpriteTex* {
-        SpriteTex* t = TextureFor(s, scale);
-        if (!t) return nullptr;
-        if (!t->surface) {
-            // Read the pixels back once from the same source the texture came from.
-            SDL_Surface* src = nullptr;
-            if (s->pixels) {
-                src = SDL_CreateRGBSurfaceWithFormatFrom(s->pixels->data(), s->width, s->height, 32, s->width * 4,
-                                                         SDL_PIXELFORMAT_RGBA8888);
-            } else {
-                RenderService* rs = Engine::current()->service<RenderService>();
-                std::string path = (rs ? rs->sprites.artDir() + "/" : std::string()) + s->file;
-                if (t->raster > 1) {
-                    if (SDL_RWops* rw = SDL_RWFromFile(path.c_str(), "rb"))
-                        src = IMG_LoadSizedSVG_RW(rw, s->width * t->raster, s->height * t->raster), SDL_RWclose(rw);
-                } else {
-                    src = IMG_Load(path.c_str());
-                }
-            }
-            if (!src) return nullptr;
-            t->surface = SDL_ConvertSurfaceFormat(src, SDL_PIXELFORMAT_ARGB8888, 0);
-            SDL_FreeSurface(src);
-        }
-        return t->surface ? t : nullptr;
+        SpriteTex* t = TextureFor(s, s->width * scale, s->height * scale);
+        return t && SurfaceOf(s, t) ? t : nullptr;
     };
     auto sampler = [&](const SpriteDraw& sd, SpriteTex* t) {
         Sampler smp;
@@ -425,11 +515,9 @@ void Renderer2D::DrawMasked(const SpriteRenderer& sr, const SpriteDraw& d) {
         bool fx = sd.flipX != (sd.scaleX < 0), fy = sd.flipY != (sd.scaleY < 0);
         float pvx = (fx ? s->width - s->pivot.x : s->pivot.x) * ax;
         float pvy = (fy ? s->height - s->pivot.y : s->pivot.y) * ay;
-        float texel = 1.0f / t->raster;
         smp.surf = t->surface;
-        smp.raster = t->raster;
-        smp.sx = (fx ? -ax : ax) * texel;
-        smp.sy = (fy ? -ay : ay) * texel;
+        smp.sx = (fx ? -ax : ax) * s->width / t->surface->w;
+        smp.sy = (fy ? -ay : ay) * s->height / t->surface->h;
         smp.x0 = fx ? sd.x - pvx + s->width * ax : sd.x - pvx;
         smp.y0 = fy ? sd.y - pvy + s->height * ay : sd.y - pvy;
         smp.ok = ax > 0 && ay > 0;
@@ -531,11 +619,13 @@ void Renderer2D::PrepareImage(const Image& img, Item& it) {
             h = nh;
         }
     }
-    SpriteTex* t = TextureFor(s, std::max(w / std::max(1, s->width), h / std::max(1, s->height)));
+    SpriteTex* t = TextureFor(s, w, h);
     if (!t) return;
+    if (std::fabs(t->w - w) < 1 && std::fabs(t->h - h) < 1) w = static_cast<float>(t->w), h = static_cast<float>(t->h);
     it.kind = Item::Picture;
     it.tex = t;
-    it.dst = {x, y, w * fill, h};
+    it.sd.sprite = s;
+    it.dst = {x, y, fill < 1 ? std::max(1.0f, std::round(t->w * fill)) * (w / t->w) : w, h};
     it.useSrc = fill < 1;
     it.src = {0, 0, std::max(1, static_cast<int>(std::lround(t->w * fill))), t->h};
     it.bounds = it.dst;
@@ -825,10 +915,15 @@ void Renderer2D::Cull(std::vector<Item>& items) {
                 it->skip = true;
                 continue;
             }
-            if (!whole) {
-                // Items that do work per draw (masks, custom drawing) go through one rectangle.
-                bool single = it->kind != Item::Sprite && it->kind != Item::Picture && it->kind != Item::Fill;
-                if (single || bands.size() > 8) {
+            // Clipping a scaled or turned copy would shift where its texels are sampled, so
+            // only 1:1 copies are clipped; the others are drawn whole unless wholly hidden.
+            bool oneToOne = it->kind == Item::Fill || it->kind == Item::Masked ||
+                            ((it->kind == Item::Sprite || it->kind == Item::Picture) && it->angle == 0 &&
+                             std::fabs(it->dst.w - (it->useSrc ? it->src.w : it->tex->w)) < 0.01f &&
+                             std::fabs(it->dst.h - it->tex->h) < 0.01f);
+            if (!whole && oneToOne) {
+                // Masked items do their work per draw: one rectangle for them.
+                if (it->kind == Item::Masked || bands.size() > 8) {
                     Band u = bands[0];
                     for (auto& bd : bands)
                         u = {std::min(u.ty0, bd.ty0), std::max(u.ty1, bd.ty1), std::min(u.tx0, bd.tx0), std::max(u.tx1, bd.tx1)};
@@ -886,6 +981,7 @@ void Renderer2D::Trim() {
             it = (it->second->lastUsed + 2 < frame_) ? cache.erase(it) : std::next(it);
     };
     trim(texts_, kMaxTextTextures);
+    for (auto it = settle_.begin(); it != settle_.end();) it = it->second.frame + 2 < frame_ ? settle_.erase(it) : std::next(it);
     trim(sprites_, kMaxSpriteTextures);
 }
 

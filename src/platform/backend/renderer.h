@@ -4,6 +4,8 @@
 //
 // Order: clear with the main camera's background; world sprites by sorting layer rank,
 // sorting order, then creation order; then every canvas graphic in UiSystem::DrawList order.
+// Sprites that interact with masks are cut on the CPU before they are copied.
+// The engine drawn must be Engine::current(): the camera and canvases read the screen there.
 #pragma once
 
 #include <cstdint>
@@ -50,8 +52,8 @@ struct WorldItem {
     int layerRank = 0;
     int order = 0;
     uint64_t seq = 0;
-    const engine::Renderer* source = nullptr;  // for the mask step; may be null
-    std::function<void(class Renderer2D&)> draw;
+    const engine::Renderer* source = nullptr;  // a SpriteRenderer, drawn as such when `draw` is empty
+    std::function<void(class Renderer2D&)> draw;  // custom drawing (never culled)
 };
 
 class Renderer2D {
@@ -84,7 +86,11 @@ public:
     } stats;
     // Pictures wholly behind opaque ones are skipped and partly hidden ones are clipped
     // (the software surface pays for every pixel). On by default; the picture is the same.
+    // On the software renderer steady tints are also baked into textures of their own.
     bool cullHidden = true;
+    // Frames a drawn size must hold before SVG art is rasterized at exactly that size
+    // (1 for a single picture such as a screenshot).
+    int settleFrames = 3;
     // Which font file is in use (empty when none was found).
     const std::string& fontPath() const { return fontPath_; }
     static std::string FindFontFile(const std::string& contentDir);
@@ -97,13 +103,15 @@ private:
         std::string text;
         int width = 0;
     };
-    SpriteTex* TextureFor(const Sprite* s, float drawScale);
+    SpriteTex* TextureFor(const Sprite* s, float drawW, float drawH);
     void CollectSprites(Engine& e, std::vector<WorldItem>& items);
     bool PrepareSprite(const SpriteDraw& d, Item& it);
     void PrepareImage(const Image& img, Item& it);
     void Cull(std::vector<Item>& items);
     void DrawItem(const Item& it);
     void DrawMasked(const SpriteRenderer& sr, const SpriteDraw& d);
+    SDL_Surface* SurfaceOf(const Sprite* s, SpriteTex* t);
+    SDL_Texture* Tinted(const Item& it);
     void DrawText(const Text& t);
     _TTF_Font* FontFor(int px, int outline, bool bold);
     TextTex* TextTexture(const std::string& line, int px, bool bold, int outline);
@@ -114,9 +122,16 @@ private:
     int screenW_ = 0, screenH_ = 0;
     uint64_t frame_ = 0;
     bool fontResolved_ = false;
+    bool bakeTints_ = false;  // the software renderer: colour modulation is slow there
     std::string fontPath_;
-    // Sprite textures by the sprite's source (file or generated pixels) and raster size.
-    std::map<std::tuple<std::string, const void*, int>, std::unique_ptr<SpriteTex>> sprites_;
+    // Sprite textures by the sprite's source (file or generated pixels) and pixel size.
+    std::map<std::tuple<std::string, const void*, int, int>, std::unique_ptr<SpriteTex>> sprites_;
+    // How many frames in a row a sprite was wanted at a size it has no texture of.
+    struct Settle {
+        uint64_t frame = 0;
+        int count = 0;
+    };
+    std::map<std::tuple<std::string, const void*, int, int>, Settle> settle_;
     std::map<std::tuple<int, int, bool>, _TTF_Font*> fonts_;  // pixel size, outline, bold
     std::map<std::tuple<std::string, int, bool, int>, std::unique_ptr<TextTex>> texts_;
     // The masks of the frame being drawn, found once per frame.

@@ -49,6 +49,7 @@ bool WriteScreenshot(Engine& e, const std::string& path, std::string* error) {
     if (!target.Create(e.screenWidth, e.screenHeight, error)) return false;
     Renderer2D r;
     if (!r.Init(target.renderer(), error)) return false;
+    r.settleFrames = 1;
     r.Draw(e);
     target.Flush();
     bool ok = target.SavePng(path, error);
