@@ -105,6 +105,15 @@ void ScriptPlayer::Frame() {
 
 void ScriptPlayer::PointerTo(engine::Vec2 p) { engine_.input.mousePosition = p; }
 
+// A finger down for one frame, then up for one.
+void ScriptPlayer::TapAt(engine::Vec2 p) {
+    PointerTo(p);
+    engine_.input.SetMouseButton(0, true);
+    Frame();
+    engine_.input.SetMouseButton(0, false);
+    Frame();
+}
+
 bool ScriptPlayer::Run(const engine::ScriptCommand& c) {
     using engine::ScriptCommand;
     auto& in = engine_.input;
@@ -133,11 +142,7 @@ bool ScriptPlayer::Run(const engine::ScriptCommand& c) {
                 static const float qx[4] = {0.25f, 0.75f, 0.75f, 0.25f}, qy[4] = {0.75f, 0.75f, 0.25f, 0.25f};
                 p = {w * qx[c.quadrant], h * qy[c.quadrant]};
             }
-            PointerTo(p);
-            in.SetMouseButton(0, true);
-            Frame();
-            in.SetMouseButton(0, false);
-            Frame();
+            TapAt(p);
             break;
         }
         case ScriptCommand::Key: {
@@ -161,12 +166,7 @@ bool ScriptPlayer::Run(const engine::ScriptCommand& c) {
                 Frame();
                 break;
             }
-            engine::Vec2 p = rt->screenRect().center();
-            PointerTo(p);
-            in.SetMouseButton(0, true);
-            Frame();
-            in.SetMouseButton(0, false);
-            Frame();
+            TapAt(rt->screenRect().center());
             break;
         }
         case ScriptCommand::Dump:

@@ -23,6 +23,7 @@ public:
 
 private:
     void PointerTo(engine::Vec2 p);
+    void TapAt(engine::Vec2 p);
     engine::Engine& engine_;
 };
 

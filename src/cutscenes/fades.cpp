@@ -2,45 +2,6 @@
 
 #include <cmath>
 
-namespace {
-// Closes the fraction rate x frame time of the gap each frame, so the fade is exponential.
-float StepAlpha(float a, float target, float rate) {
-    return a + (target - a) * engine::Clamp01(rate * engine::Time::deltaTime());
-}
-}  // namespace
-
-void FadeImage::Start() {
-    if (fadeRate <= 0) fadeRate = 5;
-    image = GetComponent<engine::Image>();
-    if (image) targetAlpha = image->color.a;
-}
-
-void FadeImage::Update() {
-    engine::Image* img = image.get();
-    if (!img) return;
-    float a = img->color.a;
-    if (std::fabs(a - targetAlpha) > alphaCutoff)
-        img->color.a = StepAlpha(a, targetAlpha, fadeRate);
-    else if (fadeOutEngaged)
-        img->SetEnabled(false);
-}
-
-void FadeOutWSprite::Start() {
-    if (fadeRate <= 0) fadeRate = 5;
-    image = GetComponent<engine::SpriteRenderer>();
-    if (image) targetAlpha = image->color.a;
-}
-
-void FadeOutWSprite::Update() {
-    engine::SpriteRenderer* sr = image.get();
-    if (!sr) return;
-    float a = sr->color.a;
-    if (std::fabs(a - targetAlpha) > alphaCutoff)
-        sr->color.a = StepAlpha(a, targetAlpha, fadeRate);
-    else if (fadeOutEngaged)
-        sr->SetEnabled(false);
-}
-
 void FadeSyncer::Start() {
     if (engine::GameObject* m = fadeMaster.get()) fadeMasterFIScript = m->GetComponent<FadeImage>();
     FIScript = GetComponent<FadeImage>();

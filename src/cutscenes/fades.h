@@ -3,13 +3,17 @@
 // and go with an image (FollowImage).
 #pragma once
 
+#include <cmath>
+
 #include "platform/render_model.h"
 #include "platform/ui.h"
 
-class FadeImage : public engine::Component {
+// Fades a picture's alpha toward a target and switches the picture off when a fade-out
+// ends; the picture is a user-interface image or a world sprite.
+template <class Picture> class AlphaFade : public engine::Component {
 public:
     float fadeRate = 0;
-    engine::Ref<engine::Image> image;
+    engine::Ref<Picture> image;
     float targetAlpha = 1;
     float alphaCutoff = 0.01f;
     bool fadeOutEngaged = false;
@@ -21,41 +25,38 @@ public:
     void FadeIn() { targetAlpha = 1; }
     bool getFadeOutEngaged() const { return fadeOutEngaged; }
 
-    void Start() override;
-    void Update() override;
+    void Start() override {
+        if (fadeRate <= 0) fadeRate = 5;
+        image = GetComponent<Picture>();
+        if (image) targetAlpha = image->color.a;
+    }
+    void Update() override {
+        Picture* p = image.get();
+        if (!p) return;
+        float a = p->color.a;
+        // Closes the fraction rate x frame time of the gap each frame: an exponential fade.
+        if (std::fabs(a - targetAlpha) > alphaCutoff)
+            p->color.a = a + (targetAlpha - a) * engine::Clamp01(fadeRate * engine::Time::deltaTime());
+        else if (fadeOutEngaged)
+            p->SetEnabled(false);
+    }
 
-    static void reflect(engine::Reflector<FadeImage>& r) {
-        r.field("fadeRate", &FadeImage::fadeRate)
-            .field("alphaCutoff", &FadeImage::alphaCutoff)
-            .method("FadeOut", &FadeImage::FadeOut)
-            .method("FadeIn", &FadeImage::FadeIn);
+    static void reflect(engine::Reflector<AlphaFade>& r) {
+        r.field("fadeRate", &AlphaFade::fadeRate)
+            .field("alphaCutoff", &AlphaFade::alphaCutoff)
+            .method("FadeOut", &AlphaFade::FadeOut)
+            .method("FadeIn", &AlphaFade::FadeIn);
     }
 };
 
-class FadeOutWSprite : public engine::Component {
+class FadeImage : public AlphaFade<engine::Image> {
 public:
-    float fadeRate = 0;
-    engine::Ref<engine::SpriteRenderer> image;
-    float targetAlpha = 1;
-    float alphaCutoff = 0.01f;
-    bool fadeOutEngaged = false;
+    static void reflect(engine::Reflector<FadeImage>& r) { r.base<AlphaFade<engine::Image>>(); }
+};
 
-    void FadeOut() {
-        targetAlpha = 0;
-        fadeOutEngaged = true;
-    }
-    void FadeIn() { targetAlpha = 1; }
-    bool getFadeOutEngaged() const { return fadeOutEngaged; }
-
-    void Start() override;
-    void Update() override;
-
-    static void reflect(engine::Reflector<FadeOutWSprite>& r) {
-        r.field("fadeRate", &FadeOutWSprite::fadeRate)
-            .field("alphaCutoff", &FadeOutWSprite::alphaCutoff)
-            .method("FadeOut", &FadeOutWSprite::FadeOut)
-            .method("FadeIn", &FadeOutWSprite::FadeIn);
-    }
+class FadeOutWSprite : public AlphaFade<engine::SpriteRenderer> {
+public:
+    static void reflect(engine::Reflector<FadeOutWSprite>& r) { r.base<AlphaFade<engine::SpriteRenderer>>(); }
 };
 
 class FadeSyncer : public engine::Component {
