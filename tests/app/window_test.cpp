@@ -84,6 +84,14 @@ std::string ReadAll(const std::string& path) {
     return ss.str();
 }
 
+// The display stack (X11, D-Bus, GL drivers loaded and unloaded at run time) keeps a few
+// allocations until exit; the leak checker cannot tell them from ours in a real window,
+// so it is off for the game process here and stays on for every in-process test.
+std::vector<std::string> WindowEnv(const std::string& display) {
+    return {"DISPLAY=" + display, "SDL_AUDIODRIVER=dummy", "SDL_VIDEODRIVER=x11",
+            "ASAN_OPTIONS=detect_leaks=0:abort_on_error=1"};
+}
+
 class WindowTest : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -124,7 +132,7 @@ TEST_F(WindowTest, OpensTakesAClickAndWritesTheStateOnSigterm) {
     std::string state = dir_ + "/state.json";
     game_ = Spawn({ALPACA_BINARY, "play", "--scene", "Test Scene", "--size", "540x960", "--state-file", state,
                    "--data-dir", dir_ + "/data"},
-                  {"DISPLAY=" + display_, "SDL_AUDIODRIVER=dummy", "SDL_VIDEODRIVER=x11"}, dir_ + "/game.log");
+                  WindowEnv(display_), dir_ + "/game.log");
     ASSERT_GT(game_, 0);
     std::string xdo = "DISPLAY=" + display_ + " xdotool ";
     std::string wid;
@@ -186,7 +194,7 @@ TEST_F(WindowTest, MouseClicksOnTheQuadrantsWalkTheAlpaca) {
     std::ofstream(board) << "alpaca 0 1 0\nstart 0 0 0\ngrass 1 0 0\ngrass 2 0 0\ngrass 2 0 1\n";
     game_ = Spawn({ALPACA_BINARY, "play", "--board", board, "--level", "5", "--size", "540x960", "--state-file", state,
                    "--data-dir", dir_ + "/data"},
-                  {"DISPLAY=" + display_, "SDL_AUDIODRIVER=dummy", "SDL_VIDEODRIVER=x11"}, dir_ + "/game.log");
+                  WindowEnv(display_), dir_ + "/game.log");
     ASSERT_GT(game_, 0);
     std::string xdo = "DISPLAY=" + display_ + " xdotool ";
     std::string wid;
