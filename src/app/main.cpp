@@ -7,6 +7,7 @@
 #include "app/game.h"
 #include "app/run_command.h"
 #include "gridpuzzle/solve_command.h"
+#include "progress/level_preview.h"
 
 namespace {
 
@@ -15,6 +16,7 @@ const char* kUsage =
     "       alpaca run [options]       play a scene without a window from a script\n"
     "       alpaca solve ...           find the shortest solution of a board\n"
     "       alpaca levels [--check]    list and check the shipped levels\n"
+    "       alpaca previews --out DIR  draw the level select previews as PNG files\n"
     "       alpaca --help              this text\n";
 
 }  // namespace
@@ -36,6 +38,10 @@ int main(int argc, char** argv) {
     if (!args.empty() && args[0] == "levels") {
         args.erase(args.begin());
         return gridpuzzle::RunLevelsCommand(args, app::DefaultContentDir(), std::cout, std::cerr);
+    }
+    if (!args.empty() && args[0] == "previews") {
+        args.erase(args.begin());
+        return progress::RunPreviewsCommand(args, app::DefaultContentDir(), std::cout, std::cerr);
     }
     if (args.empty() || args[0] == "play") {
         if (!args.empty()) args.erase(args.begin());

@@ -5,6 +5,7 @@
 #include "platform/engine.h"
 #include "platform/render_model.h"
 #include "platform/ui.h"
+#include "progress/level_preview.h"
 
 namespace progress {
 
@@ -67,7 +68,11 @@ const engine::Sprite* FindSprite(const std::string& name) {
     return rs ? rs->sprites.Find(name) : nullptr;
 }
 
-const engine::Sprite* LevelPreview(int level) { return FindSprite("previews/B" + std::to_string(level)); }
+// A picture in the art set wins; otherwise the level is drawn on first use and kept.
+const engine::Sprite* LevelPreview(int level) {
+    if (const engine::Sprite* s = FindSprite("previews/B" + std::to_string(level))) return s;
+    return EnsureLevelPreview(level);
+}
 
 engine::Vec3 UiWorldPosition(const engine::RectTransform* rt) {
     if (!rt) return {};

@@ -19,56 +19,23 @@
 #include "platform/run_script.h"
 #include "platform/ui.h"
 #include "progress/current_level_name.h"
+#include "support/scripted_game.h"
 
 namespace flowtest {
 
-using State = nlohmann::ordered_json;
+using State = testing_support::State;
 
-class GameRun {
+class GameRun : public testing_support::ScriptedGame {
 public:
     // `settings`: the JSON of settings.json, or empty for a fresh install.
     explicit GameRun(const std::string& scene, const std::string& settings = "") {
-        namespace fs = std::filesystem;
-        std::string tmpl = (fs::temp_directory_path() / "alpaca-flow-XXXXXX").string();
-        if (!mkdtemp(tmpl.data())) throw std::runtime_error("mkdtemp");
-        dir_ = tmpl;
         if (!settings.empty()) std::ofstream(dir_ + "/settings.json") << settings;
         app::GameOptions opt;
-        opt.contentDir = std::string(ALPACA_SOURCE_DIR) + "/content";
         opt.dataDir = dir_;
         opt.scene = scene;
-        std::string err;
-        game_ = app::CreateGame(opt, err);
-        if (!game_) {
-            ADD_FAILURE() << err;
-            return;
-        }
-        StandInForMissingLevels(opt.contentDir);
+        if (Start(opt)) StandInForMissingLevels(std::string(ALPACA_SOURCE_DIR) + "/content");
     }
-    ~GameRun() {
-        game_.reset();
-        std::error_code ec;
-        std::filesystem::remove_all(dir_, ec);
-    }
-    GameRun(const GameRun&) = delete;
-    GameRun& operator=(const GameRun&) = delete;
 
-    bool ok() const { return game_ != nullptr; }
-    engine::Engine& engine() { return *game_; }
-
-    // Runs script text; `afterFrame` (if set) is called after every frame.
-    State Play(const std::string& script) {
-        std::vector<engine::ScriptCommand> cmds;
-        std::string err;
-        if (!engine::ParseRunScript(script, "test", cmds, err)) {
-            ADD_FAILURE() << err;
-            return {};
-        }
-        app::ScriptPlayer p(*game_);
-        p.afterFrame = afterFrame;
-        for (auto& c : cmds) p.Run(c);
-        return app::DumpState(*game_);
-    }
     std::string scene() const { return game_->activeScene() ? game_->activeScene()->name() : ""; }
 
     engine::GameObject* Find(const std::string& name) { return game_->Find(name); }
@@ -87,8 +54,6 @@ public:
         ASSERT_TRUE(game_->LoadSceneNow(sceneName, &err)) << err;
     }
 
-    std::function<void()> afterFrame;
-
 private:
     // Levels whose boards are not shipped yet load as empty scenes of their name, so the
     // ways into them can be followed all the same.
@@ -103,9 +68,6 @@ private:
             if (!built.count(n))
                 game_->RegisterBuiltScene("B" + std::to_string(n), [](engine::Engine&, engine::Scene&, std::string&) { return true; });
     }
-
-    std::string dir_;
-    std::unique_ptr<engine::Engine> game_;
 };
 
 // settings.json text with "LevelPassed" and (when given) "lastLoadedScene".
