@@ -18,7 +18,6 @@
 #include <limits>
 #include <map>
 #include <ostream>
-#include <set>
 #include <sstream>
 
 #include "app/game.h"
@@ -48,8 +47,9 @@ constexpr float kMargin = 1.15f;
 constexpr float kMinViewSize = 4.0f, kMaxViewSize = 60.0f;
 // Rounded corners, to sit inside the rounded preview frames.
 constexpr float kCornerRadius = 18.0f;
-// How long a drawing child may take before it is given up (a slow, sanitized build included).
-constexpr int kChildTimeoutMs = 20000;
+// How long a drawing child may take before it is given up (a slow, sanitized build included);
+// the game waits that long only if the child hangs.
+constexpr int kChildTimeoutMs = 10000;
 
 bool ReadText(const std::string& path, std::string& out) {
     std::ifstream in(path, std::ios::binary);
@@ -117,7 +117,8 @@ void FitCamera(Engine& e) {
     PlaneBox box;
     for (const char* root : {"Board", "Alpaca"})
         if (engine::GameObject* go = scene->FindRoot(root))
-            for (engine::SpriteRenderer* sr : go->GetComponentsInChildren<engine::SpriteRenderer>()) AddSprite(box, *sr, *ct);
+            for (engine::SpriteRenderer* sr : go->GetComponentsInChildren<engine::SpriteRenderer>())
+                AddSprite(box, *sr, *ct);
     if (box.empty() || cam->orthographicSize <= 0) return;
     float aspect = static_cast<float>(e.screenWidth) / static_cast<float>(std::max(e.screenHeight, 1));
     float halfW = (box.hiX - box.loX) * 0.5f, halfH = (box.hiY - box.loY) * 0.5f;
@@ -131,6 +132,14 @@ void FitCamera(Engine& e) {
         Vec3 p = ch->localPosition(), s = ch->localScale();
         ch->SetLocalPosition({p.x * k, p.y * k, p.z});
         ch->SetLocalScale({s.x * k, s.y * k, s.z});
+        // The sky is a whole screen's picture that play stretches far past a wide view; just
+        // covering the picture shows much the same colours at a fraction of the drawing.
+        auto* sr = ch->gameObject()->GetComponent<engine::SpriteRenderer>();
+        if (ch->gameObject()->GetComponent<ScaleBackground>() && sr && sr->sprite && sr->sprite->pixelsPerUnit > 0) {
+            float w = sr->sprite->width / sr->sprite->pixelsPerUnit, h = sr->sprite->height / sr->sprite->pixelsPerUnit;
+            float cover = std::max(2 * size * aspect / w, 2 * size / h) * 1.02f;
+            ch->SetLocalScale({cover, cover, s.z});
+        }
     }
 }
 
@@ -143,7 +152,8 @@ void RoundCorners(Picture& p, float r) {
             float dx = r - (x + 0.5f), dy = r - (y + 0.5f);
             float cover = std::clamp(r + 0.5f - std::sqrt(dx * dx + dy * dy), 0.0f, 1.0f);
             if (cover >= 1) continue;
-            for (auto [px, py] : {std::pair{x, y}, {p.width - 1 - x, y}, {x, p.height - 1 - y}, {p.width - 1 - x, p.height - 1 - y}}) {
+            int rx = p.width - 1 - x, by = p.height - 1 - y;
+            for (auto [px, py] : {std::pair{x, y}, {rx, y}, {x, by}, {rx, by}}) {
                 uint32_t& v = p.pixels[static_cast<size_t>(py) * p.width + px];
                 uint32_t a = static_cast<uint32_t>(std::lround((v & 0xFF) * cover));
                 v = (v & 0xFFFFFF00u) | a;
@@ -188,8 +198,15 @@ bool WriteAll(int fd, const void* data, size_t n) {
     Zephra::Isometric::IsoMap::_instance.reset();
     std::string error;
     Picture pic;
-    std::unique_ptr<Engine> game = MakeLevelGame(contentDir, level, width, height, error);
-    bool ok = game && DrawLevelPicture(*game, pic, error);
+    std::unique_ptr<Engine> game;
+    bool ok = false;
+    try {
+        game = MakeLevelGame(contentDir, level, width, height, error);
+        ok = game && DrawLevelPicture(*game, pic, error);
+    } catch (const std::exception& ex) {
+        error = ex.what();  // never back into the parent's code, whatever happened
+        ok = false;
+    }
     ChildHeader h;
     if (ok) {
         h = {1, static_cast<uint32_t>(pic.width), static_cast<uint32_t>(pic.height)};
@@ -290,7 +307,8 @@ bool DrawLevelPicture(Engine& e, Picture& out, std::string& error) {
         for (int x = 0; x < sf->w; ++x) {
             Uint8 cr, cg, cb;
             SDL_GetRGB(row[x], sf->format, &cr, &cg, &cb);
-            out.pixels[static_cast<size_t>(y) * sf->w + x] = (uint32_t(cr) << 24) | (uint32_t(cg) << 16) | (uint32_t(cb) << 8) | 0xFFu;
+            out.pixels[static_cast<size_t>(y) * sf->w + x] =
+                (uint32_t(cr) << 24) | (uint32_t(cg) << 16) | (uint32_t(cb) << 8) | 0xFFu;
         }
     }
     if (SDL_MUSTLOCK(sf)) SDL_UnlockSurface(sf);
@@ -301,6 +319,10 @@ bool DrawLevelPicture(Engine& e, Picture& out, std::string& error) {
 
 bool RenderLevelPreviewHere(const std::string& contentDir, int level, int width, int height, Picture& out,
                             std::string& error) {
+    if (Engine::current()) {
+        error = "a game is running here: draw previews in a child process";
+        return false;
+    }
     std::unique_ptr<Engine> game = MakeLevelGame(contentDir, level, width, height, error);
     return game && DrawLevelPicture(*game, out, error);
 }

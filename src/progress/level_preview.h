@@ -2,6 +2,11 @@
 // built in an engine of its own, its user interface hidden, the camera pulled back until
 // the board fills the frame, and the frame drawn by the screenshot path.
 //
+// That engine lives in a child process. An engine is the one current per process, and
+// components keep class-wide handles (singletons, the map cursor); a level built beside the
+// running game would share them all, and the game's engine could not be made current again.
+// The child has a copy of everything, changes nothing of the game and hands back pixels.
+//
 // A preview is made the first time a level select asks for it, then kept: as the sprite
 // "previews/B<n>" of the asking engine, for the rest of the process, and as a PNG in the
 // data folder (previews/B<n>-<key>.png, the key a hash of the board file's text, so an edited
@@ -42,8 +47,8 @@ bool RenderLevelPreview(const std::string& contentDir, int level, int width, int
                         std::string& error);
 
 // Draws level n of `contentDir` in this process: a game of its own is made and destroyed
-// around it, and the engine current before is no longer current afterwards. For a process
-// that has no game of its own (the `previews` command).
+// around it. Only for a process without a game (the `previews` command): it fails while an
+// engine is current, which could not be made current again afterwards.
 bool RenderLevelPreviewHere(const std::string& contentDir, int level, int width, int height, Picture& out,
                             std::string& error);
 

@@ -517,96 +517,161 @@ def story_5(art):
 
 # ---------------------------------------------------------------- level map
 
+# Where the map level select's cursor stands for levels 1 to 26, in map pixels (origin top-left).
+# They follow from the game's rules, so the trail is drawn through them, not the other way round.
+MAP_STATIONS = [(604, 960), (514, 1096), (468, 1232), (394, 1316), (292, 1360), (144, 1372), (104, 1434), (246, 1416),
+                (378, 1430), (516, 1410), (610, 1258), (736, 1178), (832, 1228), (936, 1340), (768, 1336), (570, 1494),
+                (474, 1548), (372, 1550), (248, 1550), (114, 1522), (208, 1604), (524, 1604), (690, 1548), (828, 1492),
+                (976, 1532), (864, 1624)]
+MAP_HOME = (760, 880)  # the alpaca's cottage, where the trail sets out
+TRAIL_W = 38           # parts of the trail pass within 52 px of each other
+
+
+def stroke_line(doc, d, col, width, op=None):
+    """A round-capped stroke: the trail and the brook, whose tight turns a filled outline would fold."""
+    o = ' opacity="%s"' % f(op) if op is not None and op < 0.999 else ""
+    doc.body.append('<path d="%s" fill="none" stroke="%s" stroke-width="%s" stroke-linejoin="round" stroke-linecap="round"%s/>'
+                    % (d, col, f(width), o))
+
+
+def near_any(p, pts, r):
+    return any((p[0] - q[0]) ** 2 + (p[1] - q[1]) ** 2 < r * r for q in pts)
+
+
+def cottage(doc, x, y, s=1.0):
+    """The alpaca's home: a small round-roofed barn with its door at (x, y)."""
+    wall, wall_sh, roof, line = "#fff1e0", "#f1d9c4", "#ff9fbe", "#b0707f"
+    w, h = 120 * s, 74 * s
+    doc.rect(x - w / 2, y - h, w, h, rx=6 * s, fill=wall, stroke=line, sw=3 * s)
+    doc.rect(x + w / 2 - 34 * s, y - h + 6 * s, 28 * s, h - 10 * s, rx=4 * s, fill=wall_sh)
+    roof_pts = [(x - w / 2 - 14 * s, y - h + 6 * s), (x, y - h - 62 * s), (x + w / 2 + 14 * s, y - h + 6 * s)]
+    doc.path(_soft_tri(roof_pts, 10 * s), fill=roof, stroke=line, sw=3 * s)
+    doc.path(_soft_tri([roof_pts[0], roof_pts[1], (x, y - h + 6 * s)], 6 * s), fill=K.light(roof, 0.25))
+    doc.circle(x, y - h - 22 * s, 11 * s, fill="#fff7ee", stroke=line, sw=2.5 * s)
+    doc.rect(x - 17 * s, y - 46 * s, 34 * s, 46 * s, rx=14 * s, fill="#d8a47e", stroke="#7e5444", sw=2.5 * s)
+    doc.circle(x + 9 * s, y - 22 * s, 2.6 * s, fill="#7e5444")
+    for wx in (-40, 40):
+        doc.rect(x + wx * s - 11 * s, y - 56 * s, 22 * s, 20 * s, rx=4 * s, fill="#a8dcf2", stroke=line, sw=2 * s)
+    # a flower box and a fence post or two
+    for dx in (-52, 52):
+        doc.rect(x + dx * s - 3 * s, y - 22 * s, 6 * s, 26 * s, rx=2 * s, fill="#e0b07a", stroke="#8a5a3a", sw=1.6 * s)
+    B.flower(doc, doc.body, (x - 40 * s, y - 62 * s), "#ffc7d6", 1.6 * s)
+    B.flower(doc, doc.body, (x + 40 * s, y - 62 * s), "#ffffff", 1.6 * s)
+
+
+def ellipses(doc, items, fill, stroke=None, sw=None, op=None):
+    """Many ellipses (cx, cy, rx, ry) sharing one paint, inherited from a group."""
+    inner = "".join('<ellipse cx="%s" cy="%s" rx="%s" ry="%s"/>' % (f(x), f(y), f(rx), f(ry)) for x, y, rx, ry in items)
+    doc.body.append("<g%s>%s</g>" % (K._attrs(fill, stroke, sw, op, join=False), inner))
+
+
+def stations(doc, points):
+    """Flat stepping stones where the cursor's pin comes down; the last one is gold."""
+    ellipses(doc, [(x, y + 6, 27, 13) for x, y in points], "#8c7a66", op=0.3)
+    ellipses(doc, [(x, y, 26, 13) for x, y in points[:-1]], "#f7ead3", stroke="#c2a582", sw=3)
+    x, y = points[-1]
+    doc.ellipse(x, y, 26, 13, fill="#ffe58a", stroke="#d29a38", sw=3)
+    ellipses(doc, [(x - 5, y - 3, 13, 5) for x, y in points], "#ffffff", op=0.55)
+    doc.path(K.round_star_d(x, y - 2, 11, 5, 5, -90, 0.2, xform=lambda q: (q[0], y - 2 + (q[1] - y + 2) * 0.6)),
+             fill="#fff3b0", stroke="#c47f22", sw=2)
+
+
 def gen_map(art, out_dir):
     w, h = 1080, 1920
     doc = K.Doc(w, h, "level_map")
     sky(doc, w, h, "#a4d6f4", "#dcf0fb", "#eaf6e8")
-    cloud(doc, 180, 200, 0.9)
-    cloud(doc, 900, 130, 0.7)
-    # the mountain
-    peak = (560, 170)
-    left = [(-80, 1920), (40, 1400), (140, 1000), (250, 700), (380, 420), peak]
-    right = [peak, (700, 400), (820, 660), (930, 980), (1040, 1380), (1160, 1920)]
-    ridge = [peak, (600, 500), (640, 900), (700, 1300), (760, 1920)]
-    rs = K.sample_catmull(ridge, 8)
-    body_l = K.sample_catmull(left, 8) + rs[1:]
-    body_r = K.sample_catmull(right, 8) + list(reversed(rs))[1:-1]
-    doc.poly(body_l, fill=doc.lin(0, 170, 0, 1920, [(0, "#d9d2ee"), (0.4, "#c2e3b8"), (1, "#a5d59a")]))
-    doc.poly(body_r, fill=doc.lin(0, 170, 0, 1920, [(0, "#bdb4dc"), (0.4, "#a8cfa0"), (1, "#8cc285")]))
-    doc.path(K.path_d(K.sample_catmull(left, 8) + K.sample_catmull(right, 8)[1:], closed=False), stroke="#6f8f7a", sw=4)
-    # snow cap
-    cap_l = K.sample_catmull(left, 8)
-    cap_r = K.sample_catmull(right, 8)
-    yl = 430
-    sl = min(cap_l, key=lambda p: abs(p[1] - yl))
-    sr = min(cap_r, key=lambda p: abs(p[1] - yl))
-    jag = [sl]
-    for i in range(1, 8):
-        p = K.lerp(sl, sr, i / 8)
-        jag.append((p[0], p[1] + (-30 if i % 2 else 12)))
-    jag.append(sr)
-    cap = [p for p in cap_l if p[1] <= yl] + [p for p in cap_r if p[1] <= yl][1:] + list(reversed(jag))
-    doc.poly(cap, fill="#ffffff")
-    doc.path(K.path_d([p for p in cap_l if p[1] <= yl] + [p for p in cap_r if p[1] <= yl][1:], closed=False), stroke="#8f88b8", sw=4)
+    doc.circle(820, 300, 420, fill=doc.rad(820, 300, 420, [(0, "#ffffff", 0.35), (1, "#ffffff", 0.0)]))
+    cloud(doc, 170, 240, 0.9)
+    cloud(doc, 930, 150, 0.7)
+    cloud(doc, 980, 560, 0.55, op=0.85)
+    # far mountains, the summit with the star rising behind the preview frame
+    peaks_shape(doc, w, h, 780, 5, "#d9d2ee", "#bdb4dc", count=4, height=(420, 560), spread=(280, 400))
+    big_star(doc, 560, 150, 44)
+    # the meadow in three rolling bands
+    hills(doc, w, h, periodic_ridge(w, 760, [(1, 30), (2, 18)], 21), "#d3eccb", "#b9e0b1", "#94c197")
+    hills(doc, w, h, periodic_ridge(w, 840, [(1, 24), (3, 10)], 22), "#c4e8b4", "#a6d898", "#7fb47a")
+    doc.rect(0, 1000, w, 920, fill=doc.lin(0, 1000, 0, 1920, [(0, "#a6d898", 0.0), (1, "#93cc88", 0.55)]))
 
-    # the winding path, bottom (level 1) to the summit (level 26)
-    ctrl = [(540, 1870), (300, 1760), (220, 1620), (420, 1520), (800, 1470), (860, 1330), (620, 1240), (300, 1180),
-            (250, 1040), (460, 960), (760, 900), (790, 770), (560, 700), (360, 640), (380, 520), (560, 460), (660, 370), (580, 250)]
-    path = K.sample_catmull(ctrl, 24)
-    coarse = K.sample_catmull(ctrl, 3)
-    doc.path(K.smooth_closed(K.stroke_poly(coarse, 74)), fill="#d8c0a0")
-    doc.path(K.smooth_closed(K.stroke_poly(coarse, 60)), fill="#fbeed6")
-    # dotted centre line
+    trail = [MAP_HOME] + MAP_STATIONS
+    samples = K.sample_catmull(trail, 24)
+    # the brook from the hills into the lake, and the lake on the open slope
+    brook = [(-20, 900), (60, 930), (150, 985), (200, 1050), (215, 1100)]
+    stroke_line(doc, K.smooth_open(brook), "#6fa8cf", 30)
+    stroke_line(doc, K.smooth_open(brook), "#a8dcf2", 22)
+    doc.ellipse(236, 1160, 150, 58, fill="#a8dcf2", stroke="#6fa8cf", sw=4)
+    doc.ellipse(236, 1168, 128, 40, fill="#bfe6f6")
+    doc.ellipse(196, 1146, 52, 10, fill="#ffffff", op=0.6)
+    doc.ellipse(300, 1176, 30, 6, fill="#ffffff", op=0.5)
+    # a pond in the trail's loop on the right
+    doc.ellipse(890, 1418, 58, 24, fill="#a8dcf2", stroke="#6fa8cf", sw=3)
+    doc.ellipse(876, 1412, 22, 5, fill="#ffffff", op=0.6)
+
+    hx, hy = MAP_HOME[0], MAP_HOME[1] + 8
+    doc.ellipse(hx, hy + 4, 86, 14, fill="#7fb47a", op=0.35)  # the cottage's shadow, under the trail
+    # the trail: an edge, the packed earth, and a dotted middle
+    d = K.smooth_open(trail)
+    stroke_line(doc, d, "#d3b58f", TRAIL_W)
+    stroke_line(doc, d, "#fbeed6", TRAIL_W - 10)
     L = [0.0]
-    for i in range(1, len(path)):
-        L.append(L[-1] + math.hypot(path[i][0] - path[i - 1][0], path[i][1] - path[i - 1][1]))
-    total = L[-1]
+    for i in range(1, len(samples)):
+        L.append(L[-1] + math.hypot(samples[i][0] - samples[i - 1][0], samples[i][1] - samples[i - 1][1]))
+    j, dist = 0, 40.0
+    dots = []
+    while dist < L[-1]:
+        while L[j + 1] < dist:
+            j += 1
+        p = K.lerp(samples[j], samples[j + 1], (dist - L[j]) / max(L[j + 1] - L[j], 1e-9))
+        if not near_any(p, MAP_STATIONS, 30):
+            dots.append((p[0], p[1], 3))
+        dist += 30
+    doc.circles(dots, fill="#e6cfae")
+    cottage(doc, hx, hy, 0.9)  # over the trail's end, which leads to its door
 
-    def at(d):
-        for i in range(1, len(L)):
-            if L[i] >= d:
-                t = (d - L[i - 1]) / max(L[i] - L[i - 1], 1e-9)
-                return K.lerp(path[i - 1], path[i], t)
-        return path[-1]
-    d = 20.0
-    while d < total:
-        p = at(d)
-        doc.circle(p[0], p[1], 3.5, fill="#e2c9a6")
-        d += 26
-    # scenery
+    # trees, bushes and flowers on the open ground, clear of the trail, its stations and the water
     rnd = random.Random(26)
-    trees = []
-    for i in range(60):
-        x, y = rnd.uniform(30, 1050), rnd.uniform(560, 1900)
-        if any(math.hypot(x - p[0], y - p[1]) < 80 for p in path[::3]):
+    water = [(236 + dx, 1160) for dx in range(-150, 151, 25)] + [(890 + dx, 1418) for dx in (-50, 0, 50)] + brook
+    keep_out = [(x, y) for x, y in samples] + [MAP_HOME, (MAP_HOME[0] - 70, MAP_HOME[1]), (MAP_HOME[0] + 70, MAP_HOME[1])]
+    plants = []
+    for i in range(400):
+        x, y = rnd.uniform(20, 1060), rnd.uniform(800, 1780)
+        if near_any((x, y), keep_out, 58) or near_any((x, y - 40), keep_out, 50) or near_any((x, y), water, 60):
             continue
-        # stay on the mountain
-        xl = min(cap_l, key=lambda p: abs(p[1] - y))[0]
-        xr = min(cap_r, key=lambda p: abs(p[1] - y))[0]
-        if not (xl + 30 < x < xr - 30):
+        if near_any((x, y), [(px, py) for px, py, _ in plants], 80):
             continue
-        trees.append((x, y))
-    for x, y in sorted(trees, key=lambda t: t[1])[:34]:
-        if rnd.random() < 0.6:
-            pine(doc, x, y, rnd.uniform(0.8, 1.1), snow=y < 700)
+        plants.append((x, y, rnd.random()))
+        if len(plants) >= 22:
+            break
+    for x, y, r in sorted(plants, key=lambda t: t[1]):
+        if r < 0.4:
+            pine(doc, x, y, 0.85 + 0.35 * r)
+        elif r < 0.8:
+            round_tree(doc, x, y, 0.8 + 0.3 * r)
         else:
-            round_tree(doc, x, y, rnd.uniform(0.8, 1.0))
-    hills(doc, w, h, periodic_ridge(w, 1850, [(1, 25), (2, 12)], 14), "#9fd494", "#86c47e", "#5f9a63")
-    doc.ellipse(860, 1620, 110, 40, fill="#a8dcf2", stroke="#6fa8cf", sw=4)
-    doc.ellipse(830, 1610, 40, 10, fill="#ffffff", op=0.6)
-    # stations
-    stations = []
-    n = 26
-    for i in range(n):
-        p = at(total * (0.015 + 0.955 * i / (n - 1)))
-        stations.append([int(round(p[0])), int(round(p[1]))])
-        doc.ellipse(p[0], p[1] + 10, 40, 18, fill="#b99f82", op=0.5)
-        doc.ellipse(p[0], p[1] + 4, 38, 20, fill="#efe1c8", stroke="#c2a582", sw=3)
-    # the star at the summit
-    big_star(doc, 580, 140, 48)
+            balls = [(x - 12, y - 8, 12), (x + 4, y - 12, 14), (x + 16, y - 6, 10)]
+            A.puff_balls(doc, doc.body, balls, fill="#9fd494", line="#5f9a63", lw=2, shade_col="#86c47e")
+    flowers = []
+    for i in range(300):
+        x, y = rnd.uniform(20, 1060), rnd.uniform(880, 1900)
+        if near_any((x, y), keep_out, 34) or near_any((x, y), water, 46) or near_any((x, y), [(px, py) for px, py, _ in plants], 30):
+            continue
+        flowers.append((x, y))
+        if len(flowers) >= 18:
+            break
+    # petals of one colour share a group: the meadow has many, the file little room
+    for k, col in enumerate(("#ffc7d6", "#ffffff", "#d9c8f5")):
+        petals = [(x + 4.8 * math.cos(math.radians(-90 + 72 * i)), y + 2.9 * math.sin(math.radians(-90 + 72 * i)), 3.2)
+                  for x, y in flowers[k::3] for i in range(5)]
+        doc.circles(petals, fill=col)
+    doc.circles([(x, y, 2.4) for x, y in flowers], fill="#ffd66b")
+
+    # the stations, level 1 to 26
+    stations(doc, MAP_STATIONS)
+    lx, ly = MAP_STATIONS[-1]
+    for dx, dy, r in ((-34, -30, 9), (38, -22, 7), (30, 22, 6)):
+        sparkle(doc, lx + dx, ly + dy, r, col="#fff6c0")
     art.write("map/level_map", doc, (w / 2, h / 2))
     with open(os.path.join(out_dir, "map_stations.json"), "w") as fh:
-        json.dump(stations, fh)
+        json.dump([list(p) for p in MAP_STATIONS], fh)
         fh.write("\n")
 
 

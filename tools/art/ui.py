@@ -397,7 +397,7 @@ def gen_misc(art):
     doc.circle(70, 66, 56, fill="#ff9fbe", stroke="#c06f8c", sw=4)
     doc.circle(70, 66, 46, fill="#fff7ee")
     head_doc(doc, (1.0, 0.0, 0.0), (62, 76), 1.3)
-    art.write("ui/cursor", doc, (70.0, 75.0))
+    art.write("ui/cursor", doc, (70.0, 137.0))
 
     # level dots
     for name, face, rim, deco in (("level_dot_locked", "#e3dfeb", "#a8a0bb", "lock"), ("level_dot_open", "#ffffff", "#ff8fb3", "glow"),
