@@ -124,6 +124,19 @@ protected:
         if (!dir_.empty()) fs::remove_all(dir_);
     }
 
+    // The id of the game's window once it shows; fails if the game ends first.
+    void WaitForWindow(const std::string& xdo, std::string& wid) {
+        auto end = Clock::now() + std::chrono::seconds(8);
+        while (Clock::now() < end && wid.empty()) {
+            wid = Capture(xdo + "search --onlyvisible --name '^Alpaca$' 2>/dev/null | head -n 1");
+            int st;
+            ASSERT_NE(waitpid(game_, &st, WNOHANG), game_) << "the game ended early: " << ReadAll(dir_ + "/game.log");
+            if (wid.empty()) std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        }
+        ASSERT_FALSE(wid.empty()) << "no window appeared: " << ReadAll(dir_ + "/game.log");
+        while (!wid.empty() && wid.back() == '\n') wid.pop_back();
+    }
+
     std::string dir_, display_;
     pid_t xvfb_ = -1, game_ = -1;
 };
@@ -136,15 +149,7 @@ TEST_F(WindowTest, OpensTakesAClickAndWritesTheStateOnSigterm) {
     ASSERT_GT(game_, 0);
     std::string xdo = "DISPLAY=" + display_ + " xdotool ";
     std::string wid;
-    auto end = Clock::now() + std::chrono::seconds(8);
-    while (Clock::now() < end && wid.empty()) {
-        wid = Capture(xdo + "search --onlyvisible --name '^Alpaca$' 2>/dev/null | head -n 1");
-        int st;
-        ASSERT_NE(waitpid(game_, &st, WNOHANG), game_) << "the game ended early: " << ReadAll(dir_ + "/game.log");
-        if (wid.empty()) std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    }
-    ASSERT_FALSE(wid.empty()) << "no window appeared: " << ReadAll(dir_ + "/game.log");
-    while (!wid.empty() && wid.back() == '\n') wid.pop_back();
+    ASSERT_NO_FATAL_FAILURE(WaitForWindow(xdo, wid));
     std::string geometry = Capture(xdo + "getwindowgeometry " + wid);
     EXPECT_NE(geometry.find("540x960"), std::string::npos) << geometry;
     // The "Hello" button sits in the middle of the screen.
@@ -198,13 +203,7 @@ TEST_F(WindowTest, MouseClicksOnTheQuadrantsWalkTheAlpaca) {
     ASSERT_GT(game_, 0);
     std::string xdo = "DISPLAY=" + display_ + " xdotool ";
     std::string wid;
-    auto end = Clock::now() + std::chrono::seconds(8);
-    while (Clock::now() < end && wid.empty()) {
-        wid = Capture(xdo + "search --onlyvisible --name '^Alpaca$' 2>/dev/null | head -n 1");
-        if (wid.empty()) std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    }
-    ASSERT_FALSE(wid.empty()) << "no window appeared: " << ReadAll(dir_ + "/game.log");
-    while (!wid.empty() && wid.back() == '\n') wid.pop_back();
+    ASSERT_NO_FATAL_FAILURE(WaitForWindow(xdo, wid));
     std::this_thread::sleep_for(std::chrono::milliseconds(400));
     // Window pixels from the top-left: the bottom-right quadrant walks +x (the alpaca already
     // faces it), the top-right one turns toward +z and then walks.

@@ -358,7 +358,7 @@ def gen_stars(art):
     star_doc("star_empty", 160, 70, "empty")
     star_doc("star_half", 160, 70, "half")
     star_doc("star_full", 160, 70, "full")
-    star_doc("star_special", 240, 92, "special")
+    star_doc("star_perfect", 240, 92, "special")
 
 
 def head_doc(doc, facing_vec, centre, k, mood="happy"):
