@@ -1,13 +1,18 @@
 // Drawing cost on the software surface (what screenshots use, and the window falls back
 // to): a level of 400 block sprites and a full user interface at 1080x1920.
-// Target: under 8 ms a frame.
+// Target: under 8 ms a frame. Also the time to the splash screen's first frame (target:
+// under 300 ms) and the memory a played level holds (target: under 150 MB resident).
 //
 //   build/alpaca_bench --benchmark_filter=Render
 //   ALPACA_BENCH_SHOT=/tmp/level.png build/alpaca_bench --benchmark_filter=RenderLevel   (look at it)
+//   build/alpaca_bench --benchmark_filter=PlayLevelMemory   (alone: the peak is the process's)
 #include <benchmark/benchmark.h>
 
+#include <chrono>
 #include <cmath>
 #include <cstdlib>
+#include <cstring>
+#include <fstream>
 #include <string>
 
 #include "app/game.h"
@@ -112,14 +117,20 @@ void RenderLevel(benchmark::State& state) {
     r.cullHidden = cull;
     r.Draw(*e);  // loads the textures once, as the first frame of a level does
     target.Flush();
-    if (const char* shot = std::getenv("ALPACA_BENCH_SHOT")) target.SavePng(shot, nullptr);
+    long loads = 0;
     for (auto _ : state) {
         r.Draw(*e);
         target.Flush();
+        loads += r.stats.loads;
     }
+    // The picture the timed frames drew.
+    if (const char* shot = std::getenv("ALPACA_BENCH_SHOT")) target.SavePng(shot, nullptr);
     state.counters["sprites"] = r.stats.sprites;
     state.counters["graphics"] = r.stats.graphics + r.stats.texts;
     state.counters["hidden"] = r.stats.hidden;
+    // Textures made in the timed frames: art is rasterized once per picture and size, and
+    // a steady scene makes none.
+    state.counters["loads"] = static_cast<double>(loads);
 }
 // Arguments: screen width, height, with the interface, with hidden pictures culled.
 BENCHMARK(RenderLevel)
@@ -153,5 +164,55 @@ void RenderSplashFirstFrame(benchmark::State& state) {
     }
 }
 BENCHMARK(RenderSplashFirstFrame)->Unit(benchmark::kMillisecond)->Iterations(5);
+
+// Memory of a played level: the game from its start with level 6 of board B6, stepped and
+// drawn off-screen at 1080x1920 for 600 frames (ten seconds of play), as the window would.
+// Counters in MB: VmHWM, the peak resident memory (since this case began, where the kernel
+// lets the peak be reset; else since the program began), and VmRSS at the end.
+// Target: under 150 MB.
+double StatusMB(const char* field) {
+    std::ifstream f("/proc/self/status");
+    std::string line;
+    while (std::getline(f, line))
+        if (line.rfind(field, 0) == 0) return std::strtod(line.c_str() + std::strlen(field) + 1, nullptr) / 1024.0;
+    return 0;
+}
+
+void PlayLevelMemory(benchmark::State& state) {
+    std::ofstream("/proc/self/clear_refs") << "5";  // resets VmHWM to the current resident size
+    const int frames = 600;
+    double rss = 0, frameMs = 0;
+    for (auto _ : state) {
+        app::GameOptions opt;
+        opt.boardFile = app::DefaultContentDir() + "/boards/B6.board";
+        opt.level = 6;
+        std::string error;
+        auto game = app::CreateGame(opt, error);
+        if (!game) {
+            state.SkipWithError(("the level does not load: " + error).c_str());
+            return;
+        }
+        OffscreenSurface target;
+        if (!target.Create(game->screenWidth, game->screenHeight, &error)) {
+            state.SkipWithError(error.c_str());
+            return;
+        }
+        Renderer2D r;
+        r.Init(target.renderer(), &error);
+        auto t0 = std::chrono::steady_clock::now();
+        for (int i = 0; i < frames; ++i) {
+            game->Step();
+            r.Draw(*game);
+            target.Flush();
+        }
+        frameMs = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count() / frames;
+        rss = StatusMB("VmRSS:");
+        r.ReleaseTextures();
+    }
+    state.counters["VmHWM_MB"] = StatusMB("VmHWM:");
+    state.counters["VmRSS_MB"] = rss;
+    state.counters["frame_ms"] = frameMs;  // stepped and drawn, the first frame's loading included
+}
+BENCHMARK(PlayLevelMemory)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 }  // namespace

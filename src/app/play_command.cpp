@@ -6,6 +6,7 @@
 #include <SDL_ttf.h>
 
 #include <algorithm>
+#include <chrono>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
@@ -25,7 +26,7 @@ namespace app {
 
 const char* kPlayUsage =
     "usage: alpaca [play] [--scene NAME | --board FILE [--level N]] [--size WxH] [--fullscreen]\n"
-    "                     [--data-dir DIR] [--state-file FILE] [--frames N]\n"
+    "                     [--data-dir DIR] [--state-file FILE] [--frames N] [--timing]\n"
     "Opens the game window. F11 switches full screen; closing the window ends the game.\n"
     "  --scene NAME        scene to start in (default \"Splash Screen\")\n"
     "  --board FILE        build level B<N> from a board file (see --level, default 5)\n"
@@ -33,7 +34,9 @@ const char* kPlayUsage =
     "  --fullscreen        start in full screen\n"
     "  --data-dir DIR      folder of the stored settings (default ~/.local/share/alpaca)\n"
     "  --state-file FILE   write the game state as JSON there when the game ends\n"
-    "  --frames N          close by itself after N frames\n";
+    "  --frames N          close by itself after N frames\n"
+    "  --timing            at the end, print the game's own work per frame (update and\n"
+    "                      drawing, without the wait for the screen) and the renderer used\n";
 
 namespace {
 
@@ -81,12 +84,15 @@ struct Window {
 }  // namespace
 
 int PlayCommand(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
+    using Clock = std::chrono::steady_clock;
+    const Clock::time_point started = Clock::now();
     GameOptions opt;
     opt.logToStderr = true;
     int width = 540, height = 960;
     bool fullscreen = false, haveScene = false, haveLevel = false;
     std::string stateFile;
     long long maxFrames = -1;
+    bool timing = false;
     for (size_t i = 0; i < args.size(); ++i) {
         const std::string& a = args[i];
         if (a == "--help" || a == "-h") {
@@ -125,6 +131,8 @@ int PlayCommand(const std::vector<std::string>& args, std::ostream& out, std::os
             }
         } else if (a == "--fullscreen") {
             fullscreen = true;
+        } else if (a == "--timing") {
+            timing = true;
         } else if (a == "--data-dir") {
             if (!value(opt.dataDir)) return 2;
         } else if (a == "--state-file") {
@@ -223,6 +231,8 @@ int PlayCommand(const std::vector<std::string>& args, std::ostream& out, std::os
     Uint64 last = start;
     bool running = true;
     long long frames = 0;
+    std::vector<double> work;  // ms per frame, with --timing
+    double firstFrameMs = 0;
     while (running && !g_stop) {
         // Releases held back from the last frame go first, in their order.
         bool holding = false;
@@ -256,15 +266,34 @@ int PlayCommand(const std::vector<std::string>& args, std::ostream& out, std::os
         last = now;
         e.time.deltaTime = static_cast<float>(std::clamp(dt, 1.0 / 240, 1.0 / 20));
         e.time.realtimeSinceStartup = static_cast<double>(now - start) / freq;
+        Clock::time_point workStart = Clock::now();
         e.Step();
         renderer.Draw(e);
+        if (timing) work.push_back(std::chrono::duration<double, std::milli>(Clock::now() - workStart).count());
         SDL_RenderPresent(w.ren);
+        if (timing && work.size() == 1)
+            firstFrameMs = std::chrono::duration<double, std::milli>(Clock::now() - started).count();
         if (maxFrames >= 0 && ++frames >= maxFrames) break;
         if (!w.vsync) {
             // No vertical sync to wait on: keep to about 60 frames a second.
             double spent = static_cast<double>(SDL_GetPerformanceCounter() - now) / freq;
             if (spent < 1.0 / 60) SDL_Delay(static_cast<Uint32>((1.0 / 60 - spent) * 1000));
         }
+    }
+    if (timing && !work.empty()) {
+        // The first frame loads the level's pictures; it counts in the start-up figure instead.
+        std::vector<double> steady(work.size() > 1 ? work.begin() + 1 : work.begin(), work.end());
+        double mean = 0;
+        for (double v : steady) mean += v;
+        mean /= steady.size();
+        std::sort(steady.begin(), steady.end());
+        double p95 = steady[std::min(steady.size() - 1, static_cast<size_t>(steady.size() * 0.95))];
+        char line[256];
+        std::snprintf(line, sizeof line,
+                      "frames %zu, game work per frame: mean %.2f ms, p95 %.2f ms, renderer %s, first frame shown "
+                      "%.0f ms after start\n",
+                      work.size(), mean, p95, info.name ? info.name : "?", firstFrameMs);
+        out << line << std::flush;
     }
     int rc = 0;
     if (!stateFile.empty() && !WriteStateFile(e, stateFile, err)) rc = 2;

@@ -16,6 +16,30 @@ namespace engine {
 
 namespace fs = std::filesystem;
 
+namespace {
+
+// A rectangle of a texture for the software surface. Opaque ones are copied without
+// blending, several times cheaper there; wholly transparent parts are left out.
+struct Piece {
+    SDL_Rect src;
+    bool opaque;
+};
+
+// A copy of a texture with a steady tint multiplied in (the software surface only).
+struct BakedTint {
+    SDL_Texture* tex = nullptr;
+    uint64_t frame = 0, lastUsed = 0;
+    int count = 0;
+    BakedTint() = default;
+    BakedTint(const BakedTint&) = delete;
+    BakedTint& operator=(const BakedTint&) = delete;
+    ~BakedTint() {
+        if (tex) SDL_DestroyTexture(tex);
+    }
+};
+
+}  // namespace
+
 struct Renderer2D::SpriteTex {
     SDL_Texture* tex = nullptr;
     int w = 0, h = 0;       // texture pixels
@@ -25,22 +49,13 @@ struct Renderer2D::SpriteTex {
     // Per texel row, the longest run of wholly opaque texels [first, second): what this
     // picture hides of whatever lies behind it.
     std::vector<std::pair<uint16_t, uint16_t>> spans;
-
-    struct Tint {
-        SDL_Texture* tex = nullptr;
-        uint64_t frame = 0, lastUsed = 0;
-        int count = 0;
-        Tint() = default;
-        Tint(const Tint&) = delete;
-        Tint& operator=(const Tint&) = delete;
-        ~Tint() {
-            if (tex) SDL_DestroyTexture(tex);
-        }
-    };
-    std::map<Uint32, Tint> tinted;  // baked copies by RGBA tint
+    std::vector<Piece> pieces;  // the software surface: how 1:1 copies are cut up
+    SDL_Texture* solid = nullptr;  // and the picture without alpha, for its opaque pieces
+    std::map<Uint32, BakedTint> tinted;  // baked copies by RGBA tint
     ~SpriteTex() {
         tinted.clear();
         if (tex) SDL_DestroyTexture(tex);
+        if (solid) SDL_DestroyTexture(solid);
         if (surface) SDL_FreeSurface(surface);
     }
 };
@@ -55,8 +70,10 @@ struct Renderer2D::Item {
     bool occludes = false, solid = false;
     float cropRight = 1e30f;
     float mapW = 0;  // width the texture spans on screen, when not dst.w
-    std::vector<SDL_Rect> clips;  // drawn once per rectangle when partly hidden
+    // Drawn once per rectangle when partly hidden: clipRects_[clipAt, clipAt + clipCount).
+    int clipAt = 0, clipCount = 0;
     bool skip = false;
+    bool piecewise = false;  // a 1:1 copy on the software surface, drawn by its pieces
     SpriteTex* tex = nullptr;
     SDL_FRect dst{};
     SDL_FPoint centre{};
@@ -74,8 +91,11 @@ struct Renderer2D::Item {
 struct Renderer2D::TextTex {
     SDL_Texture* tex = nullptr;
     int w = 0, h = 0;
-    uint64_t lastUsed = 0;
+    uint64_t created = 0, lastUsed = 0;
+    std::vector<Piece> pieces;
+    std::map<Uint32, BakedTint> tinted;  // glyphs drawn again in a steady colour
     ~TextTex() {
+        tinted.clear();
         if (tex) SDL_DestroyTexture(tex);
     }
 };
@@ -113,6 +133,18 @@ SDL_Surface* LoadArt(const std::string& path, int w, int h, int nativeW, int nat
             s = IMG_LoadSizedSVG_RW(rw, w, h);
             SDL_RWclose(rw);
         }
+        // The rasterizer rounds its size up, and a float error can make that a pixel more
+        // than asked for; the spare row or column would make every copy a scaled one.
+        if (s && s->w >= w && s->h >= h && s->w <= w + 1 && s->h <= h + 1 && (s->w > w || s->h > h)) {
+            SDL_Surface* cut = SDL_CreateRGBSurfaceWithFormat(0, w, h, 32, SDL_PIXELFORMAT_ARGB8888);
+            if (cut) {
+                SDL_SetSurfaceBlendMode(s, SDL_BLENDMODE_NONE);
+                SDL_Rect area{0, 0, w, h};
+                SDL_BlitSurface(s, &area, cut, nullptr);
+            }
+            SDL_FreeSurface(s);
+            s = cut;
+        }
         return s;
     }
     return IMG_Load(path.c_str());
@@ -148,6 +180,164 @@ std::vector<std::pair<uint16_t, uint16_t>> OpaqueSpans(const SDL_Surface* sf) {
     return out;
 }
 
+// Cuts a picture into bands of rows, each drawn as up to three rectangles: the run opaque
+// in every row of the band, copied, and the rest of what is not transparent, blended.
+// Band edges are chosen for the least cost, a draw call counting as so many blended pixels.
+std::vector<Piece> PiecesOf(const SDL_Surface* sf, const std::vector<std::pair<uint16_t, uint16_t>>& spans) {
+    const int w = sf->w, h = sf->h;
+    if (w <= 0 || h <= 0 || static_cast<int>(spans.size()) != h) return {};
+    std::vector<int> first(h, 0), last(h, 0);  // what is not transparent: [first, last)
+    for (int y = 0; y < h; ++y) {
+        const Uint32* row = reinterpret_cast<const Uint32*>(static_cast<const Uint8*>(sf->pixels) + y * sf->pitch);
+        int a = 0, b = w;
+        while (a < w && (row[a] >> 24) == 0) ++a;
+        while (b > a && (row[b - 1] >> 24) == 0) --b;
+        first[y] = a, last[y] = b;
+    }
+    constexpr double kCall = 150, kCopy = 0.25;  // in blended pixels
+    constexpr int kMaxBand = 256;
+    std::vector<double> best(h + 1, 1e300);
+    std::vector<int> from(h + 1, 0);
+    best[0] = 0;
+    for (int y1 = 1; y1 <= h; ++y1) {
+        int e0 = w, e1 = 0, o0 = 0, o1 = w;
+        for (int y0 = y1 - 1; y0 >= 0 && y1 - y0 <= kMaxBand; --y0) {
+            if (last[y0] > first[y0]) e0 = std::min(e0, first[y0]), e1 = std::max(e1, last[y0]);
+            o0 = std::max<int>(o0, spans[y0].first), o1 = std::min<int>(o1, spans[y0].second);
+            double cost = 0;
+            if (e1 > e0) {
+                int n = y1 - y0, ow = o1 > o0 ? o1 - o0 : 0;
+                int calls = ow > 0 ? 1 + (o0 > e0) + (o1 < e1) : 1;
+                cost = calls * kCall + static_cast<double>(e1 - e0 - ow) * n + ow * n * kCopy;
+            }
+            if (best[y0] + cost < best[y1]) best[y1] = best[y0] + cost, from[y1] = y0;
+        }
+    }
+    std::vector<Piece> out;
+    for (int y1 = h; y1 > 0; y1 = from[y1]) {
+        int y0 = from[y1], e0 = w, e1 = 0, o0 = 0, o1 = w;
+        for (int y = y0; y < y1; ++y) {
+            if (last[y] > first[y]) e0 = std::min(e0, first[y]), e1 = std::max(e1, last[y]);
+            o0 = std::max<int>(o0, spans[y].first), o1 = std::min<int>(o1, spans[y].second);
+        }
+        if (e1 <= e0) continue;
+        int n = y1 - y0;
+        if (o1 <= o0) {
+            out.push_back({{e0, y0, e1 - e0, n}, false});
+            continue;
+        }
+        if (o0 > e0) out.push_back({{e0, y0, o0 - e0, n}, false});
+        out.push_back({{o0, y0, o1 - o0, n}, true});
+        if (o1 < e1) out.push_back({{o1, y0, e1 - o1, n}, false});
+    }
+    return out;
+}
+
+// The RGBA of a tint, as the baked copies are keyed.
+Uint32 TintKey(Rgba c) {
+    return (Uint32(Byte(c.r)) << 24) | (Uint32(Byte(c.g)) << 16) | (Uint32(Byte(c.b)) << 8) | Byte(c.a);
+}
+
+// A copy of an ARGB8888 surface with a tint multiplied in, as colour modulation would.
+SDL_Surface* TintedCopy(SDL_Surface* src, Uint32 key) {
+    SDL_Surface* c = SDL_ConvertSurfaceFormat(src, SDL_PIXELFORMAT_ARGB8888, 0);
+    if (!c) return nullptr;
+    Uint32 mr = key >> 24, mg = (key >> 16) & 255, mb = (key >> 8) & 255, ma = key & 255;
+    for (int y = 0; y < c->h; ++y) {
+        Uint32* row = reinterpret_cast<Uint32*>(static_cast<Uint8*>(c->pixels) + y * c->pitch);
+        for (int x = 0; x < c->w; ++x) {
+            Uint32 p = row[x];
+            Uint32 a = (p >> 24) * ma / 255, r = ((p >> 16) & 255) * mr / 255, g = ((p >> 8) & 255) * mg / 255,
+                   bl = (p & 255) * mb / 255;
+            row[x] = (a << 24) | (r << 16) | (g << 8) | bl;
+        }
+    }
+    return c;
+}
+
+// A surface in ARGB8888, which matches the software surface's XRGB layout and has its fast
+// blending paths there; other orders take generic ones several times slower. The
+// rasterizer's RGBA is reordered where it lies, as big backdrops would need twice the memory.
+class ArgbSurface {
+public:
+    explicit ArgbSurface(SDL_Surface* s) : owner_(s), view_(s) {
+        if (!s || s->format->format == SDL_PIXELFORMAT_ARGB8888) return;
+        if (s->format->format == SDL_PIXELFORMAT_ABGR8888 && !(s->flags & SDL_PREALLOC) && !SDL_MUSTLOCK(s)) {
+            view_ = SDL_CreateRGBSurfaceWithFormatFrom(s->pixels, s->w, s->h, 32, s->pitch, SDL_PIXELFORMAT_ARGB8888);
+            if (view_) {
+                for (int y = 0; y < s->h; ++y) {
+                    Uint32* row = reinterpret_cast<Uint32*>(static_cast<Uint8*>(s->pixels) + y * s->pitch);
+                    for (int x = 0; x < s->w; ++x) {
+                        Uint32 p = row[x];
+                        row[x] = (p & 0xff00ff00u) | ((p & 0xffu) << 16) | ((p >> 16) & 0xffu);
+                    }
+                }
+                return;
+            }
+        }
+        view_ = SDL_ConvertSurfaceFormat(s, SDL_PIXELFORMAT_ARGB8888, 0);
+        SDL_FreeSurface(owner_);
+        owner_ = view_;
+    }
+    ~ArgbSurface() {
+        if (view_ && view_ != owner_) SDL_FreeSurface(view_);
+        if (owner_) SDL_FreeSurface(owner_);
+    }
+    ArgbSurface(const ArgbSurface&) = delete;
+    ArgbSurface& operator=(const ArgbSurface&) = delete;
+    SDL_Surface* get() const { return view_; }
+
+private:
+    SDL_Surface* owner_;  // holds the pixels
+    SDL_Surface* view_;   // reads them as ARGB8888
+};
+
+SDL_Texture* BlendedTexture(SDL_Renderer* r, SDL_Surface* s) {
+    SDL_Texture* t = SDL_CreateTextureFromSurface(r, s);
+    if (t) {
+        SDL_SetTextureBlendMode(t, SDL_BLENDMODE_BLEND);
+        SDL_SetTextureScaleMode(t, SDL_ScaleModeLinear);
+    }
+    return t;
+}
+
+// A 1:1 copy on the software surface piece by piece, each cut to the clip rectangles
+// (the whole screen without any); x and y are truncated as the renderer does. Opaque
+// pieces come from `solid` when given: the picture without an alpha channel, which the
+// surface copies outright, or blends at one alpha through a path far faster than
+// per-pixel alpha.
+void CopyPieces(SDL_Renderer* r, SDL_Rect screen, SDL_Texture* tex, SDL_Texture* solid, Uint8 alpha,
+                const std::vector<Piece>& pieces, float x, float y, int cropW, const SDL_Rect* clips, int clipCount) {
+    const int bx = static_cast<int>(x), by = static_cast<int>(y);
+    bool texNone = false;
+    if (solid) {
+        SDL_SetTextureAlphaMod(solid, alpha);
+        SDL_SetTextureBlendMode(solid, alpha == 255 ? SDL_BLENDMODE_NONE : SDL_BLENDMODE_BLEND);
+    }
+    auto through = [&](const SDL_Rect& clip) {
+        for (const Piece& p : pieces) {
+            SDL_Rect d{bx + p.src.x, by + p.src.y, std::min(p.src.w, cropW - p.src.x), p.src.h}, cut;
+            if (d.w <= 0 || !SDL_IntersectRect(&d, &clip, &cut)) continue;
+            SDL_Rect src{p.src.x + cut.x - d.x, p.src.y + cut.y - d.y, cut.w, cut.h};
+            SDL_Texture* from = tex;
+            if (p.opaque && solid) {
+                from = solid;
+            } else {
+                bool none = p.opaque && alpha == 255;
+                if (none != texNone) SDL_SetTextureBlendMode(tex, none ? SDL_BLENDMODE_NONE : SDL_BLENDMODE_BLEND);
+                texNone = none;
+            }
+            SDL_RenderCopy(r, from, &src, &cut);
+        }
+    };
+    if (clipCount == 0) through(screen);
+    for (int i = 0; i < clipCount; ++i) {
+        SDL_Rect cs;
+        if (SDL_IntersectRect(&clips[i], &screen, &cs)) through(cs);
+    }
+    if (texNone) SDL_SetTextureBlendMode(tex, SDL_BLENDMODE_BLEND);
+}
+
 constexpr int kTile = 8;  // occlusion grid cell, screen pixels
 constexpr int kMaxTextTextures = 600;
 constexpr int kMaxSpriteTextures = 800;
@@ -179,6 +369,10 @@ bool Renderer2D::Init(SDL_Renderer* r, std::string* error) {
 void Renderer2D::ReleaseTextures() {
     sprites_.clear();
     texts_.clear();
+    layouts_.clear();
+    paths_.clear();
+    settle_.clear();
+    wanted_.clear();
     if (scratch_) SDL_DestroyTexture(scratch_);
     scratch_ = nullptr;
     scratchW_ = scratchH_ = 0;
@@ -201,26 +395,51 @@ std::string Renderer2D::FindFontFile(const std::string& contentDir) {
 
 // ---- sprites ---------------------------------------------------------------------------------
 
+// Where a sprite's art file is, made once per sprite rather than each time it is drawn.
+const std::string& Renderer2D::ArtPath(const Sprite* s) {
+    RenderService* rs = Engine::current() ? Engine::current()->service<RenderService>() : nullptr;
+    static const std::string kNoDir;
+    const std::string& dir = rs ? rs->sprites.artDir() : kNoDir;
+    ArtFile& a = paths_[s];
+    if (a.path.empty() || a.file != s->file || a.dir != dir || a.inDir != (rs != nullptr)) {
+        a.file = s->file, a.dir = dir, a.inDir = rs != nullptr;
+        a.path = (rs ? dir + "/" : std::string()) + s->file;
+    }
+    return a.path;
+}
+
 // The texture of a sprite drawn at drawW x drawH screen pixels. SVG art is rasterized at
-// the drawn size once that size has held for a few frames, so that the copy is 1:1 (sharp,
-// and the software surface's fast path); until then, and for sizes that keep changing, at
-// its own size or a power of two above it.
-Renderer2D::SpriteTex* Renderer2D::TextureFor(const Sprite* s, float drawW, float drawH) {
+// the drawn size, so that the copy is 1:1 (sharp, and the software surface's fast path):
+// at once when a picture is wanted at a new size, unless it was at another new size a
+// moment ago; then once the size has held for a few frames, and meanwhile at its own size
+// or a power of two above it. So each picture is rasterized once per size it rests at.
+// On the software surface a tint other than white is baked along with the texture.
+Renderer2D::SpriteTex* Renderer2D::TextureFor(const Sprite* s, float drawW, float drawH, Rgba tint) {
     if (!s || s->width <= 0 || s->height <= 0) return nullptr;
-    std::string path;
+    static const std::string kNone;
+    const std::string& path = s->pixels ? kNone : ArtPath(s);
+    const void* const noPixels = nullptr;
     int tw = s->width, th = s->height;
     if (!s->pixels) {
-        RenderService* rs = Engine::current() ? Engine::current()->service<RenderService>() : nullptr;
-        path = (rs ? rs->sprites.artDir() + "/" : std::string()) + s->file;
         if (EndsWith(s->file, ".svg")) {
             int iw = static_cast<int>(std::lround(drawW)), ih = static_cast<int>(std::lround(drawH));
             bool exact = false;
             if ((iw != tw || ih != th) && iw >= 1 && ih >= 1 && static_cast<long>(iw) * ih <= 4096L * 4096L) {
-                auto key = std::make_tuple(path, static_cast<const void*>(nullptr), iw, ih);
-                if (sprites_.count(key)) {
+                bool have = sprites_.count(std::tie(path, noPixels, iw, ih)) > 0;
+                if (!have) {
+                    // Sizes that change from frame to frame (a zoom) wait until one holds.
+                    auto w = wanted_.find(path);
+                    if (w == wanted_.end()) w = wanted_.emplace(path, Wanted{}).first;
+                    if (w->second.lastMiss != frame_) {
+                        w->second.changing = w->second.lastMiss != 0 && w->second.lastMiss + settleFrames >= frame_;
+                        w->second.lastMiss = frame_;
+                    }
+                    have = !w->second.changing;
+                }
+                if (have) {
                     exact = true;
                 } else {
-                    Settle& st = settle_[key];
+                    Settle& st = settle_[std::make_tuple(path, noPixels, iw, ih)];
                     st.count = st.frame == frame_ ? st.count : (st.frame + 1 == frame_ ? st.count + 1 : 1);
                     st.frame = frame_;
                     exact = st.count >= settleFrames;
@@ -234,8 +453,8 @@ Renderer2D::SpriteTex* Renderer2D::TextureFor(const Sprite* s, float drawW, floa
             }
         }
     }
-    auto key = std::make_tuple(path, static_cast<const void*>(s->pixels.get()), tw, th);
-    auto it = sprites_.find(key);
+    const void* pixels = s->pixels.get();
+    auto it = sprites_.find(std::tie(path, pixels, tw, th));
     if (it != sprites_.end()) {
         SpriteTex* t = it->second.get();
         // Pixels freed and the address reused by other data: make the texture again.
@@ -256,29 +475,41 @@ Renderer2D::SpriteTex* Renderer2D::TextureFor(const Sprite* s, float drawW, floa
     } else {
         surf = LoadArt(path, tw, th, s->width, s->height);
     }
+    ArgbSurface argb(surf);
+    surf = argb.get();
     if (!surf) {
         std::cerr << "alpaca: sprite " << s->name << ": cannot load " << (path.empty() ? "its pixels" : path) << ": "
                   << IMG_GetError() << "\n";
     } else {
-        // ARGB8888 matches the software surface's XRGB layout, which has a fast blending
-        // path; other orders take a generic one several times slower.
-        if (surf->format->format != SDL_PIXELFORMAT_ARGB8888) {
-            SDL_Surface* conv = SDL_ConvertSurfaceFormat(surf, SDL_PIXELFORMAT_ARGB8888, 0);
-            SDL_FreeSurface(surf);
-            surf = conv;
-        }
-        t->tex = surf ? SDL_CreateTextureFromSurface(sdl_, surf) : nullptr;
+        t->tex = surf ? BlendedTexture(sdl_, surf) : nullptr;
         if (t->tex) {
             if (surf->w < 65536) t->spans = OpaqueSpans(surf);
-            SDL_SetTextureBlendMode(t->tex, SDL_BLENDMODE_BLEND);
-            SDL_SetTextureScaleMode(t->tex, SDL_ScaleModeLinear);
+            if (bakeTints_ && surf->w < 65536) t->pieces = PiecesOf(surf, t->spans);
+            // Drawn see-through from the start (a dimmed panel): its opaque middle is blended
+            // at one alpha from a copy without the alpha channel.
+            if (bakeTints_ && (TintKey(tint) | 0xffu) == 0xffffffffu && Byte(tint.a) < 255 &&
+                std::any_of(t->pieces.begin(), t->pieces.end(), [](const Piece& p) { return p.opaque; }))
+                if (SDL_Surface* x = SDL_ConvertSurfaceFormat(surf, SDL_PIXELFORMAT_RGB888, 0)) {
+                    t->solid = SDL_CreateTextureFromSurface(sdl_, x);
+                    SDL_FreeSurface(x);
+                }
             t->w = surf->w;
             t->h = surf->h;
+            // The first tint it is drawn with is likely to stay: bake it while the pixels are here.
+            Uint32 tk = TintKey(tint);
+            if (bakeTints_ && tk != 0xffffffffu && Byte(tint.a) > 0) {
+                BakedTint& b = t->tinted[tk];
+                b.frame = b.lastUsed = frame_;
+                if (SDL_Surface* c = TintedCopy(surf, tk)) {
+                    b.tex = BlendedTexture(sdl_, c);
+                    SDL_FreeSurface(c);
+                }
+            }
         }
-        if (surf) SDL_FreeSurface(surf);
     }
+    ++stats.loads;
     SpriteTex* raw = t.get();
-    sprites_[key] = std::move(t);
+    sprites_[std::make_tuple(path, pixels, tw, th)] = std::move(t);
     return raw->tex ? raw : nullptr;
 }
 
@@ -306,7 +537,7 @@ bool Renderer2D::PrepareSprite(const SpriteDraw& d, Item& it) {
     it.hasBounds = true;
     const SDL_FRect& b = it.bounds;
     if (b.x > screenW_ || b.y > screenH_ || b.x + b.w < 0 || b.y + b.h < 0) return false;  // off-screen costs nothing
-    it.tex = TextureFor(s, w, h);
+    it.tex = TextureFor(s, w, h, d.color);
     if (!it.tex) return false;
     if (std::fabs(it.tex->w - w) < 1 && std::fabs(it.tex->h - h) < 1) {
         // Whole pixels for a 1:1 copy; the pivot keeps its place.
@@ -320,6 +551,11 @@ bool Renderer2D::PrepareSprite(const SpriteDraw& d, Item& it) {
     return true;
 }
 
+// The alpha-less copy for an item's opaque pieces: usable when its tint changes no colour.
+SDL_Texture* Renderer2D::SolidFor(const Item& it) const {
+    return it.tex && (TintKey(it.color) | 0xffu) == 0xffffffffu ? it.tex->solid : nullptr;
+}
+
 void Renderer2D::DrawSprite(const SpriteDraw& d) {
     Item it;
     if (PrepareSprite(d, it)) DrawItem(it);
@@ -330,7 +566,10 @@ void Renderer2D::DrawItem(const Item& it) {
         case Item::Sprite: {
             SDL_Texture* tex = Tinted(it);
             if (!tex) Tint(tex = it.tex->tex, it.color);
-            if (it.angle == 0 && !it.flip)
+            if (it.piecewise)
+                CopyPieces(sdl_, {0, 0, screenW_, screenH_}, tex, SolidFor(it), Byte(it.color.a), it.tex->pieces,
+                           it.dst.x, it.dst.y, it.tex->w, clipRects_.data() + it.clipAt, it.clipCount);
+            else if (it.angle == 0 && !it.flip)
                 SDL_RenderCopyF(sdl_, tex, nullptr, &it.dst);
             else
                 SDL_RenderCopyExF(sdl_, tex, nullptr, &it.dst, it.angle, &it.centre, static_cast<SDL_RendererFlip>(it.flip));
@@ -342,7 +581,12 @@ void Renderer2D::DrawItem(const Item& it) {
         case Item::Picture: {
             SDL_Texture* tex = Tinted(it);
             if (!tex) Tint(tex = it.tex->tex, it.color);
-            SDL_RenderCopyF(sdl_, tex, it.useSrc ? &it.src : nullptr, &it.dst);
+            if (it.piecewise)
+                CopyPieces(sdl_, {0, 0, screenW_, screenH_}, tex, SolidFor(it), Byte(it.color.a), it.tex->pieces,
+                           it.dst.x, it.dst.y, it.useSrc ? it.src.w : it.tex->w, clipRects_.data() + it.clipAt,
+                           it.clipCount);
+            else
+                SDL_RenderCopyF(sdl_, tex, it.useSrc ? &it.src : nullptr, &it.dst);
             break;
         }
         case Item::Fill:
@@ -359,7 +603,8 @@ void Renderer2D::DrawItem(const Item& it) {
 
 void Renderer2D::FillRect(float x, float y, float w, float h, Rgba c) {
     if (c.a <= 0 || w <= 0 || h <= 0) return;
-    SDL_SetRenderDrawBlendMode(sdl_, SDL_BLENDMODE_BLEND);
+    // Opaque fills come out the same unblended, and the software surface then just stores.
+    SDL_SetRenderDrawBlendMode(sdl_, Byte(c.a) == 255 ? SDL_BLENDMODE_NONE : SDL_BLENDMODE_BLEND);
     SDL_SetRenderDrawColor(sdl_, Byte(c.r), Byte(c.g), Byte(c.b), Byte(c.a));
     SDL_FRect r{x, y, w, h};
     SDL_RenderFillRectF(sdl_, &r);
@@ -427,34 +672,24 @@ SDL_Surface* Renderer2D::SurfaceOf(const Sprite* s, SpriteTex* t) {
 // slower than plain ones; a tint that holds for a few frames is baked into its own texture.
 SDL_Texture* Renderer2D::Tinted(const Item& it) {
     SpriteTex* t = it.tex;
-    Uint32 key = (Uint32(Byte(it.color.r)) << 24) | (Uint32(Byte(it.color.g)) << 16) | (Uint32(Byte(it.color.b)) << 8) |
-                 Byte(it.color.a);
+    Uint32 key = TintKey(it.color);
     if (!bakeTints_ || key == 0xffffffffu || !it.sd.sprite) return nullptr;
-    SpriteTex::Tint& b = t->tinted[key];
+    BakedTint& b = t->tinted[key];
     b.lastUsed = frame_;
     if (b.tex) return b.tex;
     b.count = b.frame + 1 == frame_ ? b.count + 1 : (b.frame == frame_ ? b.count : 1);
     b.frame = frame_;
     if (b.count < settleFrames) return nullptr;
+    bool had = t->surface != nullptr;
     SDL_Surface* src = SurfaceOf(it.sd.sprite, t);
     if (!src) return nullptr;
-    SDL_Surface* c = SDL_ConvertSurfaceFormat(src, SDL_PIXELFORMAT_ARGB8888, 0);
-    if (!c) return nullptr;
-    Uint32 mr = key >> 24, mg = (key >> 16) & 255, mb = (key >> 8) & 255, ma = key & 255;
-    for (int y = 0; y < c->h; ++y) {
-        Uint32* row = reinterpret_cast<Uint32*>(static_cast<Uint8*>(c->pixels) + y * c->pitch);
-        for (int x = 0; x < c->w; ++x) {
-            Uint32 p = row[x];
-            Uint32 a = (p >> 24) * ma / 255, r = ((p >> 16) & 255) * mr / 255, g = ((p >> 8) & 255) * mg / 255,
-                   bl = (p & 255) * mb / 255;
-            row[x] = (a << 24) | (r << 16) | (g << 8) | bl;
-        }
+    if (SDL_Surface* c = TintedCopy(src, key)) {
+        b.tex = BlendedTexture(sdl_, c);
+        SDL_FreeSurface(c);
     }
-    b.tex = SDL_CreateTextureFromSurface(sdl_, c);
-    SDL_FreeSurface(c);
-    if (b.tex) {
-        SDL_SetTextureBlendMode(b.tex, SDL_BLENDMODE_BLEND);
-        SDL_SetTextureScaleMode(b.tex, SDL_ScaleModeLinear);
+    if (!had) {  // made for this alone: masks make their own when they need it
+        SDL_FreeSurface(t->surface);
+        t->surface = nullptr;
     }
     // Older tints of this picture (a finished fade) go.
     for (auto i = t->tinted.begin(); i != t->tinted.end();)
@@ -619,7 +854,7 @@ void Renderer2D::PrepareImage(const Image& img, Item& it) {
             h = nh;
         }
     }
-    SpriteTex* t = TextureFor(s, w, h);
+    SpriteTex* t = TextureFor(s, w, h, c);
     if (!t) return;
     if (std::fabs(t->w - w) < 1 && std::fabs(t->h - h) < 1) w = static_cast<float>(t->w), h = static_cast<float>(t->h);
     it.kind = Item::Picture;
@@ -654,30 +889,62 @@ _TTF_Font* Renderer2D::FontFor(int px, int outline, bool bold) {
 }
 
 Renderer2D::TextTex* Renderer2D::TextTexture(const std::string& line, int px, bool bold, int outline) {
-    auto key = std::make_tuple(line, px, bold, outline);
-    auto it = texts_.find(key);
+    auto it = texts_.find(std::tie(line, px, bold, outline));
     if (it != texts_.end()) {
         it->second->lastUsed = frame_;
         return it->second->tex ? it->second.get() : nullptr;
     }
     auto t = std::make_unique<TextTex>();
-    t->lastUsed = frame_;
+    t->created = t->lastUsed = frame_;
     if (TTF_Font* f = FontFor(px, outline, bold)) {
         // White glyphs, tinted at draw time, so fades and colour changes reuse the texture.
         if (SDL_Surface* s = TTF_RenderUTF8_Blended(f, line.c_str(), SDL_Color{255, 255, 255, 255})) {
-            t->tex = SDL_CreateTextureFromSurface(sdl_, s);
-            if (t->tex) {
-                SDL_SetTextureBlendMode(t->tex, SDL_BLENDMODE_BLEND);
-                SDL_SetTextureScaleMode(t->tex, SDL_ScaleModeLinear);
-            }
+            t->tex = BlendedTexture(sdl_, s);
+            if (t->tex && bakeTints_ && s->format->format == SDL_PIXELFORMAT_ARGB8888 && s->w < 65536)
+                t->pieces = PiecesOf(s, OpaqueSpans(s));
             t->w = s->w;
             t->h = s->h;
             SDL_FreeSurface(s);
         }
     }
+    ++stats.loads;
     TextTex* raw = t.get();
-    texts_[key] = std::move(t);
+    texts_[std::make_tuple(line, px, bold, outline)] = std::move(t);
     return raw->tex ? raw : nullptr;
+}
+
+// The glyphs of a line in a colour, for the software surface, which modulates colour slowly:
+// drawn again in that colour when it is new or has held for a few frames. Null: tint instead.
+SDL_Texture* Renderer2D::TextTinted(TextTex* t, const std::string& line, int px, bool bold, int outline, Rgba c) {
+    Uint32 key = TintKey(c);
+    if (!bakeTints_ || key == 0xffffffffu) return nullptr;
+    BakedTint& b = t->tinted[key];
+    b.lastUsed = frame_;
+    if (b.tex) return b.tex;
+    b.count = b.frame + 1 == frame_ ? b.count + 1 : (b.frame == frame_ ? b.count : 1);
+    b.frame = frame_;
+    if (b.count < settleFrames && t->created != frame_) return nullptr;
+    TTF_Font* f = FontFor(px, outline, bold);
+    SDL_Surface* s = f ? TTF_RenderUTF8_Blended(f, line.c_str(), SDL_Color{255, 255, 255, 255}) : nullptr;
+    if (!s) return nullptr;
+    if (s->w == t->w && s->h == t->h)
+        if (SDL_Surface* k = TintedCopy(s, key)) {
+            b.tex = BlendedTexture(sdl_, k);
+            SDL_FreeSurface(k);
+        }
+    SDL_FreeSurface(s);
+    for (auto i = t->tinted.begin(); i != t->tinted.end();)
+        i = i->second.lastUsed + 2 < frame_ ? t->tinted.erase(i) : std::next(i);
+    return b.tex;
+}
+
+// Layout(), kept while the text is shown: measuring runs the text shaper.
+const std::vector<Renderer2D::TextLine>& Renderer2D::LinesOf(const std::string& text, _TTF_Font* f, float maxWidth) {
+    const void* font = f;
+    auto it = layouts_.find(std::tie(text, font, maxWidth));
+    if (it == layouts_.end()) it = layouts_.emplace(std::make_tuple(text, font, maxWidth), Laid{Layout(text, f, maxWidth), 0}).first;
+    it->second.lastUsed = frame_;
+    return it->second.lines;
 }
 
 // Splits at '\n' and wraps words that would pass maxWidth (font pixels).
@@ -736,7 +1003,7 @@ void Renderer2D::DrawText(const Text& t) {
     if (!f) return;
     Rect r = rt->screenRect();
     int outline = t.outline ? std::max(1, static_cast<int>(std::lround(px / 18.0f))) : 0;
-    auto lines = Layout(t.text, f, r.width / k.x);
+    const std::vector<TextLine>& lines = LinesOf(t.text, f, r.width / k.x);
     float lineH = TTF_FontLineSkip(f) * t.lineSpacing * k.y;
     float blockH = lineH * (lines.size() - 1) + TTF_FontHeight(f) * k.y;
     int a = static_cast<int>(t.alignment);
@@ -748,20 +1015,25 @@ void Renderer2D::DrawText(const Text& t) {
         if (!ln.text.empty()) {
             float lw = ln.width * k.x;
             float x = col == 0 ? r.x : (col == 1 ? r.x + (r.width - lw) * 0.5f : r.x + r.width - lw);
+            // One copy of a line's glyphs, tinted; by its pieces when 1:1 on the software surface.
+            auto copy = [&](TextTex* tt, int ol, Rgba tint, float dx, float dy) {
+                SDL_Texture* tex = TextTinted(tt, ln.text, px, t.bold, ol, tint);
+                if (!tex) Tint(tex = tt->tex, tint);
+                SDL_FRect d{dx, dy, tt->w * k.x, tt->h * k.y};
+                if (cullHidden && !tt->pieces.empty() && k.x == 1 && k.y == 1)
+                    CopyPieces(sdl_, {0, 0, screenW_, screenH_}, tex, nullptr, Byte(tint.a), tt->pieces, d.x, d.y,
+                               tt->w, nullptr, 0);
+                else
+                    SDL_RenderCopyF(sdl_, tex, nullptr, &d);
+            };
             if (outline > 0) {
                 if (TextTex* o = TextTexture(ln.text, px, t.bold, outline)) {
                     Rgba oc = t.outlineColor;
                     oc.a *= c.a;
-                    Tint(o->tex, oc);
-                    SDL_FRect d{x - outline * k.x, y - outline * k.y, o->w * k.x, o->h * k.y};
-                    SDL_RenderCopyF(sdl_, o->tex, nullptr, &d);
+                    copy(o, outline, oc, x - outline * k.x, y - outline * k.y);
                 }
             }
-            if (TextTex* g = TextTexture(ln.text, px, t.bold, 0)) {
-                Tint(g->tex, c);
-                SDL_FRect d{x, y, g->w * k.x, g->h * k.y};
-                SDL_RenderCopyF(sdl_, g->tex, nullptr, &d);
-            }
+            if (TextTex* g = TextTexture(ln.text, px, t.bold, 0)) copy(g, 0, c, x, y);
         }
         y += lineH;
     }
@@ -782,15 +1054,15 @@ void Renderer2D::Draw(Engine& e) {
     }
     SDL_RenderSetClipRect(sdl_, nullptr);
     Camera* cam = Camera::main();
-    Rgba bg = cam ? cam->backgroundColor : Rgba{0, 0, 0, 1};
-    SDL_SetRenderDrawBlendMode(sdl_, SDL_BLENDMODE_NONE);
-    SDL_SetRenderDrawColor(sdl_, Byte(bg.r), Byte(bg.g), Byte(bg.b), 255);
-    SDL_RenderClear(sdl_);
 
-    // Everything of the frame in drawing order: the world, then the interface.
-    std::vector<Item> items;
-    std::vector<WorldItem> world;  // custom items point into it
+    // Everything of the frame in drawing order: the world, then the interface. The lists
+    // keep their room from frame to frame.
+    std::vector<Item>& items = items_;
+    std::vector<WorldItem>& world = world_;  // custom items point into it
+    items.clear();
+    world.clear();
     masks_.clear();
+    clipRects_.clear();
     if (cam) {
         CollectSprites(e, world);
         for (auto& c : worldCollectors) c(e, world);
@@ -837,7 +1109,21 @@ void Renderer2D::Draw(Engine& e) {
             }
         }
     }
-    Cull(items);
+    bool culled = Cull(items);
+
+    // The background; on the software surface only where nothing opaque will cover it.
+    Rgba bg = cam ? cam->backgroundColor : Rgba{0, 0, 0, 1};
+    SDL_SetRenderDrawBlendMode(sdl_, SDL_BLENDMODE_NONE);
+    SDL_SetRenderDrawColor(sdl_, Byte(bg.r), Byte(bg.g), Byte(bg.b), 255);
+    if (culled && bakeTints_) {
+        const int gw = (screenW_ + kTile - 1) / kTile, gh = (screenH_ + kTile - 1) / kTile;
+        size_t at = clipRects_.size();
+        Uncovered(0, 0, gw, gh, clipRects_);
+        if (clipRects_.size() > at) SDL_RenderFillRects(sdl_, clipRects_.data() + at, static_cast<int>(clipRects_.size() - at));
+    } else {
+        SDL_RenderClear(sdl_);
+    }
+
     bool clipped = false;
     for (const Item& it : items) {
         if (it.skip) {
@@ -845,14 +1131,14 @@ void Renderer2D::Draw(Engine& e) {
             continue;
         }
         if (it.kind != Item::Label) ++(it.kind == Item::Sprite || it.kind == Item::Masked ? stats.sprites : stats.graphics);
-        if (it.clips.empty()) {
+        if (it.clipCount == 0 || it.piecewise) {
             if (clipped) SDL_RenderSetClipRect(sdl_, nullptr);
             clipped = false;
             DrawItem(it);
             continue;
         }
-        for (const SDL_Rect& c : it.clips) {
-            SDL_RenderSetClipRect(sdl_, &c);
+        for (int i = it.clipAt; i < it.clipAt + it.clipCount; ++i) {
+            SDL_RenderSetClipRect(sdl_, &clipRects_[i]);
             DrawItem(it);
         }
         clipped = true;
@@ -863,21 +1149,63 @@ void Renderer2D::Draw(Engine& e) {
     stats.textTextures = static_cast<int>(texts_.size());
 }
 
+// Adds rectangles over the tiles in [tx0, tx1) x [ty0, ty1) that nothing covers: per row
+// of tiles its uncovered runs (a single covered tile between two is bridged), and rows with
+// the same runs merged. None when all is covered.
+void Renderer2D::Uncovered(int tx0, int ty0, int tx1, int ty1, std::vector<SDL_Rect>& out) {
+    const int gw = (screenW_ + kTile - 1) / kTile;
+    std::vector<Run>& open = open_;
+    std::vector<Run>& next = next_;
+    open.clear();
+    auto close = [&](const Run& o, int ty) {
+        out.push_back({o.tx0 * kTile, o.ty0 * kTile, (o.tx1 - o.tx0) * kTile, (ty - o.ty0) * kTile});
+    };
+    for (int ty = ty0; ty <= ty1; ++ty) {
+        next.clear();
+        if (ty < ty1) {
+            const uint8_t* row = covered_.data() + static_cast<size_t>(ty) * gw;
+            int tx = tx0;
+            while (tx < tx1) {
+                while (tx < tx1 && row[tx]) ++tx;
+                if (tx >= tx1) break;
+                int a = tx;
+                while (tx < tx1 && (!row[tx] || (tx + 1 < tx1 && !row[tx + 1] && !row[tx - 1]))) ++tx;
+                int b = tx;
+                // Runs carry on downwards while they keep their ends.
+                size_t i = 0;
+                while (i < open.size() && !(open[i].tx0 == a && open[i].tx1 == b)) ++i;
+                if (i < open.size()) {
+                    next.push_back(open[i]);
+                    open[i].tx1 = -1;  // taken
+                } else {
+                    next.push_back({a, b, ty});
+                }
+            }
+        }
+        for (const Run& o : open)
+            if (o.tx1 >= 0) close(o, ty);
+        std::swap(open, next);
+    }
+}
+
 // Front to back over a grid of tiles: an item whose box lies on tiles that opaque items
 // in front of it cover entirely is skipped; one partly covered is drawn only through
 // rectangles around its uncovered tiles. Then its own opaque part covers tiles for the
-// items behind it.
-void Renderer2D::Cull(std::vector<Item>& items) {
-    if (!cullHidden || screenW_ <= 0 || screenH_ <= 0) return;
+// items behind it. False when off, and nothing is known about what is covered.
+bool Renderer2D::Cull(std::vector<Item>& items) {
+    if (!cullHidden || screenW_ <= 0 || screenH_ <= 0) return false;
     const int gw = (screenW_ + kTile - 1) / kTile, gh = (screenH_ + kTile - 1) / kTile;
     covered_.assign(static_cast<size_t>(gw) * gh, 0);
     auto cell = [&](int tx, int ty) -> uint8_t& { return covered_[static_cast<size_t>(ty) * gw + tx]; };
-    struct Band {
-        int ty0, ty1, tx0, tx1;  // tiles, inclusive
-    };
-    std::vector<Band> bands;
+    std::vector<Band>& bands = bands_;
     for (auto it = items.rbegin(); it != items.rend(); ++it) {
         if (it->skip) continue;
+        // 1:1 copies on the software surface go by pieces, cut to the clips without
+        // asking the renderer; so their clips may be many.
+        it->piecewise = bakeTints_ && (it->kind == Item::Sprite || it->kind == Item::Picture) && it->angle == 0 &&
+                        !it->flip && !it->tex->pieces.empty() &&
+                        it->dst.w == static_cast<float>(it->useSrc ? it->src.w : it->tex->w) &&
+                        it->dst.h == static_cast<float>(it->tex->h);
         if (it->hasBounds) {
             const SDL_FRect& b = it->bounds;
             float x0 = std::max(0.0f, b.x), y0 = std::max(0.0f, b.y);
@@ -889,49 +1217,67 @@ void Renderer2D::Cull(std::vector<Item>& items) {
             int tx0 = static_cast<int>(x0) / kTile, ty0 = static_cast<int>(y0) / kTile;
             int tx1 = std::min(gw, (static_cast<int>(std::ceil(x1)) + kTile - 1) / kTile);
             int ty1 = std::min(gh, (static_cast<int>(std::ceil(y1)) + kTile - 1) / kTile);
-            // Uncovered tiles, row by row, gathered into bands of rows.
-            bands.clear();
-            bool whole = true;
-            for (int ty = ty0; ty < ty1; ++ty) {
-                int lo = -1, hi = -1;
-                for (int tx = tx0; tx < tx1; ++tx)
-                    if (!cell(tx, ty)) {
-                        if (lo < 0) lo = tx;
-                        hi = tx;
-                    }
-                if (lo < 0) {
-                    whole = false;
+            it->clipAt = static_cast<int>(clipRects_.size());
+            if (it->piecewise) {
+                Uncovered(tx0, ty0, tx1, ty1, clipRects_);
+                it->clipCount = static_cast<int>(clipRects_.size()) - it->clipAt;
+                if (it->clipCount == 0) {
+                    it->skip = true;
                     continue;
                 }
-                if (lo > tx0 || hi < tx1 - 1) whole = false;
-                if (!bands.empty() && bands.back().ty1 == ty - 1) {
-                    Band& bd = bands.back();
-                    bd.ty1 = ty, bd.tx0 = std::min(bd.tx0, lo), bd.tx1 = std::max(bd.tx1, hi);
-                } else {
-                    bands.push_back({ty, ty, lo, hi});
+                const SDL_Rect& c = clipRects_[it->clipAt];
+                if (it->clipCount == 1 && c.x == tx0 * kTile && c.y == ty0 * kTile && c.w == (tx1 - tx0) * kTile &&
+                    c.h == (ty1 - ty0) * kTile) {
+                    clipRects_.pop_back();  // nothing of it is hidden
+                    it->clipCount = 0;
                 }
-            }
-            if (bands.empty()) {
-                it->skip = true;
-                continue;
-            }
-            // Clipping a scaled or turned copy would shift where its texels are sampled, so
-            // only 1:1 copies are clipped; the others are drawn whole unless wholly hidden.
-            bool oneToOne = it->kind == Item::Fill || it->kind == Item::Masked ||
-                            ((it->kind == Item::Sprite || it->kind == Item::Picture) && it->angle == 0 &&
-                             std::fabs(it->dst.w - (it->useSrc ? it->src.w : it->tex->w)) < 0.01f &&
-                             std::fabs(it->dst.h - it->tex->h) < 0.01f);
-            if (!whole && oneToOne) {
-                // Masked items do their work per draw: one rectangle for them.
-                if (it->kind == Item::Masked || bands.size() > 8) {
-                    Band u = bands[0];
+            } else {
+                // Uncovered tiles, row by row, gathered into bands of rows.
+                bands.clear();
+                bool whole = true;
+                for (int ty = ty0; ty < ty1; ++ty) {
+                    int lo = -1, hi = -1;
+                    for (int tx = tx0; tx < tx1; ++tx)
+                        if (!cell(tx, ty)) {
+                            if (lo < 0) lo = tx;
+                            hi = tx;
+                        }
+                    if (lo < 0) {
+                        whole = false;
+                        continue;
+                    }
+                    if (lo > tx0 || hi < tx1 - 1) whole = false;
+                    if (!bands.empty() && bands.back().ty1 == ty - 1) {
+                        Band& bd = bands.back();
+                        bd.ty1 = ty, bd.tx0 = std::min(bd.tx0, lo), bd.tx1 = std::max(bd.tx1, hi);
+                    } else {
+                        bands.push_back({ty, ty, lo, hi});
+                    }
+                }
+                if (bands.empty()) {
+                    it->skip = true;
+                    continue;
+                }
+                // Clipping a scaled or turned copy would shift where its texels are sampled, so
+                // only 1:1 copies are clipped; the others are drawn whole unless wholly hidden.
+                bool oneToOne = it->kind == Item::Fill || it->kind == Item::Masked ||
+                                ((it->kind == Item::Sprite || it->kind == Item::Picture) && it->angle == 0 &&
+                                 std::fabs(it->dst.w - (it->useSrc ? it->src.w : it->tex->w)) < 0.01f &&
+                                 std::fabs(it->dst.h - it->tex->h) < 0.01f);
+                if (!whole && oneToOne) {
+                    // Masked items do their work per draw: one rectangle for them.
+                    if (it->kind == Item::Masked || bands.size() > 8) {
+                        Band u = bands[0];
+                        for (auto& bd : bands)
+                            u = {std::min(u.ty0, bd.ty0), std::max(u.ty1, bd.ty1), std::min(u.tx0, bd.tx0),
+                                 std::max(u.tx1, bd.tx1)};
+                        bands.assign(1, u);
+                    }
                     for (auto& bd : bands)
-                        u = {std::min(u.ty0, bd.ty0), std::max(u.ty1, bd.ty1), std::min(u.tx0, bd.tx0), std::max(u.tx1, bd.tx1)};
-                    bands.assign(1, u);
+                        clipRects_.push_back({bd.tx0 * kTile, bd.ty0 * kTile, (bd.tx1 - bd.tx0 + 1) * kTile,
+                                              (bd.ty1 - bd.ty0 + 1) * kTile});
+                    it->clipCount = static_cast<int>(bands.size());
                 }
-                for (auto& bd : bands)
-                    it->clips.push_back({bd.tx0 * kTile, bd.ty0 * kTile, (bd.tx1 - bd.tx0 + 1) * kTile,
-                                         (bd.ty1 - bd.ty0 + 1) * kTile});
             }
         }
         if (!it->occludes) continue;
@@ -971,6 +1317,7 @@ void Renderer2D::Cull(std::vector<Item>& items) {
             for (int tx = tx0; tx < tx1; ++tx) cell(tx, ty) = 1;
         }
     }
+    return true;
 }
 
 // Drops textures nobody drew for a while once the caches grow large.
@@ -981,7 +1328,13 @@ void Renderer2D::Trim() {
             it = (it->second->lastUsed + 2 < frame_) ? cache.erase(it) : std::next(it);
     };
     trim(texts_, kMaxTextTextures);
+    if (layouts_.size() > kMaxTextTextures)
+        for (auto it = layouts_.begin(); it != layouts_.end();) it = it->second.lastUsed + 2 < frame_ ? layouts_.erase(it) : std::next(it);
+    if (paths_.size() > 4 * kMaxSpriteTextures) paths_.clear();
     for (auto it = settle_.begin(); it != settle_.end();) it = it->second.frame + 2 < frame_ ? settle_.erase(it) : std::next(it);
+    if (wanted_.size() > kMaxSpriteTextures)
+        for (auto it = wanted_.begin(); it != wanted_.end();)
+            it = it->second.lastMiss + settleFrames < frame_ ? wanted_.erase(it) : std::next(it);
     trim(sprites_, kMaxSpriteTextures);
 }
 

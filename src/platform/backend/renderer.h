@@ -14,6 +14,7 @@
 #include <memory>
 #include <string>
 #include <tuple>
+#include <unordered_map>
 #include <vector>
 
 #include "platform/engine.h"
@@ -22,6 +23,7 @@
 struct SDL_Renderer;
 struct SDL_Texture;
 struct SDL_Surface;
+struct SDL_Rect;
 struct _TTF_Font;
 
 namespace engine {
@@ -83,10 +85,13 @@ public:
     struct Stats {
         int sprites = 0, graphics = 0, texts = 0, textures = 0, textTextures = 0;
         int hidden = 0;  // pictures skipped because opaque ones in front cover them
+        int loads = 0;   // textures made (art rasterized, text rendered)
     } stats;
     // Pictures wholly behind opaque ones are skipped and partly hidden ones are clipped
-    // (the software surface pays for every pixel). On by default; the picture is the same.
-    // On the software renderer steady tints are also baked into textures of their own.
+    // (the software surface pays for every pixel). On by default; the picture is the same
+    // up to the rounding of blending. On the software renderer 1:1 copies are also cut into
+    // pieces: opaque ones copied unblended, transparent ones left out, and the background
+    // filled only where nothing opaque covers it. Steady tints are baked there either way.
     bool cullHidden = true;
     // Frames a drawn size must hold before SVG art is rasterized at exactly that size
     // (1 for a single picture such as a screenshot).
@@ -103,19 +108,24 @@ private:
         std::string text;
         int width = 0;
     };
-    SpriteTex* TextureFor(const Sprite* s, float drawW, float drawH);
+    SpriteTex* TextureFor(const Sprite* s, float drawW, float drawH, Rgba tint = Rgba::white());
     void CollectSprites(Engine& e, std::vector<WorldItem>& items);
     bool PrepareSprite(const SpriteDraw& d, Item& it);
     void PrepareImage(const Image& img, Item& it);
-    void Cull(std::vector<Item>& items);
+    bool Cull(std::vector<Item>& items);
+    void Uncovered(int tx0, int ty0, int tx1, int ty1, std::vector<SDL_Rect>& out);
     void DrawItem(const Item& it);
     void DrawMasked(const SpriteRenderer& sr, const SpriteDraw& d);
     SDL_Surface* SurfaceOf(const Sprite* s, SpriteTex* t);
     SDL_Texture* Tinted(const Item& it);
+    SDL_Texture* SolidFor(const Item& it) const;
     void DrawText(const Text& t);
     _TTF_Font* FontFor(int px, int outline, bool bold);
     TextTex* TextTexture(const std::string& line, int px, bool bold, int outline);
+    SDL_Texture* TextTinted(TextTex* t, const std::string& line, int px, bool bold, int outline, Rgba c);
     std::vector<TextLine> Layout(const std::string& text, _TTF_Font* f, float maxWidth);
+    const std::vector<TextLine>& LinesOf(const std::string& text, _TTF_Font* f, float maxWidth);
+    const std::string& ArtPath(const Sprite* s);
     void Trim();
 
     SDL_Renderer* sdl_ = nullptr;
@@ -125,20 +135,49 @@ private:
     bool bakeTints_ = false;  // the software renderer: colour modulation is slow there
     std::string fontPath_;
     // Sprite textures by the sprite's source (file or generated pixels) and pixel size.
-    std::map<std::tuple<std::string, const void*, int, int>, std::unique_ptr<SpriteTex>> sprites_;
+    std::map<std::tuple<std::string, const void*, int, int>, std::unique_ptr<SpriteTex>, std::less<>> sprites_;
+    struct ArtFile {
+        std::string file, dir, path;
+        bool inDir = false;
+    };
+    std::unordered_map<const Sprite*, ArtFile> paths_;
     // How many frames in a row a sprite was wanted at a size it has no texture of.
     struct Settle {
         uint64_t frame = 0;
         int count = 0;
     };
     std::map<std::tuple<std::string, const void*, int, int>, Settle> settle_;
+    // Per SVG file, the last frame it was wanted at a size it had no texture of, and
+    // whether such frames come one after another (an animated size).
+    struct Wanted {
+        uint64_t lastMiss = 0;
+        bool changing = false;
+    };
+    std::map<std::string, Wanted, std::less<>> wanted_;
     std::map<std::tuple<int, int, bool>, _TTF_Font*> fonts_;  // pixel size, outline, bold
-    std::map<std::tuple<std::string, int, bool, int>, std::unique_ptr<TextTex>> texts_;
+    std::map<std::tuple<std::string, int, bool, int>, std::unique_ptr<TextTex>, std::less<>> texts_;
+    struct Laid {
+        std::vector<TextLine> lines;
+        uint64_t lastUsed = 0;
+    };
+    std::map<std::tuple<std::string, const void*, float>, Laid, std::less<>> layouts_;  // text, font, width
     // The masks of the frame being drawn, found once per frame.
     std::vector<const SpriteMask*> masks_;
     SDL_Texture* scratch_ = nullptr;  // streaming texture for masked sprites
     int scratchW_ = 0, scratchH_ = 0;
     std::vector<uint8_t> covered_;  // occlusion tiles of the frame
+    // Kept from frame to frame so that a frame allocates little.
+    struct Run {
+        int tx0, tx1, ty0;  // tiles [tx0, tx1) open since row ty0
+    };
+    struct Band {
+        int ty0, ty1, tx0, tx1;  // tiles, inclusive
+    };
+    std::vector<Item> items_;
+    std::vector<WorldItem> world_;
+    std::vector<SDL_Rect> clipRects_;  // the items' clips, then the background's rectangles
+    std::vector<Run> open_, next_;
+    std::vector<Band> bands_;
 };
 
 }  // namespace engine

@@ -1,0 +1,238 @@
+// What the renderer keeps from frame to frame on the software surface: textures made once
+// per picture and size, baked tints, pieces and the background filled only where nothing
+// opaque lies. Each must leave the picture as drawing everything afresh would.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <string>
+#include <vector>
+
+#include "app/game.h"
+#include "platform/backend/renderer.h"
+#include "platform/backend/screenshot.h"
+#include "platform/services.h"
+#include "platform/ui.h"
+
+namespace engine {
+namespace {
+
+constexpr Rgba kBackground{0.2f, 0.3f, 0.4f, 1};
+constexpr Rgba kRed{1, 0, 0, 1}, kBlue{0, 0, 1, 1};
+
+bool Near(Rgba a, Rgba b, float tol) {
+    return std::fabs(a.r - b.r) <= tol && std::fabs(a.g - b.g) <= tol && std::fabs(a.b - b.b) <= tol;
+}
+
+std::string Show(Rgba c) {
+    char buf[64];
+    std::snprintf(buf, sizeof buf, "(%.3f, %.3f, %.3f)", c.r, c.g, c.b);
+    return buf;
+}
+
+Rgba Mix(Rgba under, Rgba over, float a) {
+    return {under.r + (over.r - under.r) * a, under.g + (over.g - under.g) * a, under.b + (over.b - under.b) * a, 1};
+}
+
+// A 540x960 screen with the shipped art, a camera looking at nothing and a canvas whose
+// units are screen pixels, drawn on the software surface.
+class RenderReuseTest : public ::testing::Test {
+protected:
+    void SetUp() override { Make(); }
+    void TearDown() override {
+        if (renderer_) renderer_->ReleaseTextures();
+    }
+
+    // A fresh scene, renderer and surface.
+    void Make() {
+        renderer_.reset();
+        target_.reset();
+        engine_.reset();
+        made_.clear();
+        EngineConfig cfg;
+        cfg.contentDir = app::DefaultContentDir();
+        cfg.screenWidth = kW;
+        cfg.screenHeight = kH;
+        engine_ = std::make_unique<Engine>(cfg);
+        std::string err;
+        ASSERT_TRUE(InstallServices(*engine_, &err)) << err;
+        GameObject* cam = engine_->CreateObject("Main Camera");
+        cam->SetTag("MainCamera");
+        cam->transform()->SetPosition({0, 0, -10});
+        auto* c = cam->AddComponent<Camera>();
+        c->orthographicSize = 7.5f;
+        c->backgroundColor = kBackground;
+        canvas_ = engine_->CreateObject("Canvas");
+        canvas_->AddComponent<Canvas>()->constantPixelSize = true;
+        canvas_->AddComponent<RectTransform>();
+        target_ = std::make_unique<OffscreenSurface>();
+        ASSERT_TRUE(target_->Create(kW, kH, &err)) << err;
+        renderer_ = std::make_unique<Renderer2D>();
+        ASSERT_TRUE(renderer_->Init(target_->renderer(), &err));
+    }
+
+    const Sprite* Art(const char* name) { return engine_->service<RenderService>()->sprites.Find(name); }
+    const Sprite* Solid(int w, int h, Rgba c) {
+        auto s = std::make_unique<Sprite>();
+        s->name = "test/solid" + std::to_string(made_.size());
+        s->width = w, s->height = h;
+        s->pivot = {w / 2.0f, h / 2.0f};
+        s->pixels = std::make_shared<std::vector<uint32_t>>(w * h, PackPixel(c));
+        made_.push_back(std::move(s));
+        return made_.back().get();
+    }
+    // An element with its lower-left corner at (x, y) canvas pixels from the bottom-left.
+    RectTransform* Box(float x, float y, float w, float h) {
+        GameObject* g = engine_->CreateObject("box", canvas_->transform());
+        auto* rt = g->AddComponent<RectTransform>();
+        rt->anchorMin = rt->anchorMax = rt->pivot = {0, 0};
+        rt->anchoredPosition = {x, y};
+        rt->sizeDelta = {w, h};
+        return rt;
+    }
+    Image* Picture(float x, float y, float w, float h, const Sprite* s, Rgba c = Rgba::white()) {
+        auto* img = Box(x, y, w, h)->gameObject()->AddComponent<Image>();
+        img->sprite = s;
+        img->color = c;
+        return img;
+    }
+    int Frame() {
+        renderer_->Draw(*engine_);
+        target_->Flush();
+        return renderer_->stats.loads;
+    }
+    // SDL pixels, from the top-left.
+    Rgba At(int x, int y) const { return target_->PixelAt(x, y); }
+    std::vector<Rgba> Grab() const {
+        std::vector<Rgba> px;
+        for (int y = 0; y < kH; ++y)
+            for (int x = 0; x < kW; ++x) px.push_back(At(x, y));
+        return px;
+    }
+
+    static constexpr int kW = 540, kH = 960;
+    std::unique_ptr<Engine> engine_;
+    std::unique_ptr<OffscreenSurface> target_;
+    std::unique_ptr<Renderer2D> renderer_;
+    GameObject* canvas_ = nullptr;
+    std::vector<std::unique_ptr<Sprite>> made_;
+};
+
+TEST_F(RenderReuseTest, ArtIsRasterizedOncePerPictureAndSize) {
+    const Sprite* grass = Art("blocks/grass");
+    const Sprite* panel = Art("ui/panel");
+    ASSERT_TRUE(grass && panel);
+    // Three pictures-and-sizes, one of them twice and one see-through from the start.
+    Picture(20, 20, 180, 200, grass);
+    Picture(220, 20, 91, 101, grass);
+    Picture(320, 20, 91, 101, grass);
+    Picture(40, 400, 300, 360, panel, {1, 1, 1, 0.9f});
+    EXPECT_EQ(Frame(), 3);
+    for (int i = 0; i < 5; ++i) EXPECT_EQ(Frame(), 0) << "frame " << i + 2;
+}
+
+TEST_F(RenderReuseTest, AZoomRasterizesItsInBetweenSizesOnceAndTheSizeItStopsAtOnce) {
+    const Sprite* grass = Art("blocks/grass");
+    ASSERT_TRUE(grass);
+    RectTransform* rt = Box(100, 100, 100, 111);
+    rt->gameObject()->AddComponent<Image>()->sprite = grass;
+    EXPECT_EQ(Frame(), 1);
+    // Growing every frame, never past one and a half times its own size.
+    int during = 0;
+    for (int i = 1; i <= 11; ++i) {
+        rt->sizeDelta = {100.0f + 7 * i, 111.0f + 7.7f * i};
+        during += Frame();
+    }
+    EXPECT_LE(during, 1);  // at most one stand-in for the whole zoom
+    int after = 0;
+    for (int i = 0; i < 8; ++i) after += Frame();
+    EXPECT_EQ(after, 1);  // the size it rests at, exactly once
+    EXPECT_EQ(Frame(), 0);
+}
+
+TEST_F(RenderReuseTest, WhatAnOpaquePictureCoveredShowsOnceItGoes) {
+    struct Case {
+        const char* name;
+        bool behind;  // a blue picture lies under the red one, else only the background
+        bool move;    // the red one moves away, else it is switched off
+    };
+    for (Case c : {Case{"background, switched off", false, false}, Case{"background, moved", false, true},
+                   Case{"picture behind, switched off", true, false}, Case{"picture behind, moved", true, true}}) {
+        SCOPED_TRACE(c.name);
+        Make();
+        if (c.behind) Picture(100, 300, 300, 300, Solid(300, 300, kBlue));
+        Image* red = Picture(80, 280, 340, 340, Solid(340, 340, kRed));
+        Frame();
+        ASSERT_TRUE(Near(At(250, 510), kRed, 3 / 255.0f)) << Show(At(250, 510));
+        if (c.move)
+            red->rectTransform()->anchoredPosition = {80, -400};  // off the screen
+        else
+            red->gameObject()->SetActive(false);
+        Frame();
+        Rgba want = c.behind ? kBlue : kBackground;
+        for (int y : {360, 450, 510, 640})
+            for (int x : {110, 250, 390}) EXPECT_TRUE(Near(At(x, y), want, 3 / 255.0f)) << x << "," << y << ": " << Show(At(x, y));
+        EXPECT_TRUE(Near(At(90, 300), kBackground, 3 / 255.0f)) << Show(At(90, 300));
+    }
+}
+
+TEST_F(RenderReuseTest, AFadingPictureShowsTheAlphaOfEachFrame) {
+    Image* red = Picture(100, 300, 300, 300, Solid(300, 300, kRed));
+    // Changing, then steady for long enough to be baked, then changing again.
+    for (float a : {1.0f, 0.8f, 0.6f, 0.6f, 0.6f, 0.6f, 0.6f, 0.3f, 0.3f, 0.3f, 0.3f, 1.0f, 0.5f}) {
+        red->color.a = a;
+        Frame();
+        Rgba want = Mix(kBackground, kRed, a);
+        EXPECT_TRUE(Near(At(250, 510), want, 3 / 255.0f)) << "alpha " << a << ": " << Show(At(250, 510)) << " vs " << Show(want);
+        EXPECT_TRUE(Near(At(90, 510), kBackground, 3 / 255.0f)) << "alpha " << a;
+    }
+}
+
+TEST_F(RenderReuseTest, TextsAndTranslucentArtCutIntoPiecesLookAsDrawnWhole) {
+    if (Renderer2D::FindFontFile(engine_->config().contentDir).empty()) GTEST_SKIP() << "no font on this machine";
+    // Stripes under everything, so that a piece put a pixel off would show.
+    const int stripe = 6;
+    auto stripes = std::make_unique<Sprite>();
+    stripes->name = "test/stripes";
+    stripes->width = kW, stripes->height = kH;
+    stripes->pivot = {0, 0};
+    stripes->pixels = std::make_shared<std::vector<uint32_t>>(kW * kH);
+    for (int y = 0; y < kH; ++y)
+        for (int x = 0; x < kW; ++x)
+            (*stripes->pixels)[y * kW + x] = PackPixel(((x + y) / stripe) % 2 ? Rgba{0.9f, 0.8f, 0.2f, 1} : Rgba{0.1f, 0.3f, 0.7f, 1});
+    made_.push_back(std::move(stripes));
+    Picture(0, 0, kW, kH, made_.back().get());
+    Picture(60.5f, 480.25f, 360, 440, Art("ui/panel"), {1, 1, 1, 0.85f});  // at its own aspect: 1:1
+    Picture(80.3f, 80.7f, 200, 200, Art("ui/btn_home"), {0.9f, 0.7f, 1, 1});
+    struct Line {
+        const char* text;
+        Rgba color;
+        bool outline;
+    };
+    int row = 0;
+    for (Line l : {Line{"Level 5", Rgba::white(), true}, Line{"Moves: 14", {0.9f, 0.2f, 0.3f, 1}, true},
+                   Line{"0:05:25", {0.1f, 0.1f, 0.1f, 0.7f}, false}, Line{"two\nlines", {0.2f, 0.9f, 0.4f, 0.5f}, true}}) {
+        auto* t = Box(30.5f + 17 * row, 700.0f - 150 * row, 480, 140)->gameObject()->AddComponent<Text>();
+        t->text = l.text;
+        t->fontSize = 56 + 4 * row;
+        t->color = l.color;
+        t->outline = l.outline;
+        ++row;
+    }
+    renderer_->cullHidden = false;
+    Frame();
+    auto whole = Grab();
+    renderer_->cullHidden = true;
+    for (int i = 0; i < 4; ++i) Frame();
+    auto pieces = Grab();
+    // Up to the rounding of the blending arithmetic, which differs a little between the
+    // software blitters of per-pixel and whole-picture alpha.
+    int differ = 0;
+    for (size_t i = 0; i < whole.size(); ++i)
+        if (!Near(whole[i], pieces[i], 4.5f / 255)) {
+            if (differ++ < 5) ADD_FAILURE() << "pixel " << i % kW << "," << i / kW << ": " << Show(whole[i]) << " vs " << Show(pieces[i]);
+        }
+    EXPECT_EQ(differ, 0);
+}
+
+}  // namespace
+}  // namespace engine
