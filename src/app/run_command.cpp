@@ -67,12 +67,7 @@ bool ReadText(const std::string& path, std::string& out) {
         out = ss.str();
         return true;
     }
-    std::ifstream in(path, std::ios::binary);
-    if (!in) return false;
-    std::stringstream ss;
-    ss << in.rdbuf();
-    out = ss.str();
-    return true;
+    return engine::ReadTextFile(path, out);
 }
 
 // Removes the temporary data folder when the run ends.

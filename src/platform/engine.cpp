@@ -106,16 +106,23 @@ void Engine::Log(const std::string& line) {
     if (cfg_.logToStderr) std::cerr << line << "\n";
 }
 
-bool ReadJsonFile(const std::string& path, json& out, std::string& error) {
+bool ReadTextFile(const std::string& path, std::string& out) {
     std::ifstream in(path, std::ios::binary);
-    if (!in) {
+    if (!in) return false;
+    std::stringstream ss;
+    ss << in.rdbuf();
+    out = ss.str();
+    return true;
+}
+
+bool ReadJsonFile(const std::string& path, json& out, std::string& error) {
+    std::string text;
+    if (!ReadTextFile(path, text)) {
         error = path + ": cannot read the file";
         return false;
     }
-    std::stringstream ss;
-    ss << in.rdbuf();
     try {
-        out = json::parse(ss.str());
+        out = json::parse(text);
     } catch (const json::parse_error& e) {
         std::string what = e.what();
         auto p = what.find("parse error");

@@ -240,6 +240,7 @@ template <class T> std::vector<T*> Engine::FindObjectsOfType() const {
 bool LoadObjects(const json& list, LoadContext& ctx, std::vector<std::unique_ptr<GameObject>>& owned,
                  std::vector<GameObject*>& roots, const std::vector<GameObject*>& extraRoots);
 bool ReadJsonFile(const std::string& path, json& out, std::string& error);
+bool ReadTextFile(const std::string& path, std::string& out);  // the whole file, as bytes
 
 // ---- facades for game code -------------------------------------------------------
 

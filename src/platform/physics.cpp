@@ -416,6 +416,16 @@ struct Shape {
     bool large = false, listed = false;
 };
 
+// A box turned by its three world axes: tested as oriented, bounded by the box around it.
+void SetOrientedBox(Shape& s, Vec3 c, Vec3 h, const Vec3 ax[3]) {
+    s.kind = kObb;
+    s.e = h;
+    s.ax[0] = ax[0], s.ax[1] = ax[1], s.ax[2] = ax[2];
+    Vec3 ext = VAbs(ax[0]) * h.x + VAbs(ax[1]) * h.y + VAbs(ax[2]) * h.z;
+    s.bmin = c - ext;
+    s.bmax = c + ext;
+}
+
 struct Cold {
     ColliderDesc desc;
     PoseTRS pose;
@@ -672,12 +682,7 @@ void PhysicsWorld::Impl::Build(uint32_t slot) {
                 s.bmin = c - he;
                 s.bmax = c + he;
             } else {
-                s.kind = kObb;
-                s.e = h;
-                s.ax[0] = ax[0], s.ax[1] = ax[1], s.ax[2] = ax[2];
-                Vec3 ext = VAbs(ax[0]) * h.x + VAbs(ax[1]) * h.y + VAbs(ax[2]) * h.z;
-                s.bmin = c - ext;
-                s.bmax = c + ext;
+                SetOrientedBox(s, c, h, ax);
             }
             break;
         }
@@ -1126,12 +1131,7 @@ std::vector<ColliderId> PhysicsWorld::OverlapBox(Vec3 center, Vec3 halfExtents, 
         s.bmin = center - h;
         s.bmax = center + h;
     } else {
-        s.kind = kObb;
-        s.e = h;
-        s.ax[0] = ax[0], s.ax[1] = ax[1], s.ax[2] = ax[2];
-        Vec3 ext = VAbs(ax[0]) * h.x + VAbs(ax[1]) * h.y + VAbs(ax[2]) * h.z;
-        s.bmin = center - ext;
-        s.bmax = center + ext;
+        SetOrientedBox(s, center, h, ax);
     }
     return impl_->Overlap(s, layerMask, hitTriggers);
 }

@@ -51,14 +51,6 @@ constexpr float kCornerRadius = 18.0f;
 // the game waits that long only if the child hangs.
 constexpr int kChildTimeoutMs = 10000;
 
-bool ReadText(const std::string& path, std::string& out) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) return false;
-    std::stringstream ss;
-    ss << in.rdbuf();
-    out = ss.str();
-    return true;
-}
 
 uint64_t Fnv1a(const std::string& s) {
     uint64_t h = 1469598103934665603ull;
@@ -458,7 +450,7 @@ const engine::Sprite* EnsureLevelPreview(int level) {
     const std::string& contentDir = e->config().contentDir;
     std::string board = LevelBoardFile(contentDir, level);
     std::string text;
-    if (board.empty() || !ReadText(board, text)) return nullptr;
+    if (board.empty() || !engine::ReadTextFile(board, text)) return nullptr;
     const int w = kPreviewWidth, h = kPreviewHeight;
 
     Made made;
