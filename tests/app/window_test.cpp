@@ -204,12 +204,13 @@ TEST_F(WindowTest, MouseClicksOnTheQuadrantsWalkTheAlpaca) {
     std::string xdo = "DISPLAY=" + display_ + " xdotool ";
     std::string wid;
     ASSERT_NO_FATAL_FAILURE(WaitForWindow(xdo, wid));
-    std::this_thread::sleep_for(std::chrono::milliseconds(400));
+    // The first frame of a level rasterizes its backdrop, which takes seconds in a sanitized build.
+    std::this_thread::sleep_for(std::chrono::milliseconds(2500));
     // Window pixels from the top-left: the bottom-right quadrant walks +x (the alpaca already
     // faces it), the top-right one turns toward +z and then walks.
     for (const char* at : {"405 720", "405 720", "405 240", "405 240"}) {
         ASSERT_EQ(std::system((xdo + "mousemove --window " + wid + " " + at + " click 1").c_str()), 0);
-        std::this_thread::sleep_for(std::chrono::milliseconds(350));
+        std::this_thread::sleep_for(std::chrono::milliseconds(700));
     }
     ASSERT_EQ(kill(game_, SIGTERM), 0);
     int status = 0;
