@@ -16,8 +16,10 @@
 #include <string>
 
 #include "app/game.h"
+#include "camera/camera_controls.h"
 #include "platform/backend/renderer.h"
 #include "platform/backend/screenshot.h"
+#include "platform/memory_stats.h"
 #include "platform/services.h"
 #include "platform/ui.h"
 
@@ -166,21 +168,15 @@ void RenderSplashFirstFrame(benchmark::State& state) {
 BENCHMARK(RenderSplashFirstFrame)->Unit(benchmark::kMillisecond)->Iterations(5);
 
 // Memory of a played level: the game from its start with level 6 of board B6, stepped and
-// drawn off-screen at 1080x1920 for 600 frames (ten seconds of play), as the window would.
-// Counters in MB: VmHWM, the peak resident memory (since this case began, where the kernel
-// lets the peak be reset; else since the program began), and VmRSS at the end.
-// Target: under 150 MB.
-double StatusMB(const char* field) {
-    std::ifstream f("/proc/self/status");
-    std::string line;
-    while (std::getline(f, line))
-        if (line.rfind(field, 0) == 0) return std::strtod(line.c_str() + std::strlen(field) + 1, nullptr) / 1024.0;
-    return 0;
-}
-
+// drawn off-screen at 1080x1920 for 900 frames (fifteen seconds of play), as the window
+// would, zooming out at 3 s and back in at 8 s. Counters in MiB: VmHWM, the peak resident
+// memory (since this case began, where the kernel lets the peak be reset; else since the
+// program began), and VmRSS at the end. Target: under 150 MB. The real window adds its
+// graphics stack: `alpaca play --board content/boards/B6.board --level 6 --size 1080x1920
+// --frames 900 --timing` prints its peak.
 void PlayLevelMemory(benchmark::State& state) {
     std::ofstream("/proc/self/clear_refs") << "5";  // resets VmHWM to the current resident size
-    const int frames = 600;
+    const int frames = 900;
     double rss = 0, frameMs = 0;
     for (auto _ : state) {
         app::GameOptions opt;
@@ -201,16 +197,18 @@ void PlayLevelMemory(benchmark::State& state) {
         r.Init(target.renderer(), &error);
         auto t0 = std::chrono::steady_clock::now();
         for (int i = 0; i < frames; ++i) {
+            if (i == 180 || i == 480)
+                for (auto* z : game->FindObjectsOfType<Zoomer>()) z->toggleZoom();
             game->Step();
             r.Draw(*game);
             target.Flush();
         }
         frameMs = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count() / frames;
-        rss = StatusMB("VmRSS:");
+        rss = ReadResidentMemory().currentMiB;
         r.ReleaseTextures();
     }
-    state.counters["VmHWM_MB"] = StatusMB("VmHWM:");
-    state.counters["VmRSS_MB"] = rss;
+    state.counters["VmHWM_MiB"] = ReadResidentMemory().peakMiB;
+    state.counters["VmRSS_MiB"] = rss;
     state.counters["frame_ms"] = frameMs;  // stepped and drawn, the first frame's loading included
 }
 BENCHMARK(PlayLevelMemory)->Unit(benchmark::kMillisecond)->Iterations(1);

@@ -1,5 +1,8 @@
 // alpaca: the game, and the tools that play, solve and check it without a window.
 #include <iostream>
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
 #include <string>
 #include <vector>
 
@@ -22,6 +25,12 @@ const char* kUsage =
 }  // namespace
 
 int main(int argc, char** argv) {
+#if defined(__GLIBC__)
+    // Pictures of a quarter megabyte and up come and go (tiles, zooms, scaled copies): they
+    // get pages of their own that go back to the system when freed, rather than heap the
+    // allocator would keep resident after the first large one.
+    mallopt(M_MMAP_THRESHOLD, 192 * 1024);
+#endif
     std::vector<std::string> args(argv + 1, argv + argc);
     if (!args.empty() && (args[0] == "--help" || args[0] == "-h" || args[0] == "help")) {
         std::cout << kUsage;

@@ -20,6 +20,7 @@
 #include "platform/backend/renderer.h"
 #include "platform/backend/sdl_audio.h"
 #include "platform/backend/sdl_input.h"
+#include "platform/memory_stats.h"
 #include "platform/settings_store.h"
 
 namespace app {
@@ -36,7 +37,8 @@ const char* kPlayUsage =
     "  --state-file FILE   write the game state as JSON there when the game ends\n"
     "  --frames N          close by itself after N frames\n"
     "  --timing            at the end, print the game's own work per frame (update and\n"
-    "                      drawing, without the wait for the screen) and the renderer used\n";
+    "                      drawing, without the wait for the screen), the renderer used\n"
+    "                      and the peak resident memory\n";
 
 namespace {
 
@@ -170,14 +172,25 @@ int PlayCommand(const std::vector<std::string>& args, std::ostream& out, std::os
         err << noWindow;
         return 2;
     }
+    // Flat pictures need no depth buffer; SDL asks for one by default (a window's worth of memory).
+    SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 0);
     Uint32 flags = SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI | (fullscreen ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0);
     w.win = SDL_CreateWindow("Alpaca", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, width, height, flags);
     if (!w.win) {
         err << "alpaca: cannot open the window: " << SDL_GetError() << "\n";
         return 2;
     }
+    // A software window is shown straight from its surface: else SDL copies it through a GL
+    // texture, loading a whole GL stack (tens of megabytes) to show one picture.
+    const char* driver = SDL_GetHint(SDL_HINT_RENDER_DRIVER);
+    // SDL stops batching draw calls when a driver is named; ours are made for batching.
+    SDL_SetHint(SDL_HINT_RENDER_BATCHING, "1");
+    if (driver && SDL_strcasecmp(driver, "software") == 0) SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
     w.ren = SDL_CreateRenderer(w.win, -1, SDL_RENDERER_ACCELERATED | SDL_RENDERER_PRESENTVSYNC);
-    if (!w.ren) w.ren = SDL_CreateRenderer(w.win, -1, SDL_RENDERER_SOFTWARE);
+    if (!w.ren) {
+        SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+        w.ren = SDL_CreateRenderer(w.win, -1, SDL_RENDERER_SOFTWARE);
+    }
     if (!w.ren) {
         err << "alpaca: cannot draw in the window: " << SDL_GetError() << "\n";
         return 2;
@@ -288,11 +301,12 @@ int PlayCommand(const std::vector<std::string>& args, std::ostream& out, std::os
         mean /= steady.size();
         std::sort(steady.begin(), steady.end());
         double p95 = steady[std::min(steady.size() - 1, static_cast<size_t>(steady.size() * 0.95))];
-        char line[256];
+        char line[320];
         std::snprintf(line, sizeof line,
                       "frames %zu, game work per frame: mean %.2f ms, p95 %.2f ms, renderer %s, first frame shown "
-                      "%.0f ms after start\n",
-                      work.size(), mean, p95, info.name ? info.name : "?", firstFrameMs);
+                      "%.0f ms after start, resident memory peak %.1f MiB\n",
+                      work.size(), mean, p95, info.name ? info.name : "?", firstFrameMs,
+                      engine::ReadResidentMemory().peakMiB);
         out << line << std::flush;
     }
     int rc = 0;

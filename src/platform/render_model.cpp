@@ -70,6 +70,7 @@ bool SpriteRegistry::Load(const std::string& artDir, std::string* error) {
         s->name = it.key();
         s->file = (*it)["file"].get<std::string>();
         s->pixelsPerUnit = it->value("ppu", 128.0f);
+        s->smooth = it->value("smooth", false);
         if (!ImageSize(artDir + "/" + s->file, s->width, s->height)) {
             if (error) *error = manifest + ": " + it.key() + ": cannot read the size of " + s->file;
             return false;

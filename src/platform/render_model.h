@@ -19,6 +19,9 @@ struct Sprite {
     int width = 0, height = 0;  // pixels
     Vec2 pivot;                 // pixels from the top-left corner
     float pixelsPerUnit = 128;
+    // A picture without edges (a sky gradient): an accelerated renderer may draw it
+    // enlarged from a smaller raster and nobody can tell.
+    bool smooth = false;
     // Generated sprites (text banners, previews) are drawn from pixels made at run time.
     std::shared_ptr<std::vector<uint32_t>> pixels;  // RGBA8, width*height, when generated
     mutable void* backendTexture = nullptr;           // cached by the renderer

@@ -21,13 +21,16 @@ class ArtSet:
         self.out = out_dir
         self.sprites = {}
 
-    def write(self, name, doc, pivot, ppu=128):
+    def write(self, name, doc, pivot, ppu=128, smooth=False):
+        """smooth: a picture without edges (a sky), which the game may draw from a smaller raster."""
         rel = name + ".svg"
         path = os.path.join(self.out, rel)
         os.makedirs(os.path.dirname(path), exist_ok=True)
         with open(path, "w") as fh:
             fh.write(doc.svg())
         self.sprites[name] = {"file": rel, "pivot": [round(pivot[0], 2), round(pivot[1], 2)], "ppu": ppu}
+        if smooth:
+            self.sprites[name]["smooth"] = True
 
 
 def cube_doc(draw, name, w=B.CUBE_W, h=B.CUBE_H, pivot=B.CUBE_PIVOT, transform=""):

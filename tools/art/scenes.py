@@ -196,7 +196,7 @@ def gen_backgrounds(art):
     doc = K.Doc(1080, 1920, "sky")
     sky(doc, 1080, 1920)
     doc.circle(760, 520, 520, fill=doc.rad(760, 520, 520, [(0, "#ffffff", 0.35), (1, "#ffffff", 0.0)]))
-    art.write("bg/sky", doc, (540, 960))
+    art.write("bg/sky", doc, (540, 960), smooth=True)
 
     w, h = 2400, 1100
     doc = K.Doc(w, h, "peaks")

@@ -3,13 +3,19 @@
 #include <SDL.h>
 #include <SDL_image.h>
 #include <SDL_ttf.h>
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
 
 #include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
 #include <iostream>
+#include <sstream>
 
+#include "platform/backend/svg_part.h"
 #include "platform/ui.h"
 
 namespace engine {
@@ -52,6 +58,12 @@ struct Renderer2D::SpriteTex {
     std::vector<Piece> pieces;  // the software surface: how 1:1 copies are cut up
     SDL_Texture* solid = nullptr;  // and the picture without alpha, for its opaque pieces
     std::map<Uint32, BakedTint> tinted;  // baked copies by RGBA tint
+    // Memory held for it: the texture, and its alpha-less copy, baked tints and surface.
+    size_t bytes() const {
+        size_t copies = 1 + (solid != nullptr) + (surface != nullptr);
+        for (auto& [key, b] : tinted) copies += b.tex != nullptr;
+        return static_cast<size_t>(w) * h * 4 * copies;
+    }
     ~SpriteTex() {
         tinted.clear();
         if (tex) SDL_DestroyTexture(tex);
@@ -86,6 +98,10 @@ struct Renderer2D::Item {
     const SpriteRenderer* renderer = nullptr;
     const Text* text = nullptr;
     const std::function<void(Renderer2D&)>* custom = nullptr;
+    // A tile of a large picture whose texture is made only if it turns out to be seen.
+    bool pendingTile = false;
+    const std::string* tilePath = nullptr;
+    int fullW = 0, fullH = 0, tileCol = 0, tileRow = 0;
 };
 
 struct Renderer2D::TextTex {
@@ -133,29 +149,23 @@ SDL_Surface* LoadArt(const std::string& path, int w, int h, int nativeW, int nat
             s = IMG_LoadSizedSVG_RW(rw, w, h);
             SDL_RWclose(rw);
         }
-        // The rasterizer rounds its size up, and a float error can make that a pixel more
-        // than asked for; the spare row or column would make every copy a scaled one.
-        if (s && s->w >= w && s->h >= h && s->w <= w + 1 && s->h <= h + 1 && (s->w > w || s->h > h)) {
-            SDL_Surface* cut = SDL_CreateRGBSurfaceWithFormat(0, w, h, 32, SDL_PIXELFORMAT_ARGB8888);
-            if (cut) {
-                SDL_SetSurfaceBlendMode(s, SDL_BLENDMODE_NONE);
-                SDL_Rect area{0, 0, w, h};
-                SDL_BlitSurface(s, &area, cut, nullptr);
-            }
-            SDL_FreeSurface(s);
-            s = cut;
-        }
-        return s;
+        return FitRaster(s, w, h);
     }
     return IMG_Load(path.c_str());
 }
 
-// Greedy rounding of a raster scale to powers of two so animated zooms reuse textures.
-int RasterFor(float drawScale, int w, int h) {
-    if (drawScale <= 1.5f) return 1;
-    int k = 1;
-    while (k < drawScale && k < 8) k *= 2;
+// The raster scale of a w x h picture while its drawn size changes (a zoom): rounded to
+// powers of two so that the zoom reuses its textures, and at most maxPixels, since a
+// moving picture loses nothing by being a little soft. `shrink`: it may also go below its
+// own size when drawn smaller.
+float RasterFor(float drawScale, int w, int h, double maxPixels, bool shrink) {
+    float k = 1;
+    if (drawScale > 1.5f)
+        while (k < drawScale && k < 8) k *= 2;
+    if (shrink)
+        while (k > 0.125f && k / 2 >= drawScale) k /= 2;
     while (k > 1 && std::max(w, h) * k > 4096) k /= 2;
+    while (k > 0.125f && static_cast<double>(w) * h * k * k > maxPixels) k /= 2;
     return k;
 }
 
@@ -292,6 +302,18 @@ private:
     SDL_Surface* view_;   // reads them as ARGB8888
 };
 
+// Whether a 32-bit surface has no pixel that is not wholly transparent.
+bool Transparent(const SDL_Surface* s) {
+    const Uint32 mask = s->format->Amask;
+    if (s->format->BytesPerPixel != 4 || !mask) return false;
+    for (int y = 0; y < s->h; ++y) {
+        const Uint32* row = reinterpret_cast<const Uint32*>(static_cast<const Uint8*>(s->pixels) + y * s->pitch);
+        for (int x = 0; x < s->w; ++x)
+            if (row[x] & mask) return false;
+    }
+    return true;
+}
+
 SDL_Texture* BlendedTexture(SDL_Renderer* r, SDL_Surface* s) {
     SDL_Texture* t = SDL_CreateTextureFromSurface(r, s);
     if (t) {
@@ -339,6 +361,7 @@ void CopyPieces(SDL_Renderer* r, SDL_Rect screen, SDL_Texture* tex, SDL_Texture*
 }
 
 constexpr int kTile = 8;  // occlusion grid cell, screen pixels
+constexpr float kSmoothRaster = 0.25f;  // raster size of smooth pictures on accelerated renderers
 constexpr int kMaxTextTextures = 600;
 constexpr int kMaxSpriteTextures = 800;
 
@@ -368,6 +391,8 @@ bool Renderer2D::Init(SDL_Renderer* r, std::string* error) {
 
 void Renderer2D::ReleaseTextures() {
     sprites_.clear();
+    tiles_.clear();
+    svgs_.clear();
     texts_.clear();
     layouts_.clear();
     paths_.clear();
@@ -408,49 +433,70 @@ const std::string& Renderer2D::ArtPath(const Sprite* s) {
     return a.path;
 }
 
+// Whether SVG art wanted at iw x ih is to be rasterized at exactly that size this frame:
+// at once when it is wanted at a new size, unless it was at another new size a moment ago
+// (an animated size); then once the size has held for a few frames. `have`: it already is.
+// A large picture that was on screen a frame ago always waits for its size to hold: the
+// first frame of a zoom would otherwise rasterize it at a size it leaves at once.
+bool Renderer2D::Settled(const std::string& path, int iw, int ih, bool have, bool large) {
+    const void* const noPixels = nullptr;
+    if (!have) {
+        auto w = wanted_.find(path);
+        if (w == wanted_.end()) w = wanted_.emplace(path, Wanted{}).first;
+        Wanted& wn = w->second;
+        if (wn.lastSeen != frame_) wn.seenBefore = wn.lastSeen, wn.lastSeen = frame_;
+        if (wn.lastMiss != frame_) {
+            wn.changing = wn.lastMiss != 0 && wn.lastMiss + settleFrames >= frame_;
+            wn.lastMiss = frame_;
+        }
+        have = !wn.changing && !(large && wn.seenBefore != 0 && wn.seenBefore + 1 >= frame_);
+    } else if (large) {
+        Wanted& wn = wanted_[path];
+        if (wn.lastSeen != frame_) wn.seenBefore = wn.lastSeen, wn.lastSeen = frame_;
+    }
+    if (have) return true;
+    Settle& st = settle_[std::make_tuple(path, noPixels, iw, ih)];
+    st.count = st.frame == frame_ ? st.count : (st.frame + 1 == frame_ ? st.count + 1 : 1);
+    st.frame = frame_;
+    // A big raster waits longer: the slow end of a zoom passes through sizes a pixel apart.
+    int hold = settleFrames > 1 && static_cast<long>(iw) * ih > 512L * 512L ? std::max(settleFrames, 12) : settleFrames;
+    return st.count >= hold;
+}
+
+// Pictures drawn larger than half the screen are tiled once their size holds (most such
+// are backdrops reaching past the screen's edges), and drawn from a smaller raster while
+// it changes.
+double Renderer2D::LargeArea() const { return 0.5 * screenW_ * screenH_; }
+
 // The texture of a sprite drawn at drawW x drawH screen pixels. SVG art is rasterized at
-// the drawn size, so that the copy is 1:1 (sharp, and the software surface's fast path):
-// at once when a picture is wanted at a new size, unless it was at another new size a
-// moment ago; then once the size has held for a few frames, and meanwhile at its own size
-// or a power of two above it. So each picture is rasterized once per size it rests at.
-// On the software surface a tint other than white is baked along with the texture.
+// the drawn size once it holds (see Settled), so that the copy is 1:1 (sharp, and the
+// software surface's fast path); meanwhile at its own size or a power of two from it.
+// So each picture is rasterized once per size it rests at. On the software surface a tint
+// other than white is baked along with the texture.
 Renderer2D::SpriteTex* Renderer2D::TextureFor(const Sprite* s, float drawW, float drawH, Rgba tint) {
     if (!s || s->width <= 0 || s->height <= 0) return nullptr;
     static const std::string kNone;
     const std::string& path = s->pixels ? kNone : ArtPath(s);
     const void* const noPixels = nullptr;
     int tw = s->width, th = s->height;
-    if (!s->pixels) {
-        if (EndsWith(s->file, ".svg")) {
-            int iw = static_cast<int>(std::lround(drawW)), ih = static_cast<int>(std::lround(drawH));
-            bool exact = false;
-            if ((iw != tw || ih != th) && iw >= 1 && ih >= 1 && static_cast<long>(iw) * ih <= 4096L * 4096L) {
-                bool have = sprites_.count(std::tie(path, noPixels, iw, ih)) > 0;
-                if (!have) {
-                    // Sizes that change from frame to frame (a zoom) wait until one holds.
-                    auto w = wanted_.find(path);
-                    if (w == wanted_.end()) w = wanted_.emplace(path, Wanted{}).first;
-                    if (w->second.lastMiss != frame_) {
-                        w->second.changing = w->second.lastMiss != 0 && w->second.lastMiss + settleFrames >= frame_;
-                        w->second.lastMiss = frame_;
-                    }
-                    have = !w->second.changing;
-                }
-                if (have) {
-                    exact = true;
-                } else {
-                    Settle& st = settle_[std::make_tuple(path, noPixels, iw, ih)];
-                    st.count = st.frame == frame_ ? st.count : (st.frame + 1 == frame_ ? st.count + 1 : 1);
-                    st.frame = frame_;
-                    exact = st.count >= settleFrames;
-                }
-            }
-            if (exact) {
-                tw = iw, th = ih;
-            } else {
-                int k = RasterFor(std::max(drawW / s->width, drawH / s->height), s->width, s->height);
-                tw *= k, th *= k;
-            }
+    if (s->smooth && !bakeTints_) {
+        // Enlarging costs an accelerated renderer nothing, and a gradient loses nothing.
+        drawW *= kSmoothRaster;
+        drawH *= kSmoothRaster;
+    }
+    if (!s->pixels && EndsWith(s->file, ".svg")) {
+        int iw = static_cast<int>(std::lround(drawW)), ih = static_cast<int>(std::lround(drawH));
+        bool large = static_cast<double>(drawW) * drawH > LargeArea();
+        bool exact = false, native = iw == tw && ih == th && !large;
+        if (!native && iw >= 1 && ih >= 1 && static_cast<long>(iw) * ih <= 4096L * 4096L)
+            exact = Settled(path, iw, ih, sprites_.count(std::tie(path, noPixels, iw, ih)) > 0, large);
+        if (exact) {
+            tw = iw, th = ih;
+        } else if (!native) {
+            float k = RasterFor(std::max(drawW / s->width, drawH / s->height), s->width, s->height, LargeArea(),
+                                s->smooth);
+            tw = std::max(1, static_cast<int>(std::lround(tw * k)));
+            th = std::max(1, static_cast<int>(std::lround(th * k)));
         }
     }
     const void* pixels = s->pixels.get();
@@ -475,43 +521,136 @@ Renderer2D::SpriteTex* Renderer2D::TextureFor(const Sprite* s, float drawW, floa
     } else {
         surf = LoadArt(path, tw, th, s->width, s->height);
     }
-    ArgbSurface argb(surf);
-    surf = argb.get();
-    if (!surf) {
+    if (!surf)
         std::cerr << "alpaca: sprite " << s->name << ": cannot load " << (path.empty() ? "its pixels" : path) << ": "
                   << IMG_GetError() << "\n";
-    } else {
-        t->tex = surf ? BlendedTexture(sdl_, surf) : nullptr;
-        if (t->tex) {
-            if (surf->w < 65536) t->spans = OpaqueSpans(surf);
-            if (bakeTints_ && surf->w < 65536) t->pieces = PiecesOf(surf, t->spans);
-            // Drawn see-through from the start (a dimmed panel): its opaque middle is blended
-            // at one alpha from a copy without the alpha channel.
-            if (bakeTints_ && (TintKey(tint) | 0xffu) == 0xffffffffu && Byte(tint.a) < 255 &&
-                std::any_of(t->pieces.begin(), t->pieces.end(), [](const Piece& p) { return p.opaque; }))
-                if (SDL_Surface* x = SDL_ConvertSurfaceFormat(surf, SDL_PIXELFORMAT_RGB888, 0)) {
-                    t->solid = SDL_CreateTextureFromSurface(sdl_, x);
-                    SDL_FreeSurface(x);
-                }
-            t->w = surf->w;
-            t->h = surf->h;
-            // The first tint it is drawn with is likely to stay: bake it while the pixels are here.
-            Uint32 tk = TintKey(tint);
-            if (bakeTints_ && tk != 0xffffffffu && Byte(tint.a) > 0) {
-                BakedTint& b = t->tinted[tk];
-                b.frame = b.lastUsed = frame_;
-                if (SDL_Surface* c = TintedCopy(surf, tk)) {
-                    b.tex = BlendedTexture(sdl_, c);
-                    SDL_FreeSurface(c);
-                }
-            }
-        }
-    }
+    else
+        MakeTexture(*t, surf, tint);
     ++stats.loads;
     SpriteTex* raw = t.get();
     sprites_[std::make_tuple(path, pixels, tw, th)] = std::move(t);
     return raw->tex ? raw : nullptr;
 }
+
+// Fills a texture entry from rasterized pixels (which it frees): the texture, what it
+// hides of what lies behind, and on the software surface its pieces and baked copies.
+void Renderer2D::MakeTexture(SpriteTex& t, SDL_Surface* raster, Rgba tint) {
+    ArgbSurface argb(raster);
+    SDL_Surface* surf = argb.get();
+    if (!surf) return;
+    t.tex = BlendedTexture(sdl_, surf);
+    if (!t.tex) return;
+    if (surf->w < 65536) t.spans = OpaqueSpans(surf);
+    if (bakeTints_ && surf->w < 65536) t.pieces = PiecesOf(surf, t.spans);
+    // Drawn see-through from the start (a dimmed panel): its opaque middle is blended
+    // at one alpha from a copy without the alpha channel.
+    if (bakeTints_ && (TintKey(tint) | 0xffu) == 0xffffffffu && Byte(tint.a) < 255 &&
+        std::any_of(t.pieces.begin(), t.pieces.end(), [](const Piece& p) { return p.opaque; }))
+        if (SDL_Surface* x = SDL_ConvertSurfaceFormat(surf, SDL_PIXELFORMAT_RGB888, 0)) {
+            t.solid = SDL_CreateTextureFromSurface(sdl_, x);
+            SDL_FreeSurface(x);
+        }
+    t.w = surf->w;
+    t.h = surf->h;
+    // The first tint it is drawn with is likely to stay: bake it while the pixels are here.
+    Uint32 tk = TintKey(tint);
+    if (bakeTints_ && tk != 0xffffffffu && Byte(tint.a) > 0) {
+        BakedTint& b = t.tinted[tk];
+        b.frame = b.lastUsed = frame_;
+        if (SDL_Surface* c = TintedCopy(surf, tk)) {
+            b.tex = BlendedTexture(sdl_, c);
+            SDL_FreeSurface(c);
+        }
+    }
+}
+
+// ---- large pictures in tiles -------------------------------------------------------------------
+//
+// A backdrop drawn larger than the screen would cost several screens of memory if it were
+// rasterized whole, most of it never seen. Once its size holds it is cut into tiles of
+// kTileSize pixels; each tile becomes an item of its own, rasterized only when the
+// occlusion pass finds some of it on screen and not hidden, and dropped when unused.
+
+const SvgPicture* Renderer2D::SvgFor(const std::string& path) {
+    auto it = svgs_.find(path);
+    if (it != svgs_.end()) return it->second->ok() ? it->second.get() : nullptr;
+    auto pic = std::make_unique<SvgPicture>();
+    std::ifstream f(path, std::ios::binary);
+    std::ostringstream text;
+    if (f && (text << f.rdbuf())) pic->Parse(text.str());
+    const SvgPicture* raw = pic->ok() ? pic.get() : nullptr;
+    svgs_.emplace(path, std::move(pic));
+    return raw;
+}
+
+bool Renderer2D::TileLarge(const SpriteDraw& d, std::vector<Item>& items) {
+    const Sprite* s = d.sprite;
+    if (!tileLargePictures || !s || s->pixels || d.angle != 0 || d.color.a <= 0 || !EndsWith(s->file, ".svg")) return false;
+    if (d.flipX || d.flipY || d.scaleX <= 0 || d.scaleY <= 0 || (s->smooth && !bakeTints_)) return false;
+    float w = s->width * d.scaleX, h = s->height * d.scaleY;
+    if (static_cast<double>(w) * h <= LargeArea()) return false;
+    int iw = static_cast<int>(std::lround(w)), ih = static_cast<int>(std::lround(h));
+    if (iw < 1 || ih < 1 || iw > 32768 || ih > 32768) return false;
+    const std::string& path = ArtPath(s);
+    if (!SvgFor(path)) return false;
+    auto first = tiles_.lower_bound(std::make_tuple(path, iw, ih, 0, 0));
+    bool have = first != tiles_.end() && std::get<0>(first->first) == path && std::get<1>(first->first) == iw &&
+                std::get<2>(first->first) == ih;
+    if (!Settled(path, iw, ih, have, true)) return false;
+    // Whole pixels, so that the tiles meet exactly on both renderers.
+    float ox = std::round(d.x - s->pivot.x * d.scaleX), oy = std::round(d.y - s->pivot.y * d.scaleY);
+    int cols = (iw + kTileSize - 1) / kTileSize, rows = (ih + kTileSize - 1) / kTileSize;
+    int c0 = std::max(0, static_cast<int>(std::floor(-ox / kTileSize)));
+    int c1 = std::min(cols - 1, static_cast<int>(std::floor((screenW_ - 1 - ox) / kTileSize)));
+    int r0 = std::max(0, static_cast<int>(std::floor(-oy / kTileSize)));
+    int r1 = std::min(rows - 1, static_cast<int>(std::floor((screenH_ - 1 - oy) / kTileSize)));
+    for (int r = r0; r <= r1; ++r)
+        for (int c = c0; c <= c1; ++c) {
+            Item it;
+            it.kind = Item::Sprite;
+            it.pendingTile = true;
+            it.tilePath = &path;
+            it.fullW = iw, it.fullH = ih, it.tileCol = c, it.tileRow = r;
+            float tw = static_cast<float>(std::min(kTileSize, iw - c * kTileSize));
+            float th = static_cast<float>(std::min(kTileSize, ih - r * kTileSize));
+            it.dst = {ox + c * kTileSize, oy + r * kTileSize, tw, th};
+            it.bounds = it.dst;
+            it.hasBounds = true;
+            it.color = d.color;
+            it.sd = d;
+            it.sd.sprite = nullptr;  // the tint is not baked: that would need the whole picture
+            items.push_back(std::move(it));
+        }
+    return true;
+}
+
+bool Renderer2D::ResolveTile(Item& it) {
+    it.pendingTile = false;
+    auto key = std::make_tuple(*it.tilePath, it.fullW, it.fullH, it.tileCol, it.tileRow);
+    auto found = tiles_.find(key);
+    if (found == tiles_.end()) {
+        auto t = std::make_unique<SpriteTex>();
+        if (const SvgPicture* pic = SvgFor(*it.tilePath)) {
+            int px = it.tileCol * kTileSize, py = it.tileRow * kTileSize;
+            if (SDL_Surface* s = pic->Rasterize(it.fullW, it.fullH, px, py, static_cast<int>(it.dst.w), static_cast<int>(it.dst.h))) {
+                // A tile of sky above the mountains has nothing to show: it is remembered as such.
+                if (Transparent(s))
+                    SDL_FreeSurface(s);
+                else
+                    MakeTexture(*t, s, Rgba::white());
+            }
+        }
+        ++stats.loads;
+        found = tiles_.emplace(std::move(key), std::move(t)).first;
+    }
+    SpriteTex* t = found->second.get();
+    t->lastUsed = frame_;
+    if (!t->tex) return false;
+    it.tex = t;
+    it.occludes = !t->spans.empty() && Byte(it.color.a) == 255;
+    return true;
+}
+
 
 bool Renderer2D::PrepareSprite(const SpriteDraw& d, Item& it) {
     const Sprite* s = d.sprite;
@@ -1053,6 +1192,15 @@ void Renderer2D::Draw(Engine& e) {
         if (fontPath_.empty()) std::cerr << "alpaca: no font found; texts are not drawn\n";
     }
     SDL_RenderSetClipRect(sdl_, nullptr);
+    if (giveBackAt_ && frame_ >= giveBackAt_) {
+        // Rasterizing and dropping pictures leaves holes in the heap that the allocator keeps
+        // resident; a zoom's worth of them is tens of megabytes. Once things have calmed down
+        // (the graphics driver frees a texture a frame or two after it was dropped), hand them back.
+        giveBackAt_ = 0;
+#if defined(__GLIBC__)
+        malloc_trim(0);
+#endif
+    }
     Camera* cam = Camera::main();
 
     // Everything of the frame in drawing order: the world, then the interface. The lists
@@ -1087,6 +1235,7 @@ void Renderer2D::Draw(Engine& e) {
             d.color = sr->color;
             d.flipX = sr->flipX;
             d.flipY = sr->flipY;
+            if (sr->maskInteraction == MaskInteraction::None && TileLarge(d, items)) continue;
             if (!PrepareSprite(d, it)) continue;
             if (sr->maskInteraction != MaskInteraction::None) {
                 it.kind = Item::Masked;
@@ -1110,6 +1259,8 @@ void Renderer2D::Draw(Engine& e) {
         }
     }
     bool culled = Cull(items);
+    for (Item& it : items)
+        if (it.pendingTile && !it.skip && !ResolveTile(it)) it.skip = true;
 
     // The background; on the software surface only where nothing opaque will cover it.
     Rgba bg = cam ? cam->backgroundColor : Rgba{0, 0, 0, 1};
@@ -1200,6 +1351,20 @@ bool Renderer2D::Cull(std::vector<Item>& items) {
     std::vector<Band>& bands = bands_;
     for (auto it = items.rbegin(); it != items.rend(); ++it) {
         if (it->skip) continue;
+        if (it->pendingTile) {
+            // A tile that nothing shows is never rasterized.
+            const SDL_FRect& b = it->bounds;
+            int tx0 = std::max(0, static_cast<int>(b.x) / kTile), ty0 = std::max(0, static_cast<int>(b.y) / kTile);
+            int tx1 = std::min(gw, (static_cast<int>(std::ceil(b.x + b.w)) + kTile - 1) / kTile);
+            int ty1 = std::min(gh, (static_cast<int>(std::ceil(b.y + b.h)) + kTile - 1) / kTile);
+            bool seen = false;
+            for (int ty = ty0; ty < ty1 && !seen; ++ty)
+                for (int tx = tx0; tx < tx1 && !seen; ++tx) seen = !cell(tx, ty);
+            if (!seen || !ResolveTile(*it)) {
+                it->skip = true;
+                continue;
+            }
+        }
         // 1:1 copies on the software surface go by pieces, cut to the clips without
         // asking the renderer; so their clips may be many.
         it->piecewise = bakeTints_ && (it->kind == Item::Sprite || it->kind == Item::Picture) && it->angle == 0 &&
@@ -1335,7 +1500,51 @@ void Renderer2D::Trim() {
     if (wanted_.size() > kMaxSpriteTextures)
         for (auto it = wanted_.begin(); it != wanted_.end();)
             it = it->second.lastMiss + settleFrames < frame_ ? wanted_.erase(it) : std::next(it);
+    // The tiles of a picture at a size it was not drawn at this frame, though it was drawn:
+    // a zoom has begun, and holding on to them would double the backdrops' memory.
+    for (auto it = tiles_.begin(); it != tiles_.end();) {
+        const auto& [path, w, h, c, r] = it->first;
+        auto group = it;
+        bool used = false;
+        while (it != tiles_.end() && std::get<0>(it->first) == path && std::get<1>(it->first) == w &&
+               std::get<2>(it->first) == h)
+            used |= it->second->lastUsed == frame_, ++it;
+        auto wn = wanted_.find(path);
+        if (!used && wn != wanted_.end() && wn->second.lastSeen == frame_) it = tiles_.erase(group, it);
+    }
+    size_t bytesBefore = 0;
+    for (auto& [k, t] : sprites_) bytesBefore += t->bytes();
+    for (auto& [k, t] : tiles_) bytesBefore += t->bytes();
     trim(sprites_, kMaxSpriteTextures);
+    // Past the budget, pictures unused for a few frames go, the longest unused first: after
+    // a zoom the sizes it passed through, tiles scrolled away, screens left behind.
+    size_t bytes = 0;
+    for (auto& [k, t] : sprites_) bytes += t->bytes();
+    for (auto& [k, t] : tiles_) bytes += t->bytes();
+    const size_t budget =
+        textureBudget ? textureBudget : std::max<size_t>(12u << 20, static_cast<size_t>(screenW_) * screenH_ * 4 * 2);
+    if (bytes > budget) {
+        std::vector<std::pair<uint64_t, SpriteTex*>> idle;
+        for (auto& [k, t] : sprites_)
+            if (t->lastUsed + 2 < frame_) idle.emplace_back(t->lastUsed, t.get());
+        for (auto& [k, t] : tiles_)
+            if (t->lastUsed + 2 < frame_) idle.emplace_back(t->lastUsed, t.get());
+        std::sort(idle.begin(), idle.end(), [](auto& a, auto& b) { return a.first < b.first; });
+        std::unordered_map<const SpriteTex*, bool> drop;
+        for (auto& [used, t] : idle) {
+            if (bytes <= budget) break;
+            bytes -= t->bytes();
+            drop[t] = true;
+        }
+        auto erase = [&](auto& cache) {
+            for (auto it = cache.begin(); it != cache.end();) it = drop.count(it->second.get()) ? cache.erase(it) : std::next(it);
+        };
+        erase(sprites_);
+        erase(tiles_);
+    }
+    if (stats.loads > 0 || bytes < bytesBefore) giveBackAt_ = frame_ + 3;
+    stats.textureBytes = bytes;
+    stats.tiles = static_cast<int>(tiles_.size());
 }
 
 }  // namespace engine

@@ -30,6 +30,7 @@ namespace engine {
 
 class Graphic;
 class Image;
+class SvgPicture;
 class Text;
 
 // A generated sprite's pixel, as Sprite::pixels holds it: 0xRRGGBBAA.
@@ -86,6 +87,8 @@ public:
         int sprites = 0, graphics = 0, texts = 0, textures = 0, textTextures = 0;
         int hidden = 0;  // pictures skipped because opaque ones in front cover them
         int loads = 0;   // textures made (art rasterized, text rendered)
+        int tiles = 0;   // tiles of large pictures held
+        size_t textureBytes = 0;  // picture textures held (not texts)
     } stats;
     // Pictures wholly behind opaque ones are skipped and partly hidden ones are clipped
     // (the software surface pays for every pixel). On by default; the picture is the same
@@ -96,6 +99,13 @@ public:
     // Frames a drawn size must hold before SVG art is rasterized at exactly that size
     // (1 for a single picture such as a screenshot).
     int settleFrames = 3;
+    // Pictures drawn larger than half the screen are rasterized in tiles, and only the
+    // tiles seen. On by default; off, they are rasterized whole.
+    bool tileLargePictures = true;
+    static constexpr int kTileSize = 256;
+    // Picture textures beyond this many bytes are dropped once unused for a few frames
+    // (0: a budget from the screen size).
+    size_t textureBudget = 0;
     // Which font file is in use (empty when none was found).
     const std::string& fontPath() const { return fontPath_; }
     static std::string FindFontFile(const std::string& contentDir);
@@ -109,6 +119,12 @@ private:
         int width = 0;
     };
     SpriteTex* TextureFor(const Sprite* s, float drawW, float drawH, Rgba tint = Rgba::white());
+    bool Settled(const std::string& path, int iw, int ih, bool have, bool large);
+    double LargeArea() const;
+    void MakeTexture(SpriteTex& t, SDL_Surface* raster, Rgba tint);
+    const SvgPicture* SvgFor(const std::string& path);
+    bool TileLarge(const SpriteDraw& d, std::vector<Item>& items);
+    bool ResolveTile(Item& it);
     void CollectSprites(Engine& e, std::vector<WorldItem>& items);
     bool PrepareSprite(const SpriteDraw& d, Item& it);
     void PrepareImage(const Image& img, Item& it);
@@ -141,6 +157,9 @@ private:
         bool inDir = false;
     };
     std::unordered_map<const Sprite*, ArtFile> paths_;
+    // Tiles of large pictures by file, whole size, column and row; the files' texts.
+    std::map<std::tuple<std::string, int, int, int, int>, std::unique_ptr<SpriteTex>, std::less<>> tiles_;
+    std::map<std::string, std::unique_ptr<SvgPicture>, std::less<>> svgs_;
     // How many frames in a row a sprite was wanted at a size it has no texture of.
     struct Settle {
         uint64_t frame = 0;
@@ -152,6 +171,7 @@ private:
     struct Wanted {
         uint64_t lastMiss = 0;
         bool changing = false;
+        uint64_t lastSeen = 0, seenBefore = 0;  // frames it was asked for: this or the last, and before
     };
     std::map<std::string, Wanted, std::less<>> wanted_;
     std::map<std::tuple<int, int, bool>, _TTF_Font*> fonts_;  // pixel size, outline, bold
@@ -178,6 +198,9 @@ private:
     std::vector<SDL_Rect> clipRects_;  // the items' clips, then the background's rectangles
     std::vector<Run> open_, next_;
     std::vector<Band> bands_;
+    // Pictures were made or dropped: the frame at which the memory they leave free goes
+    // back to the system (0: none pending).
+    uint64_t giveBackAt_ = 0;
 };
 
 }  // namespace engine
