@@ -28,6 +28,7 @@ namespace app {
 const char* kPlayUsage =
     "usage: alpaca [play] [--scene NAME | --board FILE [--level N]] [--size WxH] [--fullscreen]\n"
     "                     [--data-dir DIR] [--state-file FILE] [--frames N] [--timing]\n"
+    "                     [--screenshot FILE.png]\n"
     "Opens the game window. F11 switches full screen; closing the window ends the game.\n"
     "  --scene NAME        scene to start in (default \"Splash Screen\")\n"
     "  --board FILE        build level B<N> from a board file (see --level, default 5)\n"
@@ -36,6 +37,7 @@ const char* kPlayUsage =
     "  --data-dir DIR      folder of the stored settings (default ~/.local/share/alpaca)\n"
     "  --state-file FILE   write the game state as JSON there when the game ends\n"
     "  --frames N          close by itself after N frames\n"
+    "  --screenshot FILE   when the game ends, write what the window shows as a PNG\n"
     "  --timing            at the end, print the game's own work per frame (update and\n"
     "                      drawing, without the wait for the screen), the renderer used\n"
     "                      and the peak resident memory\n";
@@ -83,6 +85,18 @@ struct Window {
     }
 };
 
+// The window's picture of the current frame, drawn once more and read back from the renderer.
+bool SaveWindow(SDL_Renderer* ren, engine::Renderer2D& renderer, engine::Engine& e, const std::string& path,
+                std::ostream& err) {
+    renderer.Draw(e);
+    SDL_Surface* shot = SDL_CreateRGBSurfaceWithFormat(0, e.screenWidth, e.screenHeight, 32, SDL_PIXELFORMAT_ARGB8888);
+    bool ok = shot && SDL_RenderReadPixels(ren, nullptr, SDL_PIXELFORMAT_ARGB8888, shot->pixels, shot->pitch) == 0 &&
+              IMG_SavePNG(shot, path.c_str()) == 0;
+    if (!ok) err << "alpaca: " << path << ": cannot write the screenshot: " << SDL_GetError() << "\n";
+    if (shot) SDL_FreeSurface(shot);
+    return ok;
+}
+
 }  // namespace
 
 int PlayCommand(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
@@ -92,7 +106,7 @@ int PlayCommand(const std::vector<std::string>& args, std::ostream& out, std::os
     opt.logToStderr = true;
     int width = 540, height = 960;
     bool fullscreen = false, haveScene = false, haveLevel = false;
-    std::string stateFile;
+    std::string stateFile, screenshot;
     long long maxFrames = -1;
     bool timing = false;
     for (size_t i = 0; i < args.size(); ++i) {
@@ -139,6 +153,8 @@ int PlayCommand(const std::vector<std::string>& args, std::ostream& out, std::os
             if (!value(opt.dataDir)) return 2;
         } else if (a == "--state-file") {
             if (!value(stateFile)) return 2;
+        } else if (a == "--screenshot") {
+            if (!value(screenshot)) return 2;
         } else if (a == "--frames") {
             if (!value(v)) return 2;
             char* end = nullptr;
@@ -311,6 +327,7 @@ int PlayCommand(const std::vector<std::string>& args, std::ostream& out, std::os
     }
     int rc = 0;
     if (!stateFile.empty() && !WriteStateFile(e, stateFile, err)) rc = 2;
+    if (!screenshot.empty() && !SaveWindow(w.ren, renderer, e, screenshot, err)) rc = 2;
     renderer.ReleaseTextures();
     game.reset();
     std::signal(SIGTERM, SIG_DFL);

@@ -91,8 +91,10 @@ def ridge_y(ridge, x):
     return ridge[0][1] if x < ridge[0][0] else ridge[-1][1]
 
 
-def hills(doc, w, h, ridge, top_col, bot_col, line, into=None):
-    d = K.smooth_open(ridge) + "L%s %sL%s %sZ" % (f(w), f(h), f(0), f(h))
+def hills(doc, w, h, ridge, top_col, bot_col, line, into=None, bottom=None):
+    """Hills from a ridge line down to `bottom` (default h), shaded to bot_col at h."""
+    b = h if bottom is None else bottom
+    d = K.smooth_open(ridge) + "L%s %sL%s %sZ" % (f(w), f(b), f(0), f(b))
     doc.path(d, fill=doc.lin(0, min(p[1] for p in ridge), 0, h, [(0, top_col), (1, bot_col)]), stroke=line, sw=3, into=into)
     # soft light along the crest
     crest = [(x, y + 7) for x, y in ridge]
@@ -198,20 +200,26 @@ def gen_backgrounds(art):
     doc.circle(760, 520, 520, fill=doc.rad(760, 520, 520, [(0, "#ffffff", 0.35), (1, "#ffffff", 0.0)]))
     art.write("bg/sky", doc, (540, 960), smooth=True)
 
-    w, h = 2400, 1100
-    doc = K.Doc(w, h, "peaks")
+    # 1100 high as placed (its pivot), with 300 more of its foot below, behind the hills
+    # where their ridge dips
+    w, h, below = 2400, 1100, 300
+    doc = K.Doc(w, h + below, "peaks")
     peaks_shape(doc, w, h, 760, 4, "#ccd3f1", "#aeb6df", count=6, height=(480, 700), spread=(330, 460))
+    # the plain at the far range's feet, so no sky shows through below it
+    doc.rect(0, 760, w, 930 - 760, fill="#bcc4ec")
     peaks_shape(doc, w, h, 930, 9, "#b7c0ea", "#99a3d4", count=5, height=(380, 560), spread=(300, 420))
-    doc.rect(0, 930, w, h - 930, fill="#959fd2")
-    doc.rect(0, 760, w, h - 760, fill=doc.lin(0, 760, 0, h, [(0, "#dfe6fa", 0.0), (1, "#dfe6fa", 0.55)]))
+    doc.rect(0, 930, w, h + below - 930, fill="#959fd2")
+    doc.rect(0, 760, w, h + below - 760, fill=doc.lin(0, 760, 0, h, [(0, "#dfe6fa", 0.0), (1, "#dfe6fa", 0.55)]))
     art.write("bg/peaks", doc, (w / 2, h))
 
-    w, h = 2400, 900
-    doc = K.Doc(w, h, "mid_mtns")
-    hills(doc, w, h, periodic_ridge(w, 330, [(2, 110), (3, 50), (5, 20)], 1), "#bfe3c4", "#9fd2b0", "#7fb798")
-    hills(doc, w, h, periodic_ridge(w, 520, [(3, 80), (1, 40), (7, 14)], 2), "#a7dcaa", "#86c79a", "#629f7a")
+    # 900 high as placed (its pivot), and 400 more of meadow below, which the camera shows
+    # when it is zoomed out
+    w, h, below = 2400, 900, 400
+    doc = K.Doc(w, h + below, "mid_mtns")
+    hills(doc, w, h, periodic_ridge(w, 330, [(2, 110), (3, 50), (5, 20)], 1), "#bfe3c4", "#9fd2b0", "#7fb798", bottom=h + below)
+    hills(doc, w, h, periodic_ridge(w, 520, [(3, 80), (1, 40), (7, 14)], 2), "#a7dcaa", "#86c79a", "#629f7a", bottom=h + below)
     ridge = periodic_ridge(w, 700, [(2, 60), (5, 30), (9, 8)], 3)
-    hills(doc, w, h, ridge, "#93d39a", "#74bb87", "#4f9268")
+    hills(doc, w, h, ridge, "#93d39a", "#74bb87", "#4f9268", bottom=h + below)
     rnd = random.Random(12)
     for i in range(14):
         x = rnd.uniform(40, w - 40)
