@@ -95,6 +95,16 @@ protected:
         img->color = c;
         return img;
     }
+    // A picture in the world, its pivot at (x, y) world units: 64 screen pixels a unit here,
+    // the screen's centre at (0, 0).
+    SpriteRenderer* World(const Sprite* s, float x, float y, int order = 0) {
+        GameObject* g = engine_->CreateObject(s->name);
+        g->transform()->SetPosition({x, y, 0});
+        auto* sr = g->AddComponent<SpriteRenderer>();
+        sr->sprite = s;
+        sr->sortingOrder = order;
+        return sr;
+    }
     int Frame() {
         renderer_->Draw(*engine_);
         target_->Flush();
@@ -232,6 +242,74 @@ TEST_F(RenderReuseTest, TextsAndTranslucentArtCutIntoPiecesLookAsDrawnWhole) {
             if (differ++ < 5) ADD_FAILURE() << "pixel " << i % kW << "," << i / kW << ": " << Show(whole[i]) << " vs " << Show(pieces[i]);
         }
     EXPECT_EQ(differ, 0);
+}
+
+// A backdrop larger than the screen is rasterized only in the tiles that show.
+TEST_F(RenderReuseTest, ALargeBackdropInTilesLooksAsDrawnWhole) {
+    const Sprite* peaks = Art("bg/peaks");
+    ASSERT_TRUE(peaks);
+    // Drawn at half its size, 1200 pixels wide, its corner on a whole pixel.
+    World(peaks, 0, -2);
+    renderer_->tileLargePictures = false;
+    Frame();
+    auto whole = Grab();
+    size_t wholeBytes = renderer_->stats.textureBytes;
+    EXPECT_EQ(renderer_->stats.tiles, 0);
+
+    Make();
+    World(Art("bg/peaks"), 0, -2);
+    Frame();
+    auto tiled = Grab();
+    EXPECT_GT(renderer_->stats.tiles, 1);
+    EXPECT_LT(renderer_->stats.textureBytes, wholeBytes * 2 / 3);
+    // The same picture, up to antialiasing where an outline crosses a tile's edge.
+    int differ = 0, far = 0;
+    for (size_t i = 0; i < whole.size(); ++i) {
+        if (!Near(whole[i], tiled[i], 4.5f / 255)) ++differ;
+        if (!Near(whole[i], tiled[i], 48.0f / 255) && far++ < 5)
+            ADD_FAILURE() << "pixel " << i % kW << "," << i / kW << ": " << Show(whole[i]) << " vs " << Show(tiled[i]);
+    }
+    EXPECT_LT(differ, static_cast<int>(whole.size() / 500)) << differ << " pixels differ";
+    EXPECT_EQ(Frame(), 0);  // and nothing is rasterized again
+}
+
+TEST_F(RenderReuseTest, TilesBehindAnOpaquePictureAreNotRasterized) {
+    const Sprite* peaks = Art("bg/peaks");
+    ASSERT_TRUE(peaks);
+    World(peaks, 0, -2);
+    SpriteRenderer* cover = World(Solid(2 * kW + 40, 2 * kH + 40, kRed), 0, 0, 10);  // past the screen's edges
+    Frame();
+    EXPECT_EQ(renderer_->stats.tiles, 0);
+    EXPECT_TRUE(Near(At(kW / 2, kH / 2), kRed, 1 / 255.0f));
+    // Moved up by half the screen: the tiles of the lower half come.
+    cover->transform()->SetPosition({0, 3.75f, 0});
+    Frame();
+    int lower = renderer_->stats.tiles;
+    EXPECT_GT(lower, 0);
+    cover->gameObject()->SetActive(false);
+    Frame();
+    EXPECT_GT(renderer_->stats.tiles, lower);
+    EXPECT_FALSE(Near(At(kW / 2, kH / 4), kRed, 0.1f));
+}
+
+TEST_F(RenderReuseTest, AZoomedBackdropKeepsOnlyTheTilesOfTheSizeItRestsAt) {
+    const Sprite* peaks = Art("bg/peaks");
+    ASSERT_TRUE(peaks);
+    SpriteRenderer* sr = World(peaks, 0, -2);
+    for (int i = 0; i < 4; ++i) Frame();
+    for (int i = 1; i <= 12; ++i) {
+        sr->transform()->SetLocalScale({1 + 0.05f * i, 1 + 0.05f * i, 1});
+        Frame();
+    }
+    for (int i = 0; i < 20; ++i) Frame();
+    EXPECT_EQ(Frame(), 0);
+    // At most the tiles on screen at the last size: none left of the first one. Drawn at
+    // 1.6 x half size: 1920 x 1120 pixels, its corner at (270 - 960, 608 - 880).
+    const int t = Renderer2D::kTileSize, left = 690, top = 272;
+    const int most = ((kW - 1 + left) / t - left / t + 1) * ((kH - 1 + top) / t - top / t + 1);
+    EXPECT_GT(renderer_->stats.tiles, 0);
+    EXPECT_LE(renderer_->stats.tiles, most);
+    EXPECT_LE(renderer_->stats.textureBytes, static_cast<size_t>(most) * Renderer2D::kTileSize * Renderer2D::kTileSize * 4 + (4u << 20));
 }
 
 }  // namespace

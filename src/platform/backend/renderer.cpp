@@ -593,10 +593,11 @@ bool Renderer2D::TileLarge(const SpriteDraw& d, std::vector<Item>& items) {
     if (iw < 1 || ih < 1 || iw > 32768 || ih > 32768) return false;
     const std::string& path = ArtPath(s);
     if (!SvgFor(path)) return false;
-    auto first = tiles_.lower_bound(std::make_tuple(path, iw, ih, 0, 0));
-    bool have = first != tiles_.end() && std::get<0>(first->first) == path && std::get<1>(first->first) == iw &&
-                std::get<2>(first->first) == ih;
+    auto known = wanted_.find(path);
+    bool have = known != wanted_.end() && known->second.tiledW == iw && known->second.tiledH == ih;
     if (!Settled(path, iw, ih, have, true)) return false;
+    Wanted& wn = wanted_[path];
+    wn.tiledW = iw, wn.tiledH = ih;
     // Whole pixels, so that the tiles meet exactly on both renderers.
     float ox = std::round(d.x - s->pivot.x * d.scaleX), oy = std::round(d.y - s->pivot.y * d.scaleY);
     int cols = (iw + kTileSize - 1) / kTileSize, rows = (ih + kTileSize - 1) / kTileSize;

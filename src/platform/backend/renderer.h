@@ -172,6 +172,7 @@ private:
         uint64_t lastMiss = 0;
         bool changing = false;
         uint64_t lastSeen = 0, seenBefore = 0;  // frames it was asked for: this or the last, and before
+        int tiledW = 0, tiledH = 0;  // the size it was last cut into tiles at, seen or not
     };
     std::map<std::string, Wanted, std::less<>> wanted_;
     std::map<std::tuple<int, int, bool>, _TTF_Font*> fonts_;  // pixel size, outline, bold
