@@ -319,9 +319,9 @@ int PlayCommand(const std::vector<std::string>& args, std::ostream& out, std::os
         double p95 = steady[std::min(steady.size() - 1, static_cast<size_t>(steady.size() * 0.95))];
         char line[320];
         std::snprintf(line, sizeof line,
-                      "frames %zu, game work per frame: mean %.2f ms, p95 %.2f ms, renderer %s, first frame shown "
+                      "frames %zu, game work per frame: mean %.2f ms, p95 %.2f ms, max %.1f ms, renderer %s, first frame shown "
                       "%.0f ms after start, resident memory peak %.1f MiB\n",
-                      work.size(), mean, p95, info.name ? info.name : "?", firstFrameMs,
+                      work.size(), mean, p95, steady.back(), info.name ? info.name : "?", firstFrameMs,
                       engine::ReadResidentMemory().peakMiB);
         out << line << std::flush;
     }

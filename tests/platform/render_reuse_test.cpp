@@ -3,8 +3,10 @@
 // opaque lies. Each must leave the picture as drawing everything afresh would.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cmath>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "app/game.h"
@@ -301,7 +303,16 @@ TEST_F(RenderReuseTest, AZoomedBackdropKeepsOnlyTheTilesOfTheSizeItRestsAt) {
         sr->transform()->SetLocalScale({1 + 0.05f * i, 1 + 0.05f * i, 1});
         Frame();
     }
-    for (int i = 0; i < 20; ++i) Frame();
+    // Once the size holds, its tiles are made off the frame while a stand-in shows.
+    bool waited = false;
+    auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    for (int i = 0; i < 20 || renderer_->stats.standIns > 0; ++i) {
+        ASSERT_LT(std::chrono::steady_clock::now(), give_up) << "the tiles never came";
+        Frame();
+        waited |= renderer_->stats.standIns > 0;
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    EXPECT_TRUE(waited);
     EXPECT_EQ(Frame(), 0);
     // At most the tiles on screen at the last size: none left of the first one. Drawn at
     // 1.6 x half size: 1920 x 1120 pixels, its corner at (270 - 960, 608 - 880).

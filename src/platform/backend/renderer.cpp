@@ -12,8 +12,10 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <future>
 #include <iostream>
 #include <sstream>
+#include <thread>
 
 #include "platform/backend/svg_part.h"
 #include "platform/ui.h"
@@ -314,6 +316,12 @@ bool Transparent(const SDL_Surface* s) {
     return true;
 }
 
+// Tile c, r of a picture rasterized whole at iw x ih (safe on any thread).
+SDL_Surface* RasterizeTile(const SvgPicture& pic, int iw, int ih, int c, int r) {
+    const int t = Renderer2D::kTileSize, px = c * t, py = r * t;
+    return pic.Rasterize(iw, ih, px, py, std::min(t, iw - px), std::min(t, ih - py));
+}
+
 SDL_Texture* BlendedTexture(SDL_Renderer* r, SDL_Surface* s) {
     SDL_Texture* t = SDL_CreateTextureFromSurface(r, s);
     if (t) {
@@ -390,6 +398,7 @@ bool Renderer2D::Init(SDL_Renderer* r, std::string* error) {
 }
 
 void Renderer2D::ReleaseTextures() {
+    CollectTileJobs(true);
     sprites_.clear();
     tiles_.clear();
     svgs_.clear();
@@ -488,7 +497,7 @@ Renderer2D::SpriteTex* Renderer2D::TextureFor(const Sprite* s, float drawW, floa
         int iw = static_cast<int>(std::lround(drawW)), ih = static_cast<int>(std::lround(drawH));
         bool large = static_cast<double>(drawW) * drawH > LargeArea();
         bool exact = false, native = iw == tw && ih == th && !large;
-        if (!native && iw >= 1 && ih >= 1 && static_cast<long>(iw) * ih <= 4096L * 4096L)
+        if (!native && !standInOnly_ && iw >= 1 && ih >= 1 && static_cast<long>(iw) * ih <= 4096L * 4096L)
             exact = Settled(path, iw, ih, sprites_.count(std::tie(path, noPixels, iw, ih)) > 0, large);
         if (exact) {
             tw = iw, th = ih;
@@ -605,6 +614,34 @@ bool Renderer2D::TileLarge(const SpriteDraw& d, std::vector<Item>& items) {
     int c1 = std::min(cols - 1, static_cast<int>(std::floor((screenW_ - 1 - ox) / kTileSize)));
     int r0 = std::max(0, static_cast<int>(std::floor(-oy / kTileSize)));
     int r1 = std::min(rows - 1, static_cast<int>(std::floor((screenH_ - 1 - oy) / kTileSize)));
+    // Drawn a frame ago from a stand-in (a zoom has just ended): the tiles are rasterized on
+    // worker threads while the stand-in stays, rather than in one long frame that stalls.
+    auto standIn = sprites_.lower_bound(std::make_tuple(path, static_cast<const void*>(nullptr), 0, 0));
+    if (asyncTiles && standIn != sprites_.end() && std::get<0>(standIn->first) == path && standIn->second->tex &&
+        standIn->second->lastUsed + 1 >= frame_) {
+        bool ready = true;
+        const SvgPicture* pic = SvgFor(path);
+        const size_t workers = std::clamp<size_t>(std::thread::hardware_concurrency() / 2, 1, 4);
+        for (int r = r0; r <= r1; ++r)
+            for (int c = c0; c <= c1; ++c) {
+                auto key = std::make_tuple(path, iw, ih, c, r);
+                auto t = tiles_.find(key);
+                if (t != tiles_.end()) {
+                    t->second->lastUsed = frame_;
+                    continue;
+                }
+                ready = false;
+                if (tileJobs_.count(key) || tileJobs_.size() >= workers) continue;
+                tileJobs_.emplace(std::move(key), std::async(std::launch::async, [pic, iw, ih, c, r] {
+                                      return RasterizeTile(*pic, iw, ih, c, r);
+                                  }));
+            }
+        if (!ready) {
+            standInOnly_ = true;  // drawn by PrepareSprite from the stand-in, not whole
+            ++stats.standIns;
+            return false;
+        }
+    }
     for (int r = r0; r <= r1; ++r)
         for (int c = c0; c <= c1; ++c) {
             Item it;
@@ -625,27 +662,57 @@ bool Renderer2D::TileLarge(const SpriteDraw& d, std::vector<Item>& items) {
     return true;
 }
 
+// A tile's entry from its rasterized pixels (null: it could not be made).
+Renderer2D::SpriteTex* Renderer2D::AdoptTile(const TileKey& key, SDL_Surface* raster) {
+    auto t = std::make_unique<SpriteTex>();
+    if (raster) {
+        // A tile of sky above the mountains has nothing to show: it is remembered as such.
+        if (Transparent(raster))
+            SDL_FreeSurface(raster);
+        else
+            MakeTexture(*t, raster, Rgba::white());
+    }
+    ++stats.loads;
+    t->lastUsed = frame_;
+    SpriteTex* raw = t.get();
+    tiles_[key] = std::move(t);
+    return raw;
+}
+
+// The tile at column c and row r of a picture rasterized whole at iw x ih, made if need be.
+Renderer2D::SpriteTex* Renderer2D::Tile(const std::string& path, int iw, int ih, int c, int r) {
+    auto key = std::make_tuple(path, iw, ih, c, r);
+    auto found = tiles_.find(key);
+    if (found != tiles_.end()) {
+        found->second->lastUsed = frame_;
+        return found->second.get();
+    }
+    const SvgPicture* pic = SvgFor(path);
+    return AdoptTile(key, pic ? RasterizeTile(*pic, iw, ih, c, r) : nullptr);
+}
+
+// Tiles rasterized on worker threads become textures here, if their picture is still cut
+// at that size; `wait`: for all of them (before the pictures' texts go).
+void Renderer2D::CollectTileJobs(bool wait) {
+    for (auto it = tileJobs_.begin(); it != tileJobs_.end();) {
+        if (!wait && it->second.wait_for(std::chrono::seconds(0)) != std::future_status::ready) {
+            ++it;
+            continue;
+        }
+        SDL_Surface* s = it->second.get();
+        auto wn = wanted_.find(std::get<0>(it->first));
+        if (!wait && wn != wanted_.end() && wn->second.tiledW == std::get<1>(it->first) &&
+            wn->second.tiledH == std::get<2>(it->first))
+            AdoptTile(it->first, s);
+        else if (s)
+            SDL_FreeSurface(s);
+        it = tileJobs_.erase(it);
+    }
+}
+
 bool Renderer2D::ResolveTile(Item& it) {
     it.pendingTile = false;
-    auto key = std::make_tuple(*it.tilePath, it.fullW, it.fullH, it.tileCol, it.tileRow);
-    auto found = tiles_.find(key);
-    if (found == tiles_.end()) {
-        auto t = std::make_unique<SpriteTex>();
-        if (const SvgPicture* pic = SvgFor(*it.tilePath)) {
-            int px = it.tileCol * kTileSize, py = it.tileRow * kTileSize;
-            if (SDL_Surface* s = pic->Rasterize(it.fullW, it.fullH, px, py, static_cast<int>(it.dst.w), static_cast<int>(it.dst.h))) {
-                // A tile of sky above the mountains has nothing to show: it is remembered as such.
-                if (Transparent(s))
-                    SDL_FreeSurface(s);
-                else
-                    MakeTexture(*t, s, Rgba::white());
-            }
-        }
-        ++stats.loads;
-        found = tiles_.emplace(std::move(key), std::move(t)).first;
-    }
-    SpriteTex* t = found->second.get();
-    t->lastUsed = frame_;
+    SpriteTex* t = Tile(*it.tilePath, it.fullW, it.fullH, it.tileCol, it.tileRow);
     if (!t->tex) return false;
     it.tex = t;
     it.occludes = !t->spans.empty() && Byte(it.color.a) == 255;
@@ -1193,6 +1260,7 @@ void Renderer2D::Draw(Engine& e) {
         if (fontPath_.empty()) std::cerr << "alpaca: no font found; texts are not drawn\n";
     }
     SDL_RenderSetClipRect(sdl_, nullptr);
+    CollectTileJobs(false);
     if (giveBackAt_ && frame_ >= giveBackAt_) {
         // Rasterizing and dropping pictures leaves holes in the heap that the allocator keeps
         // resident; a zoom's worth of them is tens of megabytes. Once things have calmed down
@@ -1237,7 +1305,9 @@ void Renderer2D::Draw(Engine& e) {
             d.flipX = sr->flipX;
             d.flipY = sr->flipY;
             if (sr->maskInteraction == MaskInteraction::None && TileLarge(d, items)) continue;
-            if (!PrepareSprite(d, it)) continue;
+            bool prepared = PrepareSprite(d, it);
+            standInOnly_ = false;
+            if (!prepared) continue;
             if (sr->maskInteraction != MaskInteraction::None) {
                 it.kind = Item::Masked;
                 it.renderer = sr;

@@ -8,8 +8,10 @@
 // The engine drawn must be Engine::current(): the camera and canvases read the screen there.
 #pragma once
 
+#include <chrono>
 #include <cstdint>
 #include <functional>
+#include <future>
 #include <map>
 #include <memory>
 #include <string>
@@ -88,6 +90,7 @@ public:
         int hidden = 0;  // pictures skipped because opaque ones in front cover them
         int loads = 0;   // textures made (art rasterized, text rendered)
         int tiles = 0;   // tiles of large pictures held
+        int standIns = 0;  // large pictures drawn from a stand-in while their tiles are made
         size_t textureBytes = 0;  // picture textures held (not texts)
     } stats;
     // Pictures wholly behind opaque ones are skipped and partly hidden ones are clipped
@@ -103,6 +106,9 @@ public:
     // tiles seen. On by default; off, they are rasterized whole.
     bool tileLargePictures = true;
     static constexpr int kTileSize = 256;
+    // Tiles of a picture with a stand-in to show meanwhile (a zoom has just ended) are
+    // rasterized on worker threads. On by default; off, at once.
+    bool asyncTiles = true;
     // Picture textures beyond this many bytes are dropped once unused for a few frames
     // (0: a budget from the screen size).
     size_t textureBudget = 0;
@@ -124,6 +130,10 @@ private:
     void MakeTexture(SpriteTex& t, SDL_Surface* raster, Rgba tint);
     const SvgPicture* SvgFor(const std::string& path);
     bool TileLarge(const SpriteDraw& d, std::vector<Item>& items);
+    using TileKey = std::tuple<std::string, int, int, int, int>;  // file, whole size, column, row
+    SpriteTex* Tile(const std::string& path, int iw, int ih, int c, int r);
+    SpriteTex* AdoptTile(const TileKey& key, SDL_Surface* raster);
+    void CollectTileJobs(bool wait);
     bool ResolveTile(Item& it);
     void CollectSprites(Engine& e, std::vector<WorldItem>& items);
     bool PrepareSprite(const SpriteDraw& d, Item& it);
@@ -158,7 +168,8 @@ private:
     };
     std::unordered_map<const Sprite*, ArtFile> paths_;
     // Tiles of large pictures by file, whole size, column and row; the files' texts.
-    std::map<std::tuple<std::string, int, int, int, int>, std::unique_ptr<SpriteTex>, std::less<>> tiles_;
+    std::map<TileKey, std::unique_ptr<SpriteTex>, std::less<>> tiles_;
+    std::map<TileKey, std::future<SDL_Surface*>> tileJobs_;  // tiles being rasterized on worker threads
     std::map<std::string, std::unique_ptr<SvgPicture>, std::less<>> svgs_;
     // How many frames in a row a sprite was wanted at a size it has no texture of.
     struct Settle {
@@ -202,6 +213,7 @@ private:
     // Pictures were made or dropped: the frame at which the memory they leave free goes
     // back to the system (0: none pending).
     uint64_t giveBackAt_ = 0;
+    bool standInOnly_ = false;  // the sprite being prepared waits for its tiles
 };
 
 }  // namespace engine
