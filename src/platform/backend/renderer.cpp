@@ -458,7 +458,7 @@ bool Renderer2D::Settled(const std::string& path, int iw, int ih, bool have, boo
             wn.changing = wn.lastMiss != 0 && wn.lastMiss + settleFrames >= frame_;
             wn.lastMiss = frame_;
         }
-        have = !wn.changing && !(large && wn.seenBefore != 0 && wn.seenBefore + 1 >= frame_);
+        have = !wn.changing && !zooming_ && !(large && wn.seenBefore != 0 && wn.seenBefore + 1 >= frame_);
     } else if (large) {
         Wanted& wn = wanted_[path];
         if (wn.lastSeen != frame_) wn.seenBefore = wn.lastSeen, wn.lastSeen = frame_;
@@ -476,6 +476,13 @@ bool Renderer2D::Settled(const std::string& path, int iw, int ih, bool have, boo
 // are backdrops reaching past the screen's edges), and drawn from a smaller raster while
 // it changes.
 double Renderer2D::LargeArea() const { return 0.5 * screenW_ * screenH_; }
+
+// The raster size of SVG art drawn at drawW x drawH while that size changes.
+void Renderer2D::StandInSize(const Sprite* s, float drawW, float drawH, int& tw, int& th) const {
+    float k = RasterFor(std::max(drawW / s->width, drawH / s->height), s->width, s->height, LargeArea(), s->smooth);
+    tw = std::max(1, static_cast<int>(std::lround(s->width * k)));
+    th = std::max(1, static_cast<int>(std::lround(s->height * k)));
+}
 
 // The texture of a sprite drawn at drawW x drawH screen pixels. SVG art is rasterized at
 // the drawn size once it holds (see Settled), so that the copy is 1:1 (sharp, and the
@@ -502,10 +509,7 @@ Renderer2D::SpriteTex* Renderer2D::TextureFor(const Sprite* s, float drawW, floa
         if (exact) {
             tw = iw, th = ih;
         } else if (!native) {
-            float k = RasterFor(std::max(drawW / s->width, drawH / s->height), s->width, s->height, LargeArea(),
-                                s->smooth);
-            tw = std::max(1, static_cast<int>(std::lround(tw * k)));
-            th = std::max(1, static_cast<int>(std::lround(th * k)));
+            StandInSize(s, drawW, drawH, tw, th);
         }
     }
     const void* pixels = s->pixels.get();
@@ -601,65 +605,109 @@ bool Renderer2D::TileLarge(const SpriteDraw& d, std::vector<Item>& items) {
     int iw = static_cast<int>(std::lround(w)), ih = static_cast<int>(std::lround(h));
     if (iw < 1 || ih < 1 || iw > 32768 || ih > 32768) return false;
     const std::string& path = ArtPath(s);
-    if (!SvgFor(path)) return false;
+    const SvgPicture* pic = SvgFor(path);
+    if (!pic) return false;
     auto known = wanted_.find(path);
     bool have = known != wanted_.end() && known->second.tiledW == iw && known->second.tiledH == ih;
-    if (!Settled(path, iw, ih, have, true)) return false;
+    const size_t workers = std::clamp<size_t>(std::thread::hardware_concurrency() / 2, 1, 4);
+    if (!Settled(path, iw, ih, have, true)) {
+        // Its size changes (a zoom): it is drawn from a smaller stand-in. Until a worker thread
+        // has rasterized that, the tiles of the size it had stand in, so the zoom starts at once.
+        if (!asyncTiles || known == wanted_.end() || known->second.tiledW <= 0) return false;
+        int sw = 0, sh = 0;
+        StandInSize(s, w, h, sw, sh);
+        if (sprites_.count(std::make_tuple(path, static_cast<const void*>(nullptr), sw, sh))) return false;
+        const int ow = known->second.tiledW, oh = known->second.tiledH;
+        size_t before = items.size();
+        EmitTiles(d, path, ow, oh, true, items);
+        if (items.size() == before) return false;  // nothing to show meanwhile
+        auto job = std::make_tuple(path, sw, sh);
+        if (!standInJobs_.count(job)) {
+            std::string file = path;
+            int nw = s->width, nh = s->height;
+            standInJobs_.emplace(std::move(job), std::async(std::launch::async, [file, sw, sh, nw, nh] {
+                                     return LoadArt(file, sw, sh, nw, nh);
+                                 }));
+        }
+        ++stats.standIns;
+        return true;
+    }
     Wanted& wn = wanted_[path];
     wn.tiledW = iw, wn.tiledH = ih;
-    // Whole pixels, so that the tiles meet exactly on both renderers.
-    float ox = std::round(d.x - s->pivot.x * d.scaleX), oy = std::round(d.y - s->pivot.y * d.scaleY);
-    int cols = (iw + kTileSize - 1) / kTileSize, rows = (ih + kTileSize - 1) / kTileSize;
-    int c0 = std::max(0, static_cast<int>(std::floor(-ox / kTileSize)));
-    int c1 = std::min(cols - 1, static_cast<int>(std::floor((screenW_ - 1 - ox) / kTileSize)));
-    int r0 = std::max(0, static_cast<int>(std::floor(-oy / kTileSize)));
-    int r1 = std::min(rows - 1, static_cast<int>(std::floor((screenH_ - 1 - oy) / kTileSize)));
     // Drawn a frame ago from a stand-in (a zoom has just ended): the tiles are rasterized on
     // worker threads while the stand-in stays, rather than in one long frame that stalls.
-    auto standIn = sprites_.lower_bound(std::make_tuple(path, static_cast<const void*>(nullptr), 0, 0));
-    if (asyncTiles && standIn != sprites_.end() && std::get<0>(standIn->first) == path && standIn->second->tex &&
-        standIn->second->lastUsed + 1 >= frame_) {
+    bool fromStandIn = false;
+    for (auto it = sprites_.lower_bound(std::make_tuple(path, static_cast<const void*>(nullptr), 0, 0));
+         it != sprites_.end() && std::get<0>(it->first) == path; ++it)
+        fromStandIn |= it->second->tex && it->second->lastUsed + 1 >= frame_;
+    if (asyncTiles && fromStandIn) {
         bool ready = true;
-        const SvgPicture* pic = SvgFor(path);
-        const size_t workers = std::clamp<size_t>(std::thread::hardware_concurrency() / 2, 1, 4);
-        for (int r = r0; r <= r1; ++r)
-            for (int c = c0; c <= c1; ++c) {
-                auto key = std::make_tuple(path, iw, ih, c, r);
-                auto t = tiles_.find(key);
-                if (t != tiles_.end()) {
-                    t->second->lastUsed = frame_;
-                    continue;
-                }
-                ready = false;
-                if (tileJobs_.count(key) || tileJobs_.size() >= workers) continue;
-                tileJobs_.emplace(std::move(key), std::async(std::launch::async, [pic, iw, ih, c, r] {
-                                      return RasterizeTile(*pic, iw, ih, c, r);
-                                  }));
+        ForVisibleTiles(d, iw, ih, [&](int c, int r, float, float) {
+            auto key = std::make_tuple(path, iw, ih, c, r);
+            auto t = tiles_.find(key);
+            if (t != tiles_.end()) {
+                t->second->lastUsed = frame_;
+                return;
             }
+            ready = false;
+            if (tileJobs_.count(key) || tileJobs_.size() >= workers) return;
+            tileJobs_.emplace(std::move(key), std::async(std::launch::async, [pic, iw, ih, c, r] {
+                                  return RasterizeTile(*pic, iw, ih, c, r);
+                              }));
+        });
         if (!ready) {
             standInOnly_ = true;  // drawn by PrepareSprite from the stand-in, not whole
             ++stats.standIns;
             return false;
         }
     }
+    EmitTiles(d, path, iw, ih, false, items);
+    return true;
+}
+
+// Calls f(column, row, x, y) for each tile of the picture cut at iw x ih that lies on the
+// screen, x and y where its corner goes (whole pixels, so that tiles meet exactly).
+template <class F>
+void Renderer2D::ForVisibleTiles(const SpriteDraw& d, int iw, int ih, F&& f) const {
+    const Sprite* s = d.sprite;
+    float ox = std::round(d.x - s->pivot.x * iw / s->width), oy = std::round(d.y - s->pivot.y * ih / s->height);
+    int cols = (iw + kTileSize - 1) / kTileSize, rows = (ih + kTileSize - 1) / kTileSize;
+    int c0 = std::max(0, static_cast<int>(std::floor(-ox / kTileSize)));
+    int c1 = std::min(cols - 1, static_cast<int>(std::floor((screenW_ - 1 - ox) / kTileSize)));
+    int r0 = std::max(0, static_cast<int>(std::floor(-oy / kTileSize)));
+    int r1 = std::min(rows - 1, static_cast<int>(std::floor((screenH_ - 1 - oy) / kTileSize)));
     for (int r = r0; r <= r1; ++r)
-        for (int c = c0; c <= c1; ++c) {
-            Item it;
-            it.kind = Item::Sprite;
+        for (int c = c0; c <= c1; ++c) f(c, r, ox + c * kTileSize, oy + r * kTileSize);
+}
+
+// The picture's tiles at iw x ih as items; `existing`: only those already made, drawn as
+// they are (a stand-in at another size), else all, made when found to be seen.
+void Renderer2D::EmitTiles(const SpriteDraw& d, const std::string& path, int iw, int ih, bool existing,
+                           std::vector<Item>& items) {
+    ForVisibleTiles(d, iw, ih, [&](int c, int r, float x, float y) {
+        Item it;
+        it.kind = Item::Sprite;
+        if (existing) {
+            auto t = tiles_.find(std::make_tuple(path, iw, ih, c, r));
+            if (t == tiles_.end() || !t->second->tex) return;
+            t->second->lastUsed = frame_;
+            it.tex = t->second.get();
+            it.occludes = !it.tex->spans.empty() && Byte(d.color.a) == 255;
+        } else {
             it.pendingTile = true;
             it.tilePath = &path;
             it.fullW = iw, it.fullH = ih, it.tileCol = c, it.tileRow = r;
-            float tw = static_cast<float>(std::min(kTileSize, iw - c * kTileSize));
-            float th = static_cast<float>(std::min(kTileSize, ih - r * kTileSize));
-            it.dst = {ox + c * kTileSize, oy + r * kTileSize, tw, th};
-            it.bounds = it.dst;
-            it.hasBounds = true;
-            it.color = d.color;
-            it.sd = d;
-            it.sd.sprite = nullptr;  // the tint is not baked: that would need the whole picture
-            items.push_back(std::move(it));
         }
-    return true;
+        float tw = static_cast<float>(std::min(kTileSize, iw - c * kTileSize));
+        float th = static_cast<float>(std::min(kTileSize, ih - r * kTileSize));
+        it.dst = {x, y, tw, th};
+        it.bounds = it.dst;
+        it.hasBounds = true;
+        it.color = d.color;
+        it.sd = d;
+        it.sd.sprite = nullptr;  // the tint is not baked: that would need the whole picture
+        items.push_back(std::move(it));
+    });
 }
 
 // A tile's entry from its rasterized pixels (null: it could not be made).
@@ -707,6 +755,24 @@ void Renderer2D::CollectTileJobs(bool wait) {
         else if (s)
             SDL_FreeSurface(s);
         it = tileJobs_.erase(it);
+    }
+    for (auto it = standInJobs_.begin(); it != standInJobs_.end();) {
+        if (!wait && it->second.wait_for(std::chrono::seconds(0)) != std::future_status::ready) {
+            ++it;
+            continue;
+        }
+        SDL_Surface* s = it->second.get();
+        if (!wait && s) {
+            auto t = std::make_unique<SpriteTex>();
+            t->lastUsed = frame_;
+            MakeTexture(*t, s, Rgba::white());
+            ++stats.loads;
+            sprites_[std::make_tuple(std::get<0>(it->first), static_cast<const void*>(nullptr), std::get<1>(it->first),
+                                     std::get<2>(it->first))] = std::move(t);
+        } else if (s) {
+            SDL_FreeSurface(s);
+        }
+        it = standInJobs_.erase(it);
     }
 }
 
@@ -1280,6 +1346,10 @@ void Renderer2D::Draw(Engine& e) {
     world.clear();
     masks_.clear();
     clipRects_.clear();
+    // While the camera zooms, every picture in the world changes size each frame: none is
+    // rasterized at a size until that size holds.
+    zooming_ = cam && lastOrthoSize_ > 0 && cam->orthographicSize != lastOrthoSize_;
+    lastOrthoSize_ = cam ? cam->orthographicSize : 0;
     if (cam) {
         CollectSprites(e, world);
         for (auto& c : worldCollectors) c(e, world);
@@ -1316,6 +1386,7 @@ void Renderer2D::Draw(Engine& e) {
             items.push_back(std::move(it));
         }
     }
+    zooming_ = false;
     if (UiSystem* ui = e.service<UiSystem>()) {
         for (Graphic* g : ui->DrawList()) {
             Item it;

@@ -130,6 +130,9 @@ private:
     void MakeTexture(SpriteTex& t, SDL_Surface* raster, Rgba tint);
     const SvgPicture* SvgFor(const std::string& path);
     bool TileLarge(const SpriteDraw& d, std::vector<Item>& items);
+    template <class F> void ForVisibleTiles(const SpriteDraw& d, int iw, int ih, F&& f) const;
+    void EmitTiles(const SpriteDraw& d, const std::string& path, int iw, int ih, bool existing, std::vector<Item>& items);
+    void StandInSize(const Sprite* s, float drawW, float drawH, int& tw, int& th) const;
     using TileKey = std::tuple<std::string, int, int, int, int>;  // file, whole size, column, row
     SpriteTex* Tile(const std::string& path, int iw, int ih, int c, int r);
     SpriteTex* AdoptTile(const TileKey& key, SDL_Surface* raster);
@@ -170,6 +173,7 @@ private:
     // Tiles of large pictures by file, whole size, column and row; the files' texts.
     std::map<TileKey, std::unique_ptr<SpriteTex>, std::less<>> tiles_;
     std::map<TileKey, std::future<SDL_Surface*>> tileJobs_;  // tiles being rasterized on worker threads
+    std::map<std::tuple<std::string, int, int>, std::future<SDL_Surface*>> standInJobs_;  // and stand-ins
     std::map<std::string, std::unique_ptr<SvgPicture>, std::less<>> svgs_;
     // How many frames in a row a sprite was wanted at a size it has no texture of.
     struct Settle {
@@ -214,6 +218,8 @@ private:
     // back to the system (0: none pending).
     uint64_t giveBackAt_ = 0;
     bool standInOnly_ = false;  // the sprite being prepared waits for its tiles
+    bool zooming_ = false;      // the world's pictures are being prepared while the camera zooms
+    float lastOrthoSize_ = 0;
 };
 
 }  // namespace engine
