@@ -38,7 +38,7 @@ using engine::Vec3;
 namespace {
 
 // Bump when previews are drawn differently, so pictures stored by an older game are redrawn.
-constexpr int kPictureVersion = 1;
+constexpr int kPictureVersion = 2;
 // Frames before the picture: starts run, the alpaca takes its pose, as a player first sees it.
 constexpr int kSettleFrames = 2;
 // Room around the board, as a share of the picture.
