@@ -625,7 +625,7 @@ bool Renderer2D::TileLarge(const SpriteDraw& d, std::vector<Item>& items) {
         if (!standInJobs_.count(job)) {
             std::string file = path;
             int nw = s->width, nh = s->height;
-            standInJobs_.emplace(std::move(job), std::async(std::launch::async, [file, sw, sh, nw, nh] {
+            standInJobs_.emplace(std::move(job), std::async(std::launch::async | std::launch::deferred, [file, sw, sh, nw, nh] {
                                      return LoadArt(file, sw, sh, nw, nh);
                                  }));
         }
@@ -651,7 +651,7 @@ bool Renderer2D::TileLarge(const SpriteDraw& d, std::vector<Item>& items) {
             }
             ready = false;
             if (tileJobs_.count(key) || tileJobs_.size() >= workers) return;
-            tileJobs_.emplace(std::move(key), std::async(std::launch::async, [pic, iw, ih, c, r] {
+            tileJobs_.emplace(std::move(key), std::async(std::launch::async | std::launch::deferred, [pic, iw, ih, c, r] {
                                   return RasterizeTile(*pic, iw, ih, c, r);
                               }));
         });
@@ -740,10 +740,11 @@ Renderer2D::SpriteTex* Renderer2D::Tile(const std::string& path, int iw, int ih,
 }
 
 // Tiles rasterized on worker threads become textures here, if their picture is still cut
-// at that size; `wait`: for all of them (before the pictures' texts go).
+// at that size; `wait`: for all of them (before the pictures' texts go). Without a thread
+// to spare a job is deferred, and runs here.
 void Renderer2D::CollectTileJobs(bool wait) {
     for (auto it = tileJobs_.begin(); it != tileJobs_.end();) {
-        if (!wait && it->second.wait_for(std::chrono::seconds(0)) != std::future_status::ready) {
+        if (!wait && it->second.wait_for(std::chrono::seconds(0)) == std::future_status::timeout) {
             ++it;
             continue;
         }
@@ -757,7 +758,7 @@ void Renderer2D::CollectTileJobs(bool wait) {
         it = tileJobs_.erase(it);
     }
     for (auto it = standInJobs_.begin(); it != standInJobs_.end();) {
-        if (!wait && it->second.wait_for(std::chrono::seconds(0)) != std::future_status::ready) {
+        if (!wait && it->second.wait_for(std::chrono::seconds(0)) == std::future_status::timeout) {
             ++it;
             continue;
         }
