@@ -467,8 +467,10 @@ bool Renderer2D::Settled(const std::string& path, int iw, int ih, bool have, boo
     Settle& st = settle_[std::make_tuple(path, noPixels, iw, ih)];
     st.count = st.frame == frame_ ? st.count : (st.frame + 1 == frame_ ? st.count + 1 : 1);
     st.frame = frame_;
-    // A big raster waits longer: the slow end of a zoom passes through sizes a pixel apart.
-    int hold = settleFrames > 1 && static_cast<long>(iw) * ih > 512L * 512L ? std::max(settleFrames, 12) : settleFrames;
+    // A big raster, or any in the world while the camera zooms, waits longer: the slow end
+    // of a zoom passes through sizes a pixel apart.
+    int hold = settleFrames > 1 && (zooming_ || static_cast<long>(iw) * ih > 512L * 512L) ? std::max(settleFrames, 12)
+                                                                                        : settleFrames;
     return st.count >= hold;
 }
 
