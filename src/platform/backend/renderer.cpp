@@ -16,6 +16,7 @@
 #include <iostream>
 #include <sstream>
 #include <thread>
+#include <unordered_set>
 
 #include "platform/backend/svg_part.h"
 #include "platform/ui.h"
@@ -1645,6 +1646,7 @@ void Renderer2D::Trim() {
     if (wanted_.size() > kMaxSpriteTextures)
         for (auto it = wanted_.begin(); it != wanted_.end();)
             it = it->second.lastMiss + settleFrames < frame_ ? wanted_.erase(it) : std::next(it);
+    const size_t held = sprites_.size() + tiles_.size();
     // The tiles of a picture at a size it was not drawn at this frame, though it was drawn:
     // a zoom has begun, and holding on to them would double the backdrops' memory.
     for (auto it = tiles_.begin(); it != tiles_.end();) {
@@ -1657,9 +1659,6 @@ void Renderer2D::Trim() {
         auto wn = wanted_.find(path);
         if (!used && wn != wanted_.end() && wn->second.lastSeen == frame_) it = tiles_.erase(group, it);
     }
-    size_t bytesBefore = 0;
-    for (auto& [k, t] : sprites_) bytesBefore += t->bytes();
-    for (auto& [k, t] : tiles_) bytesBefore += t->bytes();
     trim(sprites_, kMaxSpriteTextures);
     // Past the budget, pictures unused for a few frames go, the longest unused first: after
     // a zoom the sizes it passed through, tiles scrolled away, screens left behind.
@@ -1675,11 +1674,11 @@ void Renderer2D::Trim() {
         for (auto& [k, t] : tiles_)
             if (t->lastUsed + 2 < frame_) idle.emplace_back(t->lastUsed, t.get());
         std::sort(idle.begin(), idle.end(), [](auto& a, auto& b) { return a.first < b.first; });
-        std::unordered_map<const SpriteTex*, bool> drop;
+        std::unordered_set<const SpriteTex*> drop;
         for (auto& [used, t] : idle) {
             if (bytes <= budget) break;
             bytes -= t->bytes();
-            drop[t] = true;
+            drop.insert(t);
         }
         auto erase = [&](auto& cache) {
             for (auto it = cache.begin(); it != cache.end();) it = drop.count(it->second.get()) ? cache.erase(it) : std::next(it);
@@ -1687,7 +1686,7 @@ void Renderer2D::Trim() {
         erase(sprites_);
         erase(tiles_);
     }
-    if (stats.loads > 0 || bytes < bytesBefore) giveBackAt_ = frame_ + 3;
+    if (stats.loads > 0 || sprites_.size() + tiles_.size() < held) giveBackAt_ = frame_ + 3;
     stats.textureBytes = bytes;
     stats.tiles = static_cast<int>(tiles_.size());
 }
