@@ -41,6 +41,7 @@ std::unique_ptr<engine::Engine> CreateGame(const GameOptions& opt, std::string& 
     cfg.logToStderr = opt.logToStderr;
     auto e = std::make_unique<engine::Engine>(cfg);
     if (!engine::InstallServices(*e, &error)) return nullptr;
+    engine::InstallCommerce(*e, opt.store, opt.openLink);
     if (!e->LoadBuildIndex(&error)) return nullptr;
 
     // Objects that live from start to end exist before the first scene.
