@@ -128,6 +128,14 @@ def gen_lessons(art):
     doc.path(U.rounded_poly_d(pts, 10), fill="#ff8fb3", stroke="#c0577f", sw=6)
     art.write("ui/lesson_arrow", doc, (80, 210))
 
+    # a small arrow pointing right, at a button beside a hint
+    w, h = 120, 140
+    doc = K.Doc(w, h, "hint_pointer")
+    pts = U.arrow_shape(60, 70, 0, 110, 120, head=0.5)
+    doc.path(U.rounded_poly_d([(x, y + 6) for x, y in pts], 8), fill="#c0577f")
+    doc.path(U.rounded_poly_d(pts, 8), fill="#ff8fb3", stroke="#c0577f", sw=5)
+    U.write(art, "ui/hint_pointer", doc)
+
 
 def generate(art):
     gen_support_button(art)
