@@ -53,7 +53,7 @@ std::unique_ptr<engine::Engine> CreateGame(const GameOptions& opt, std::string& 
     }
 
     std::string start = opt.scene;
-    if (!gridpuzzle::RegisterLevels(*e, opt.boardFile, opt.level, error)) return nullptr;
+    if (!gridpuzzle::RegisterLevels(*e, opt.boardFile, opt.level, error, opt.levelExtras)) return nullptr;
     if (!opt.boardFile.empty()) start = "B" + std::to_string(opt.level);
     if (!e->CanLoadScene(start)) {
         error = "unknown scene '" + start + "'";

@@ -33,6 +33,8 @@
 #include "support/support_us_between_levels.h"
 #include "support/support_us_controller.h"
 #include "tutorials/tutorials.h"
+#include "util/touch_tiles.h"
+#include "progress/scene_link.h"
 
 namespace app {
 
@@ -133,6 +135,10 @@ void RegisterComponentTypes() {
     r.Register<SupportUsBetweenLevels>("SupportUsBetweenLevels");
     r.Register<IAPManager>("IAPManager");
     r.Register<Donate>("Donate");
+    r.Register<SceneLink>("SceneLink");
+    // Touch tiles.
+    r.Register<Zephra::Util::TouchManager>("TouchManager");
+    r.Register<Zephra::Util::ColoredObject>("ColoredObject");
     // Lessons of the first levels.
     r.Register<Lvl1Tutorial>("Lvl1Tutorial");
     r.Register<LvlBlockTutorial>("LvlBlockTutorial");

@@ -100,7 +100,8 @@ bool BuildLevel(engine::Engine& e, const Board& board, const LevelInfo& info, st
     return true;
 }
 
-bool RegisterLevels(engine::Engine& e, const std::string& boardFile, int boardLevel, std::string& error) {
+bool RegisterLevels(engine::Engine& e, const std::string& boardFile, int boardLevel, std::string& error,
+                    bool withExtras) {
     namespace fs = std::filesystem;
     std::string levelsFile = e.ContentPath("levels.json");
     std::map<int, LevelInfo> infos;
@@ -112,8 +113,9 @@ bool RegisterLevels(engine::Engine& e, const std::string& boardFile, int boardLe
             LevelInfo info;
             info.level = l.value("level", 0);
             info.title = l.value("title", "");
-            for (auto& x : l.value("extras", json::array()))
-                if (x.is_string()) info.extras.push_back(x.get<std::string>());
+            if (withExtras)
+                for (auto& x : l.value("extras", json::array()))
+                    if (x.is_string()) info.extras.push_back(x.get<std::string>());
             if (info.level < 1) continue;
             infos[info.level] = info;
             if (l.contains("board") && l["board"].is_string()) boards[info.level] = e.ContentPath(l["board"].get<std::string>());
