@@ -5,6 +5,7 @@
 #include <climits>
 #include <filesystem>
 
+#include "app/level_pictures.h"
 #include "app/registry.h"
 #include "gridpuzzle/level_shell.h"
 #include "platform/services.h"
@@ -41,6 +42,7 @@ std::unique_ptr<engine::Engine> CreateGame(const GameOptions& opt, std::string& 
     cfg.logToStderr = opt.logToStderr;
     auto e = std::make_unique<engine::Engine>(cfg);
     if (!engine::InstallServices(*e, &error)) return nullptr;
+    InstallLevelPictures(*e);
     if (!e->LoadBuildIndex(&error)) return nullptr;
 
     // Objects that live from start to end exist before the first scene.
