@@ -64,4 +64,19 @@ std::unique_ptr<engine::Engine> CreateGame(const GameOptions& opt, std::string& 
     return e;
 }
 
+std::unique_ptr<Game> Game::Create(const GameOptions& opt, std::string& error) {
+    auto e = CreateGame(opt, error);
+    return e ? std::make_unique<Game>(std::move(e)) : nullptr;
+}
+
+void Game::Frame(float dt) {
+    if (dt > 0) engine_->time.deltaTime = dt;
+    engine_->Step();
+    if (draw) {
+        engine::Engine::Scope scope(*engine_);
+        draw(*engine_);
+    }
+    ++frames_;
+}
+
 }  // namespace app
