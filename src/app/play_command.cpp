@@ -37,7 +37,8 @@ const char* kPlayUsage =
     "  --size WxH          window size (default 540x960)\n"
     "  --fullscreen        start in full screen\n"
     "  --data-dir DIR      folder of the stored settings (default ~/.local/share/alpaca)\n"
-    "  --state-file FILE   write the game state as JSON there when the game ends\n"
+    "  --state-file FILE   keep the game state as JSON there: about ten times a second while\n"
+    "                      the game runs, and when it ends\n"
     "  --frames N          close by itself after N frames\n"
     "  --screenshot FILE   when the game ends, write what the window shows as a PNG\n"
     "  --timing            at the end, print the game's own work per frame (update and\n"
@@ -208,6 +209,7 @@ int PlayCommand(const std::vector<std::string>& args, std::ostream& out, std::os
     long long frames = 0;
     std::vector<double> work;  // ms per frame, with --timing
     double firstFrameMs = 0;
+    Clock::time_point lastStateWrite{};
     while (running && !g_stop) {
         // Releases held back from the last frame go first, in their order.
         bool holding = false;
@@ -243,6 +245,11 @@ int PlayCommand(const std::vector<std::string>& args, std::ostream& out, std::os
         Clock::time_point workStart = Clock::now();
         game->Frame(static_cast<float>(std::clamp(dt, 1.0 / 240, 1.0 / 20)));
         if (timing) work.push_back(std::chrono::duration<double, std::milli>(Clock::now() - workStart).count());
+        // Whoever watches the game (a test, a tool) reads how far it got without stopping it.
+        if (!stateFile.empty() && Clock::now() - lastStateWrite >= std::chrono::milliseconds(100)) {
+            WriteStateFile(e, stateFile, err);
+            lastStateWrite = Clock::now();
+        }
         SDL_RenderPresent(w.ren);
         if (timing && work.size() == 1)
             firstFrameMs = std::chrono::duration<double, std::milli>(Clock::now() - started).count();
