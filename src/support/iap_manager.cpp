@@ -2,33 +2,14 @@
 
 #include "platform/engine.h"
 
-namespace {
-// The manager's class-wide fields belong to the engine they were made in, so a second game
-// in the same process (a test, a preview) starts from none.
-struct IapStatics {
-    IAPManager* instance = nullptr;
-    engine::StoreController* controller = nullptr;
-    engine::ExtensionProvider* extensions = nullptr;
-};
-IapStatics& Statics() {
-    engine::Engine* e = engine::Engine::current();
-    if (auto* s = e->service<IapStatics>()) return *s;
-    return *e->AddService(std::make_unique<IapStatics>());
-}
-}  // namespace
-
-IAPManager*& IAPManager::Instance() { return Statics().instance; }
-engine::StoreController*& IAPManager::m_StoreController() { return Statics().controller; }
-engine::ExtensionProvider*& IAPManager::m_StoreExtensionProvider() { return Statics().extensions; }
-
-void IAPManager::Awake() { Instance() = this; }
+void IAPManager::Awake() { Instance = this; }
 
 void IAPManager::OnDestroy() {
-    if (Instance() == this) Instance() = nullptr;
+    if (Instance.value() == this) Instance = nullptr;
 }
 
 void IAPManager::Start() {
-    if (!m_StoreController()) InitializePurchasing();
+    if (!m_StoreController.value()) InitializePurchasing();
 }
 
 void IAPManager::InitializePurchasing() {
@@ -40,17 +21,17 @@ void IAPManager::InitializePurchasing() {
     if (auto* s = engine::Engine::current()->service<engine::PurchaseService>()) s->Initialize(this, this, builder);
 }
 
-bool IAPManager::IsInitialized() const { return m_StoreController() && m_StoreExtensionProvider(); }
+bool IAPManager::IsInitialized() const { return m_StoreController.value() && m_StoreExtensionProvider.value(); }
 
 void IAPManager::BuyProductID(const std::string& productId) {
     if (!IsInitialized()) {
         engine::Debug::Log("BuyProductID FAIL. Not initialized.");
         return;
     }
-    const engine::Product* p = m_StoreController()->WithID(productId);
+    const engine::Product* p = m_StoreController.value()->WithID(productId);
     if (p && p->availableToPurchase) {
         engine::Debug::Log("Purchasing product asychronously: '" + p->definition.id + "'");
-        m_StoreController()->InitiatePurchase(*p);
+        m_StoreController.value()->InitiatePurchase(*p);
     } else {
         engine::Debug::Log(
             "BuyProductID: FAIL. Not purchasing product, either is not found or is not available for purchase");
@@ -59,8 +40,8 @@ void IAPManager::BuyProductID(const std::string& productId) {
 
 void IAPManager::OnInitialized(engine::StoreController* controller, engine::ExtensionProvider* extensions) {
     engine::Debug::Log("OnInitialized: PASS");
-    m_StoreController() = controller;
-    m_StoreExtensionProvider() = extensions;
+    m_StoreController = controller;
+    m_StoreExtensionProvider = extensions;
 }
 
 void IAPManager::OnInitializeFailed(engine::InitializationFailureReason reason) {

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "platform/commerce.h"
+#include "platform/engine.h"
 
 class IAPManager : public engine::Component, public engine::StoreListener {
 public:
@@ -13,9 +14,9 @@ public:
     static constexpr const char* DONATION_5_DOLLAR = "donation_5_dollar";
 
     // Class-wide: a manager created later finds the service already initialised.
-    static IAPManager*& Instance();
-    static engine::StoreController*& m_StoreController();
-    static engine::ExtensionProvider*& m_StoreExtensionProvider();
+    static inline engine::ClassWide<IAPManager*> Instance{nullptr};
+    static inline engine::ClassWide<engine::StoreController*> m_StoreController{nullptr};
+    static inline engine::ClassWide<engine::ExtensionProvider*> m_StoreExtensionProvider{nullptr};
 
     void Awake() override;
     void Start() override;

@@ -37,17 +37,7 @@ void SupportUsBetweenLevels::ClickSupportUsBetweenLevels() {
     if (engine::Text* t = supportButtTextBubbleText.get()) t->SetEnabled(false);
 }
 
-bool& SupportMenuRequested() {
-    struct Request {
-        bool open = false;
-    };
-    engine::Engine* e = engine::Engine::current();
-    Request* r = e->service<Request>();
-    if (!r) r = e->AddService(std::make_unique<Request>());
-    return r->open;
-}
-
 void SupportUsBetweenLevels::OpenSupportMenu() {
-    SupportMenuRequested() = true;
+    SupportMenuRequested = true;
     engine::SceneManager::LoadScene("B0 - Menu");
 }

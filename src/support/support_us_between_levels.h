@@ -4,10 +4,11 @@
 
 #include <array>
 
+#include "platform/engine.h"
 #include "platform/ui.h"
 
 // Set by a button outside the menu; the menu's support controller opens its pages once.
-bool& SupportMenuRequested();
+inline engine::ClassWide<bool> SupportMenuRequested{false};
 
 class SupportUsBetweenLevels : public engine::Component {
 public:

@@ -36,8 +36,8 @@ void SupportUsController::Start() {
     SetActive(donateMenu, false);
     if (auto* ads = engine::Engine::current()->service<engine::AdvertService>())
         ads->Initialize(googleID, testMode, this, this);
-    if (SupportMenuRequested()) {
-        SupportMenuRequested() = false;
+    if (SupportMenuRequested) {
+        SupportMenuRequested = false;
         toggleMenu();
     }
 }
@@ -106,7 +106,7 @@ void SupportUsController::OpenReviewPage() {
 
 namespace {
 template <class F> void WithManager(F f) {
-    if (IAPManager* m = IAPManager::Instance()) f(*m);
+    if (IAPManager* m = IAPManager::Instance.value()) f(*m);
 }
 }  // namespace
 

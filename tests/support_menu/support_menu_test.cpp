@@ -122,7 +122,7 @@ TEST(SupportMenu, UnknownProductsAreCompletedAndNamed) {
     MenuGame g;
     ASSERT_TRUE(g.ok());
     g.Play("wait 5\n");
-    IAPManager* m = IAPManager::Instance();
+    IAPManager* m = IAPManager::Instance.value();
     ASSERT_NE(m, nullptr);
     engine::Product odd{{"donation_1_Dollar", "donation_1_Dollar", engine::ProductType::Consumable}, true};
     EXPECT_EQ(m->ProcessPurchase({odd}), engine::PurchaseProcessingResult::Complete);
