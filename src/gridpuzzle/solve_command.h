@@ -8,10 +8,11 @@
 
 namespace gridpuzzle {
 
-// alpaca solve (--board FILE [--level N] | --level N) [--max-states N] [--max-memory BYTES]
+// alpaca solve (--board FILE [--level N] | --level N) [--max-states N] [--max-memory BYTES] [--stats]
 // Prints "moves: K" and a winning script; exit 0 solved, 1 "unsolvable", 3 "gave up after N
 // states" (or "gave up: WHY" when the board cannot be searched at all), 2 bad arguments or an
-// unreadable board (one line on err).
+// unreadable board (one line on err). --stats adds one line on err: states, time, memory and
+// the number of different first moves of shortest solutions.
 int RunSolveCommand(const std::vector<std::string>& args, const std::string& contentDir, std::ostream& out,
                     std::ostream& err);
 

@@ -248,7 +248,7 @@ public:
 
     int words() const { return words_; }
     size_t size() const { return parent_.size(); }
-    const uint64_t* At(size_t id) const { return &arena_[id * words_]; }
+    const uint64_t* At(size_t id) const { return &arena_[id * static_cast<size_t>(words_)]; }
     uint32_t& Parent(size_t id) { return parent_[id]; }
     uint8_t& Move(size_t id) { return move_[id]; }
     uint16_t& G(size_t id) { return g_[id]; }
@@ -274,47 +274,10 @@ public:
         }
     }
 
-    // The id of a stored state, or kNone.
+    // The id of a stored state, or kNone. A table slot holds the id with the hash's upper half,
+    // then the state's words, so that a probe stays within one or two cache lines.
     static constexpr uint32_t kNone = 0xFFFFFFFFu;
-    uint32_t Find(const uint64_t* key, size_t* slotOut) const {
-        size_t mask = table_.size() - 1;
-        for (size_t slot = Hash(key) & mask;; slot = (slot + 1) & mask) {
-            uint32_t id = table_[slot];
-            if (id == kNone || std::memcmp(At(id), key, sizeof(uint64_t) * words_) == 0) {
-                *slotOut = slot;
-                return id;
-            }
-        }
-    }
-    // Stores a state Find did not find at `slot`.
-    uint32_t Add(const uint64_t* key, size_t slot) {
-        uint32_t id = static_cast<uint32_t>(size());
-        table_[slot] = id;
-        size_t at = arena_.Extend(words_);
-        for (int w = 0; w < words_; ++w) arena_[at + w] = key[w];
-        parent_.Extend(1), move_.Extend(1), g_.Extend(1);
-        if (masks_) mask_.Extend(1);
-        return id;
-    }
-    // Whether one more state makes the table grow, and the bytes that growth would add.
-    bool NeedsGrow() const { return (size() + 1) * 4 > table_.size() * 3; }
-    size_t GrowBytes() const { return std::max<size_t>(1024, table_.size() * 2) * sizeof(uint32_t); }
-    void Grow() {
-        std::vector<uint32_t> bigger(std::max<size_t>(1024, table_.size() * 2), kNone);
-        size_t mask = bigger.size() - 1;
-        for (size_t id = 0; id < size(); ++id) {
-            size_t slot = Hash(At(id)) & mask;
-            while (bigger[slot] != kNone) slot = (slot + 1) & mask;
-            bigger[slot] = static_cast<uint32_t>(id);
-        }
-        table_.swap(bigger);
-    }
-    size_t Bytes() const {
-        return arena_.Bytes() + parent_.Bytes() + move_.Bytes() + g_.Bytes() + mask_.Bytes() +
-               table_.capacity() * sizeof(uint32_t);
-    }
-
-private:
+    static constexpr uint64_t kFree = ~uint64_t{0};
     uint64_t Hash(const uint64_t* key) const {
         uint64_t h = 0x9E3779B97F4A7C15ull;
         for (int w = 0; w < words_; ++w) {
@@ -325,7 +288,59 @@ private:
         }
         return h;
     }
+    void Prefetch(uint64_t hash) const { __builtin_prefetch(&table_[(hash & (slots_ - 1)) * stride_]); }
+    uint32_t Find(const uint64_t* key, uint64_t hash, size_t* slotOut) const {
+        const uint64_t tag = hash >> 32 << 32;
+        const size_t mask = slots_ - 1;
+        for (size_t slot = hash & mask;; slot = (slot + 1) & mask) {
+            const uint64_t* e = &table_[slot * stride_];
+            if (e[0] == kFree) {
+                *slotOut = slot;
+                return kNone;
+            }
+            if ((e[0] & ~uint64_t{0xFFFFFFFFu}) == tag) {
+                bool same = true;
+                for (int w = 0; w < words_ && same; ++w) same = e[1 + w] == key[w];
+                if (same) {
+                    *slotOut = slot;
+                    return static_cast<uint32_t>(e[0]);
+                }
+            }
+        }
+    }
+    // Stores a state Find did not find, at the slot it named.
+    uint32_t Add(const uint64_t* key, uint64_t hash, size_t slot) {
+        uint32_t id = static_cast<uint32_t>(size());
+        uint64_t* e = &table_[slot * stride_];
+        e[0] = (hash >> 32 << 32) | id;
+        size_t at = arena_.Extend(static_cast<size_t>(words_));
+        for (int w = 0; w < words_; ++w) arena_[at + static_cast<size_t>(w)] = e[1 + w] = key[w];
+        parent_.Extend(1), move_.Extend(1), g_.Extend(1);
+        if (masks_) mask_.Extend(1);
+        return id;
+    }
+    // Whether one more state makes the table grow, and the bytes that growth would add.
+    bool NeedsGrow() const { return (size() + 1) * 5 > slots_ * 3; }
+    size_t GrowBytes() const { return table_.size() * 2 * sizeof(uint64_t); }
+    void Grow() {
+        std::vector<uint64_t> bigger(table_.size() * 2, kFree);
+        const size_t mask = slots_ * 2 - 1;
+        for (size_t old = 0; old < slots_; ++old) {
+            const uint64_t* e = &table_[old * stride_];
+            if (e[0] == kFree) continue;
+            size_t slot = Hash(e + 1) & mask;
+            while (bigger[slot * stride_] != kFree) slot = (slot + 1) & mask;
+            std::copy(e, e + stride_, &bigger[slot * stride_]);
+        }
+        table_.swap(bigger);
+        slots_ *= 2;
+    }
+    size_t Bytes() const {
+        return arena_.Bytes() + parent_.Bytes() + move_.Bytes() + g_.Bytes() + mask_.Bytes() +
+               table_.capacity() * sizeof(uint64_t);
+    }
 
+private:
     int fields_, bits_, words_;
     bool masks_;
     Chunked<uint64_t> arena_;
@@ -333,7 +348,8 @@ private:
     Chunked<uint8_t> move_;
     Chunked<uint16_t> g_;
     Chunked<uint16_t> mask_;
-    std::vector<uint32_t> table_ = std::vector<uint32_t>(1024, kNone);
+    size_t stride_ = static_cast<size_t>(words_) + 1, slots_ = 1024;
+    std::vector<uint64_t> table_ = std::vector<uint64_t>(slots_ * stride_, kFree);
 };
 
 // Open states by (f, g): lowest f first, and within one f lowest g first, so that every state is
@@ -394,6 +410,14 @@ SolveResult Search(RuleModel& model, const std::vector<int>& movable, bool carry
     OpenList open;
     std::vector<uint64_t> key(static_cast<size_t>(store.words()));
     std::vector<int> fields(static_cast<size_t>(blocks + 1)), next, placed;
+    struct Successor {
+        std::vector<uint64_t> key;
+        uint64_t hash = 0;
+        int h = 0;
+        uint8_t code = 0;
+        uint16_t mask = 0;
+    };
+    std::vector<Successor> batch(12);
 
     auto giveUp = [&](const std::string& why) {
         result.status = SolveResult::GaveUp;
@@ -413,8 +437,8 @@ SolveResult Search(RuleModel& model, const std::vector<int>& movable, bool carry
     }
     store.Pack(fields, key.data());
     size_t slot = 0;
-    store.Find(key.data(), &slot);
-    store.Add(key.data(), slot);
+    store.Find(key.data(), store.Hash(key.data()), &slot);
+    store.Add(key.data(), store.Hash(key.data()), slot);
     store.Parent(0) = StateStore::kNone;
     store.G(0) = 0;
     if (count) store.Mask(0) = 0;
@@ -439,6 +463,8 @@ SolveResult Search(RuleModel& model, const std::vector<int>& movable, bool carry
             model.Load(model.CellOf(fields[0]), carries, placed);
             const uint16_t fromMask = count ? store.Mask(id) : 0;
 
+            // Every successor first, so that the table lines they need are fetched together.
+            int found = 0;
             for (int kind = 0; kind < 3; ++kind) {
                 if (kind == Action::PickUp && (carries || blocks == 0)) continue;
                 if (kind == Action::Drop && !carries) continue;
@@ -457,39 +483,47 @@ SolveResult Search(RuleModel& model, const std::vector<int>& movable, bool carry
                         const Cell& a = model.alpaca();
                         next[0] = model.IndexOf(a.x, a.y, a.z);
                         const int hn = h(next[0]);
-                        if (hn != StarDistance::kUnreachable || !options.useHeuristic) {
+                        if (hn != StarDistance::kUnreachable) {
                             if (undo.removed >= 0 || undo.added >= 0) {
                                 auto first = next.begin() + 1;
                                 auto it = std::find(first, next.end(), undo.removed >= 0 ? undo.removed : cells);
                                 *it = undo.removed >= 0 ? cells : undo.added;
                                 std::sort(first, next.end());
                             }
-                            store.Pack(next, key.data());
-                            uint32_t known = store.Find(key.data(), &slot);
-                            const int gn = g + 1;
-                            if (known == StateStore::kNone) {
-                                if (store.size() >= options.maxStates) return giveUp("state limit");
-                                if (store.NeedsGrow()) {
-                                    if (bytes() + store.GrowBytes() > options.maxMemory) return giveUp("memory limit");
-                                    store.Grow();
-                                    store.Find(key.data(), &slot);
-                                }
-                                known = store.Add(key.data(), slot);
-                                store.G(known) = static_cast<uint16_t>(gn);
-                                store.Parent(known) = id, store.Move(known) = code;
-                                if (count) store.Mask(known) = mask;
-                                open.Push(gn + hn, gn, known);
-                            } else if (gn < store.G(known)) {
-                                store.G(known) = static_cast<uint16_t>(gn);
-                                store.Parent(known) = id, store.Move(known) = code;
-                                if (count) store.Mask(known) = mask;
-                                open.Push(gn + hn, gn, known);
-                            } else if (count && gn == store.G(known)) {
-                                store.Mask(known) |= mask;
-                            }
+                            Successor& c = batch[static_cast<size_t>(found++)];
+                            c.key.resize(static_cast<size_t>(store.words()));
+                            store.Pack(next, c.key.data());
+                            c.hash = store.Hash(c.key.data());
+                            c.h = hn, c.code = code, c.mask = mask;
+                            store.Prefetch(c.hash);
                         }
                     }
                     model.Revert(undo);
+                }
+            }
+            const int gn = g + 1;
+            for (int n = 0; n < found; ++n) {
+                const Successor& c = batch[static_cast<size_t>(n)];
+                uint32_t known = store.Find(c.key.data(), c.hash, &slot);
+                if (known == StateStore::kNone) {
+                    if (store.size() >= options.maxStates) return giveUp("state limit");
+                    if (store.NeedsGrow()) {
+                        if (bytes() + store.GrowBytes() > options.maxMemory) return giveUp("memory limit");
+                        store.Grow();
+                        store.Find(c.key.data(), c.hash, &slot);
+                    }
+                    known = store.Add(c.key.data(), c.hash, slot);
+                    store.G(known) = static_cast<uint16_t>(gn);
+                    store.Parent(known) = id, store.Move(known) = c.code;
+                    if (count) store.Mask(known) = c.mask;
+                    open.Push(gn + c.h, gn, known);
+                } else if (gn < store.G(known)) {
+                    store.G(known) = static_cast<uint16_t>(gn);
+                    store.Parent(known) = id, store.Move(known) = c.code;
+                    if (count) store.Mask(known) = c.mask;
+                    open.Push(gn + c.h, gn, known);
+                } else if (count && gn == store.G(known)) {
+                    store.Mask(known) |= c.mask;
                 }
             }
             if (store.size() >= checkAt) {
