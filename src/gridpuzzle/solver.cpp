@@ -545,12 +545,14 @@ SolveResult Search(RuleModel& model, const std::vector<int>& movable, bool carry
                 }
             }
             const int gn = g + 1;
+            if (found > 0 && gn > 0xFFFF) return giveUp("solutions longer than 65535 moves are not searched");
             for (int n = 0; n < found; ++n) {
                 const Successor& c = batch[static_cast<size_t>(n)];
                 int gKnown = 0;
                 uint32_t known = store.Find(c.key.data(), c.hash, &slot, &gKnown);
                 if (known == StateStore::kNone) {
-                    if (store.size() >= options.maxStates) return giveUp("state limit");
+                    if (store.size() >= std::min<size_t>(options.maxStates, StateStore::kNone - 1))
+                        return giveUp("state limit");
                     if (store.NeedsGrow()) {
                         if (bytes() + store.GrowBytes() > options.maxMemory) return giveUp("memory limit");
                         store.Grow();
