@@ -305,4 +305,34 @@ TEST(SolverLimits, CommandLineMemoryLimitAndBoardsTooLargeToNumber) {
     std::filesystem::remove(open);
 }
 
+TEST(SolverLevelsList, ShowsHowManyFirstMovesStartAShortestSolution) {
+    const std::string dir = ::testing::TempDir() + "solver_optimum_levels";
+    std::filesystem::create_directories(dir + "/boards");
+    struct Listed {
+        const KnownCase* board;
+        const char* solution;
+    };
+    // Two ways round a square (two first moves), then a corridor (one).
+    const Listed listed[] = {{&kKnown[1], "quad 1\nquad 1\nquad 2\nquad 2\n"}, {&kKnown[0], "quad 2\nquad 2\nquad 2\nquad 2\nquad 2\n"}};
+    for (const Listed& l : listed) {
+        std::ofstream(dir + "/boards/B5.board") << l.board->board;
+        std::ofstream(dir + "/B5.script") << l.solution;
+        std::ofstream(dir + "/levels.json") << R"({"levels": [{"level": 5, "title": "t", "board": "boards/B5.board", "solution": "B5.script"}]})";
+        std::ostringstream out, err;
+        ASSERT_EQ(RunLevelsCommand({"--check"}, dir, out, err), 0) << out.str() << err.str();
+        std::istringstream lines(out.str());
+        std::string header, row;
+        std::getline(lines, header);
+        std::getline(lines, row);
+        EXPECT_NE(header.find("first moves"), std::string::npos) << header;
+        std::istringstream words(row);
+        std::string name, par, recorded, shortest, firsts;
+        words >> name >> par >> recorded >> shortest >> firsts;
+        EXPECT_EQ(name, "B5");
+        EXPECT_EQ(shortest, std::to_string(l.board->moves)) << row;
+        EXPECT_EQ(firsts, std::to_string(l.board->firstMoves)) << row;
+    }
+    std::filesystem::remove_all(dir);
+}
+
 }  // namespace
