@@ -666,6 +666,55 @@ SolveResult SolveFrom(const Board& board, const PuzzleState& from, const SolveOp
     return Search(model, movable, from.carrying, options, from.facing & 3);
 }
 
+SolutionCache::SolutionCache(Board board, SolveOptions options) : board_(std::move(board)), options_(options) {}
+
+std::string SolutionCache::Key(const PuzzleState& s) {
+    std::vector<std::tuple<int, int, int>> cells;
+    for (const Cell& c : s.movable) cells.emplace_back(c.x, c.y, c.z);
+    std::sort(cells.begin(), cells.end());
+    std::ostringstream k;
+    k << s.alpaca.x << ',' << s.alpaca.y << ',' << s.alpaca.z << (s.carrying ? '+' : '-');
+    for (const auto& [x, y, z] : cells) k << x << ',' << y << ',' << z << ';';
+    return k.str();
+}
+
+SolveResult SolutionCache::From(const PuzzleState& state) {
+    auto known = known_.find(Key(state));
+    if (known != known_.end()) {
+        SolveResult r;
+        r.status = SolveResult::Solved;
+        r.actions = known->second;
+        r.moves = static_cast<int>(r.actions.size());
+        r.script = ActionsToScript(r.actions, "shortest solution: " + std::to_string(r.moves) + " moves", state.facing & 3);
+        return r;
+    }
+    ++searches_;
+    SolveResult r = SolveFrom(board_, state, options_);
+    if (r.status != SolveResult::Solved) return r;
+    // Walk the solution and remember where each of its states leads.
+    RuleModel model(board_);
+    model.Load(model.alpaca(), false, {});
+    std::vector<int> movable;
+    for (const Cell& c : state.movable) movable.push_back(model.IndexOf(c.x, c.y, c.z));
+    std::sort(movable.begin(), movable.end());
+    model.Load(state.alpaca, state.carrying, movable);
+    PuzzleState here = state;
+    for (size_t i = 0; i < r.actions.size(); ++i) {
+        known_.emplace(Key(here), std::vector<Action>(r.actions.begin() + static_cast<std::ptrdiff_t>(i), r.actions.end()));
+        Undo undo;
+        if (model.Apply(r.actions[i], &undo) != Outcome::Moved) break;
+        here.alpaca = model.alpaca();
+        here.carrying = model.carrying();
+        if (undo.removed >= 0 || undo.added >= 0) {
+            const Cell gone = undo.removed >= 0 ? model.CellOf(undo.removed) : Cell{};
+            if (undo.removed >= 0)
+                here.movable.erase(std::find(here.movable.begin(), here.movable.end(), gone));
+            if (undo.added >= 0) here.movable.push_back(model.CellOf(undo.added));
+        }
+    }
+    return r;
+}
+
 // ---------------------------------------------------------------------------------------------
 // Scripts
 

@@ -336,3 +336,36 @@ TEST(SolverLevelsList, ShowsHowManyFirstMovesStartAShortestSolution) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(SolverCache, FollowingTheSolutionNeedsNoNewSearchAndLeavingItDoes) {
+    const Board b = MakeBoard(kKnown[5].board);  // carry a step: 5 moves
+    SolutionCache cache(b);
+    RuleModel m(b);
+    PuzzleState s = StateOf(m, 2);
+    SolveResult first = cache.From(s);
+    ASSERT_EQ(first.status, SolveResult::Solved);
+    ASSERT_EQ(first.moves, 5);
+    EXPECT_EQ(cache.Searches(), 1u);
+    // Follow the hints to the win: each answer is the rest of a shortest solution, and no
+    // further search is needed.
+    for (int left = 5; left > 0; --left) {
+        SolveResult r = cache.From(StateOf(m, 2));
+        ASSERT_EQ(r.status, SolveResult::Solved);
+        ASSERT_EQ(r.moves, left);
+        Outcome o = m.Apply(r.actions.front());
+        ASSERT_NE(o, Outcome::Refused);
+        EXPECT_EQ(o == Outcome::Won, left == 1);
+    }
+    EXPECT_EQ(cache.Searches(), 1u);
+    // A move off the way (step back without the block) needs a new search, with a true answer.
+    RuleModel off(b);
+    ASSERT_EQ(off.Apply({Action::Step, 2}), Outcome::Moved);
+    SolveResult r = cache.From(StateOf(off, 2));
+    EXPECT_EQ(cache.Searches(), 2u);
+    ASSERT_EQ(r.status, SolveResult::Solved);
+    EXPECT_EQ(r.moves, SolveFrom(b, StateOf(off, 2), Bfs()).moves);
+}
+
+}  // namespace
