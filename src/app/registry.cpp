@@ -18,6 +18,13 @@
 #include "platform/render_model.h"
 #include "platform/ui.h"
 #include "cutscenes/credits_disappear.h"
+#include "directcontrol/block_highlights.h"
+#include "directcontrol/key_input_assist.h"
+#include "directcontrol/win_collision.h"
+#include "movement/isometric_movement.h"
+#include "movement/nav_mesh_agent.h"
+#include "platform/navigation.h"
+#include "tutorials/corner_button_highlights.h"
 #include "cutscenes/cutscene_controller.h"
 #include "cutscenes/fades.h"
 #include "cutscenes/move_to_target.h"
@@ -121,6 +128,20 @@ void RegisterComponentTypes() {
     r.Register<DelayTamberSound>("DelayTamberSound");
     r.Register<MoveToTarget>("MoveToTarget");
     r.Register<CreditsDisappear>("CreditsDisappear");
+    // Direct control and the movement engines.
+    r.Register<engine::NavMeshAgent>("NavMeshAgent");
+    r.Register<Zephra::Isometric::IsometricMovement>("IsometricMovement");
+    r.Register<Zephra::Isometric::IsometricCharacterController>("IsometricCharacterController");
+    r.Register<Zephra::Isometric::IsometricNavMeshAgent>("IsometricNavMeshAgent");
+    r.Register<Zephra::Isometric::CCTutorialMGR>("CCTutorialMGR");
+    r.Register<Zephra::Isometric::KeyInputAssist>("KeyInputAssist");
+    r.Register<clickable_block>("clickable_block");
+    r.Register<Unclickable>("Unclickable");
+    r.Register<changeFacingDirection>("changeFacingDirection");
+    r.Register<fireBlockCollision>("fireBlockCollision");
+    r.Register<WinCollision>("WinCollision");
+    r.Register<TouchedFinish>("TouchedFinish");
+    r.Register<CornerButtonHighlights>("CornerButtonHighlights");
 }
 
 }  // namespace app
