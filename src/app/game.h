@@ -19,6 +19,7 @@ struct GameOptions {
     float deltaTime = 1.0f / 60.0f;
     uint32_t seed = 1;
     bool logToStderr = false;
+    std::string mode;  // "tap" or "direct" for this run; empty: the stored choice
 };
 
 std::string DefaultContentDir();

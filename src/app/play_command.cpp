@@ -28,7 +28,7 @@ namespace app {
 const char* kPlayUsage =
     "usage: alpaca [play] [--scene NAME | --board FILE [--level N]] [--size WxH] [--fullscreen]\n"
     "                     [--data-dir DIR] [--state-file FILE] [--frames N] [--timing]\n"
-    "                     [--screenshot FILE.png]\n"
+    "                     [--screenshot FILE.png] [--mode tap|direct]\n"
     "Opens the game window. F11 switches full screen; closing the window ends the game.\n"
     "  --scene NAME        scene to start in (default \"Splash Screen\")\n"
     "  --board FILE        build level B<N> from a board file (see --level, default 5)\n"
@@ -38,6 +38,7 @@ const char* kPlayUsage =
     "  --state-file FILE   write the game state as JSON there when the game ends\n"
     "  --frames N          close by itself after N frames\n"
     "  --screenshot FILE   when the game ends, write what the window shows as a PNG\n"
+    "  --mode tap|direct   play levels by tapping or with the keys (default: the stored choice, else tap)\n"
     "  --timing            at the end, print the game's own work per frame (update and\n"
     "                      drawing, without the wait for the screen), the renderer used\n"
     "                      and the peak resident memory\n";
@@ -155,6 +156,13 @@ int PlayCommand(const std::vector<std::string>& args, std::ostream& out, std::os
             if (!value(stateFile)) return 2;
         } else if (a == "--screenshot") {
             if (!value(screenshot)) return 2;
+        } else if (a == "--mode") {
+            if (!value(v)) return 2;
+            if (v != "tap" && v != "direct") {
+                err << "alpaca play: --mode takes tap or direct, not '" << v << "'\n";
+                return 2;
+            }
+            opt.mode = v;
         } else if (a == "--frames") {
             if (!value(v)) return 2;
             char* end = nullptr;

@@ -251,8 +251,12 @@ IsometricMovement* KeyInputAssist::OwnMovement() const {
     return t ? t : GetComponent<IsometricMovement>();
 }
 
+// With a navigation target a press picks a destination; it is not also a quadrant press,
+// which would queue a step that cancels or outlasts the path.
+bool KeyInputAssist::PointerSteers() const { return !(NMAgent && bUseClickToPathfinding); }
+
 bool KeyInputAssist::Quadrant(Facing f) const {
-    if (!engine::Input::GetMouseButton(0) || doubleClickDetected) return false;
+    if (!PointerSteers() || !engine::Input::GetMouseButton(0) || doubleClickDetected) return false;
     engine::Vec2 p = engine::Input::mousePosition();
     float w = static_cast<float>(middle_w), h = static_cast<float>(middle_h);
     switch (f) {
@@ -366,7 +370,7 @@ void KeyInputAssist::inputProcess() {
     using engine::Input;
     auto action = continuousMovementSecondCheck ? &KeyInputAssist::ContinuousMove : &KeyInputAssist::EnQueueTo;
     bool keyHeld = continuousMovementSecondCheck;
-    bool pointerDown = Input::GetMouseButtonDown(0);
+    bool pointerDown = Input::GetMouseButtonDown(0) && PointerSteers();
     if (pointerDown) {
         timeAtButtonDown = timeCurrent;
     } else {

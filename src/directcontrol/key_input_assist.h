@@ -137,6 +137,7 @@ private:
     bool ContinuousMove(InGameDirection direction);
     void ClickToMove();
     bool Quadrant(Facing f) const;
+    bool PointerSteers() const;
     bool ClickedW() const { return Quadrant(Facing::PosZ); }
     bool ClickedS() const { return Quadrant(Facing::NegZ); }
     bool ClickedD() const { return Quadrant(Facing::PosX); }

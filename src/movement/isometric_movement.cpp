@@ -156,7 +156,14 @@ void IsometricMovement::DirectTranslate(Vec3 vTranslate) {
     Vec3 n = Normalised(vTranslate);
     Vec3 w = vTranslate * 4.0f;
     Vec3 probe = b.center + w + n * ((b.extents.x + b.extents.z) * 0.5f);
-    if (Grounding(probe, fMaxDropHeight)) SetHorizontalMovement(w);
+    if (!Grounding(probe, fMaxDropHeight)) return;
+    // A glide leaves the grid; going back on a collision takes the character to the grid
+    // point it glided from, not to where some earlier step began.
+    if (bSnapToGroundGrid && !isMoving) {
+        Vec3 c = groundGridCoordinates(cTransform()->position(), true);
+        vDestinationCoordinates = vLastCoordinates = {c.x, 0, c.z};
+    }
+    SetHorizontalMovement(w);
 }
 
 void IsometricMovement::Jump() {
