@@ -20,6 +20,7 @@
 #include "cutscenes/credits_disappear.h"
 #include "directcontrol/block_highlights.h"
 #include "directcontrol/key_input_assist.h"
+#include "directcontrol/play_mode_toggle.h"
 #include "directcontrol/win_collision.h"
 #include "movement/isometric_movement.h"
 #include "movement/nav_mesh_agent.h"
@@ -142,6 +143,8 @@ void RegisterComponentTypes() {
     r.Register<WinCollision>("WinCollision");
     r.Register<TouchedFinish>("TouchedFinish");
     r.Register<CornerButtonHighlights>("CornerButtonHighlights");
+    r.Register<PlayModeToggle>("PlayModeToggle");
+    r.Register<LoadSceneButton>("LoadSceneButton");
 }
 
 }  // namespace app
