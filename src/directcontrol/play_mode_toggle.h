@@ -17,11 +17,13 @@ public:
     }
 };
 
-// Loads a scene named in the scene (the character lab from the credits).
+// Loads a scene named in the scene (the character lab from the credits). It goes on the
+// press: the credits close as a finger comes down, before a click could finish.
 class LoadSceneButton : public engine::Component {
 public:
     std::string sceneName;
     void Load() { engine::SceneManager::LoadScene(sceneName); }
+    void OnPointerDown() override { Load(); }
     static void reflect(engine::Reflector<LoadSceneButton>& r) {
         r.field("sceneName", &LoadSceneButton::sceneName).method("Load", &LoadSceneButton::Load);
     }

@@ -88,8 +88,8 @@ bool NavMeshWorld::Build(const NavMeshBuildInput& in, std::string* error) {
     cfg.minRegionArea = 0;
     cfg.mergeRegionArea = 20;
     cfg.maxVertsPerPoly = 6;
-    cfg.detailSampleDist = 0;
-    cfg.detailSampleMaxError = 1;
+    cfg.detailSampleDist = 6 * cfg.cs;
+    cfg.detailSampleMaxError = cfg.ch;
     lo = lo - Vec3{1, 1, 1};
     hi = hi + Vec3{1, 1 + in.agentHeight, 1};
     Copy(cfg.bmin, lo);
