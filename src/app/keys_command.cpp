@@ -127,7 +127,8 @@ bool RecordKeyScript(const GameOptions& base, const std::string& tapScript, std:
     Recorder r(*game, out);
     const std::string level = game->activeScene()->name();
     r.Frames(5);
-    for (size_t i = 0; i < steps.size() && game->activeScene()->name() == level; ++i) {
+    auto playing = [&] { return game->activeScene()->name() == level && game->settings.GetInt("LevelPassed") < game->BuildIndexOf(level); };
+    for (size_t i = 0; i < steps.size() && playing(); ++i) {
         const Step& st = steps[i];
         if (st.kind == Step::Carry) {
             r.Tap("Space");
@@ -143,9 +144,9 @@ bool RecordKeyScript(const GameOptions& base, const std::string& tapScript, std:
         if (st.kind == Step::Turn) continue;
         // A move: a press toward the cell climbs, steps or starts a glide that is held until
         // the player stands in the cell's middle.
-        for (int attempt = 0; attempt < 3 && game->activeScene()->name() == level && CellOf(r.state()) != st.cell; ++attempt) {
+        for (int attempt = 0; attempt < 3 && playing() && CellOf(r.state()) != st.cell; ++attempt) {
             r.Key(key, true);
-            for (int f = 0; f < 300 && game->activeScene()->name() == level; ++f) {
+            for (int f = 0; f < 300 && playing(); ++f) {
                 State s = r.state();
                 if (CellOf(s) == st.cell && (Near(s, st.cell, st.dir) || !s["alpaca"]["walking"].get<bool>())) break;
                 r.Frames(1);
@@ -153,7 +154,7 @@ bool RecordKeyScript(const GameOptions& base, const std::string& tapScript, std:
             r.Key(key, false);
             r.Settle();
         }
-        if (game->activeScene()->name() != level) break;
+        if (!playing()) break;
         if (CellOf(r.state()) != st.cell) {
             State s = r.state();
             error = "step " + std::to_string(i + 1) + ": the player did not reach the cell [" + std::to_string(st.cell[0]) +
@@ -166,8 +167,10 @@ bool RecordKeyScript(const GameOptions& base, const std::string& tapScript, std:
     }
     r.Frames(30);
     r.FlushWait();
-    if (game->activeScene()->name() == level) {
-        error = "the keys did not win the level";
+    // A win stores the level as passed (the next level may not be shipped yet).
+    bool passed = game->settings.GetInt("LevelPassed") >= game->BuildIndexOf(level);
+    if (game->activeScene()->name() == level && !passed) {
+        error = "the keys did not win the level\n" + out.str();
         return false;
     }
     keys = out.str();

@@ -67,6 +67,10 @@ json BlockObject(const gridpuzzle::BoardEntry& b) {
         children.push_back({{"name", "Goal"}, {"tag", "Goal"}, {"components", json::array({{{"type", "BoxCollider"}}})}});
         children.push_back({{"name", "WinBlockPos"}, {"tag", "WinBlockPos"}});
     }
+    // The goal and the fire are felt through their own colliders: the block's own one would
+    // stand in the same place and be the one a touch reports.
+    if (tag == "FireBlockPos" || ::KindFromName(b.name) == ::BlockKind::WIN)
+        components.push_back({{"type", "BoxCollider"}, {"enabled", false}});
     if (!components.empty()) o["components"] = components;
     if (!children.empty()) o["children"] = children;
     return o;

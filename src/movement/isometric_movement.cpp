@@ -422,7 +422,15 @@ void IsometricCharacterController::Update() {
         settled_ = true;
         CheckFireUnderfoot();
     }
+    Vec3 before = cc ? cc->transform()->position() : Vec3{};
     UpdateBase();
+    // A sideways move skims the floor a skin's width above it and need not touch it; a
+    // short press down after every move keeps the character standing on what it walked
+    // onto, so it feels the goal and the fire there and knows that it is grounded.
+    if (cc && !isOnJumping() && !((cc->transform()->position() - before).sqrMagnitude() < 1e-12f)) {
+        cc->Move({0, -2 * cc->skinWidth, 0});
+        settledAt_ = cc->transform()->position();
+    }
     CheckFireUnderfoot();
 }
 

@@ -50,11 +50,14 @@ TEST(DirectLevels, EveryRecordedKeyScriptWinsItsLevel) {
         State start = g.state();
         EXPECT_EQ(start["mode"], "direct");
         State end = g.Play(ReadFile(path));
-        EXPECT_NE(end["scene"], "B" + std::to_string(n));
+        // The next level loads, or (not shipped yet) at least the win is stored.
         EXPECT_GE(end["settings"]["ints"].value("LevelPassed", 0), n);
+        std::string next = std::string(ALPACA_SOURCE_DIR) + "/content/boards/B" + std::to_string(n + 1) + ".board";
+        if (end["scene"] == "B" + std::to_string(n)) EXPECT_FALSE(fs::exists(next));
+        EXPECT_FALSE(end["alpaca"]["dead"].get<bool>());
         ++checked;
     }
-    EXPECT_GE(checked, 7);
+    EXPECT_GE(checked, 8);
 }
 
 // Glides held until the path's edge, and turns: the end does not hang on the frame time.
