@@ -225,8 +225,8 @@ bool NavMeshWorld::FindPath(Vec3 from, Vec3 to, std::vector<NavCorner>& corners)
     int npolys = 0;
     dtStatus st = query_->findPath(startRef, endRef, sn, en, &filter, polys, &npolys, kMaxPolys);
     if (dtStatusFailed(st) || npolys == 0) return false;
-    // A partial path ends elsewhere: walk to where it ends.
-    if (polys[npolys - 1] != endRef) query_->closestPointOnPoly(polys[npolys - 1], en, en, nullptr);
+    // A path that ends elsewhere does not lead there: no way.
+    if (polys[npolys - 1] != endRef) return false;
     float straight[kMaxPolys * 3];
     unsigned char flags[kMaxPolys];
     dtPolyRef refs[kMaxPolys];

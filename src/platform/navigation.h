@@ -43,7 +43,7 @@ public:
     bool SamplePosition(Vec3 p, float maxDistance, Vec3& hit, float& distance) const;
     // True when an edge of the walkable surface blocks the straight way from `from` to `to`.
     bool Raycast(Vec3 from, Vec3 to) const;
-    // Corners from `from` (the first corner) to `to`; false when there is no way at all.
+    // Corners from `from` (the first corner) to `to`; false when no way leads there.
     bool FindPath(Vec3 from, Vec3 to, std::vector<NavCorner>& corners) const;
 
     // The running game's mesh (made on first use).
