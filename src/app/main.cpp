@@ -10,8 +10,8 @@
 #include "app/game.h"
 #include "app/keys_command.h"
 #include "app/run_command.h"
-#include "gridpuzzle/solve_command.h"
-#include "progress/level_preview.h"
+#include "app/solve_command.h"
+#include "app/level_pictures.h"
 
 namespace {
 
@@ -44,11 +44,11 @@ int main(int argc, char** argv) {
     }
     if (!args.empty() && args[0] == "solve") {
         args.erase(args.begin());
-        return gridpuzzle::RunSolveCommand(args, app::DefaultContentDir(), std::cout, std::cerr);
+        return app::RunSolveCommand(args, app::DefaultContentDir(), std::cout, std::cerr);
     }
     if (!args.empty() && args[0] == "levels") {
         args.erase(args.begin());
-        return gridpuzzle::RunLevelsCommand(args, app::DefaultContentDir(), std::cout, std::cerr);
+        return app::RunLevelsCommand(args, app::DefaultContentDir(), std::cout, std::cerr);
     }
     if (!args.empty() && args[0] == "keys") {
         args.erase(args.begin());
@@ -56,7 +56,7 @@ int main(int argc, char** argv) {
     }
     if (!args.empty() && args[0] == "previews") {
         args.erase(args.begin());
-        return progress::RunPreviewsCommand(args, app::DefaultContentDir(), std::cout, std::cerr);
+        return app::RunPreviewsCommand(args, app::DefaultContentDir(), std::cout, std::cerr);
     }
     if (args.empty() || args[0] == "play") {
         if (!args.empty()) args.erase(args.begin());
