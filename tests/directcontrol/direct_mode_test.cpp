@@ -5,6 +5,9 @@
 #include <fstream>
 #include <sstream>
 
+#include <cmath>
+
+#include "platform/render_model.h"
 #include "platform/ui.h"
 #include "support/scripted_game.h"
 
@@ -156,6 +159,50 @@ TEST(CharacterLab, EachVariantTakesTheBoardWithItsName) {
         State s = g.Play(std::string("click ") + c.button + "\nwait 30");
         EXPECT_EQ(text(), c.name);
         EXPECT_EQ(Cell(s), (std::vector<int>{0, 1, 0})) << c.button;
+    }
+}
+
+}  // namespace
+
+namespace {
+
+// A press on the top of a cube in the lab, with the navigation character on the board.
+State PressOnCube(DirectGame& g, engine::Vec3 cube, int frames) {
+    engine::Camera* cam = engine::Camera::main();
+    if (!cam) {
+        ADD_FAILURE() << "no camera";
+        return {};
+    }
+    engine::Vec3 p = cam->WorldToScreenPoint({cube.x, cube.y + 0.5f, cube.z});
+    return g.Play("tap " + std::to_string(p.x) + " " + std::to_string(p.y) + "\nwait " + std::to_string(frames));
+}
+
+TEST(Navigation, APressOnAReachableCubeWalksThereInGridStepsAnUnreachableOneDoesNothing) {
+    struct Case {
+        engine::Vec3 cube;
+        std::vector<int> end;
+    } cases[] = {
+        {{-2, 0, 2}, {-2, 1, 2}},   // across the field
+        {{-1, 0, 4}, {-1, 1, 4}},   // round the corner, past the gap
+        {{4, 0, -2}, {0, 1, 0}},    // the island: no way leads there
+    };
+    for (auto& c : cases) {
+        SCOPED_TRACE(c.cube.x);
+        DirectGame g("Character Lab");
+        ASSERT_TRUE(g.ok());
+        g.Play("wait 30");
+        std::vector<float> xs, zs;
+        g.afterFrame = [&] {
+            auto s = g.state();
+            xs.push_back(s["alpaca"]["position"][0].get<float>());
+            zs.push_back(s["alpaca"]["position"][2].get<float>());
+        };
+        State s = PressOnCube(g, c.cube, 240);
+        g.afterFrame = nullptr;
+        EXPECT_EQ(Cell(s), c.end);
+        // Grid steps: the character only ever moves along one axis at a time.
+        for (size_t i = 1; i < xs.size(); ++i)
+            EXPECT_FALSE(std::fabs(xs[i] - xs[i - 1]) > 1e-4f && std::fabs(zs[i] - zs[i - 1]) > 1e-4f) << i;
     }
 }
 
