@@ -7,6 +7,7 @@
 
 #include "app/level_pictures.h"
 #include "app/registry.h"
+#include "directcontrol/direct_level.h"
 #include "gridpuzzle/level_shell.h"
 #include "platform/services.h"
 
@@ -55,6 +56,9 @@ std::unique_ptr<engine::Engine> CreateGame(const GameOptions& opt, std::string& 
     }
 
     std::string start = opt.scene;
+    directcontrol::InstallLevelBuilder();
+    directcontrol::SetRunPlayMode(*e, opt.mode);
+    directcontrol::RegisterCharacterLab(*e);
     if (!gridpuzzle::RegisterLevels(*e, opt.boardFile, opt.level, error, opt.levelExtras)) return nullptr;
     if (!opt.boardFile.empty()) start = "B" + std::to_string(opt.level);
     if (!e->CanLoadScene(start)) {

@@ -27,6 +27,7 @@ struct GameOptions {
     engine::StoreMode store = engine::StoreMode::Ok;  // how the local test store answers
     // What opening a store link does on this front-end; none only logs the link.
     std::function<bool(const std::string&)> openLink;
+    std::string mode;  // "tap" or "direct" for this run; empty: the stored choice
 };
 
 std::string DefaultContentDir();

@@ -18,6 +18,14 @@
 #include "platform/render_model.h"
 #include "platform/ui.h"
 #include "cutscenes/credits_disappear.h"
+#include "directcontrol/block_highlights.h"
+#include "directcontrol/key_input_assist.h"
+#include "directcontrol/play_mode_toggle.h"
+#include "directcontrol/win_collision.h"
+#include "movement/isometric_movement.h"
+#include "movement/nav_mesh_agent.h"
+#include "platform/navigation.h"
+#include "tutorials/corner_button_highlights.h"
 #include "cutscenes/cutscene_controller.h"
 #include "cutscenes/fades.h"
 #include "cutscenes/move_to_target.h"
@@ -143,6 +151,22 @@ void RegisterComponentTypes() {
     r.Register<Lvl1Tutorial>("Lvl1Tutorial");
     r.Register<LvlBlockTutorial>("LvlBlockTutorial");
     r.Register<LvlBlockTutorial_2>("LvlBlockTutorial_2");
+    // Direct control and the movement engines.
+    r.Register<engine::NavMeshAgent>("NavMeshAgent");
+    r.Register<Zephra::Isometric::IsometricMovement>("IsometricMovement");
+    r.Register<Zephra::Isometric::IsometricCharacterController>("IsometricCharacterController");
+    r.Register<Zephra::Isometric::IsometricNavMeshAgent>("IsometricNavMeshAgent");
+    r.Register<Zephra::Isometric::CCTutorialMGR>("CCTutorialMGR");
+    r.Register<Zephra::Isometric::KeyInputAssist>("KeyInputAssist");
+    r.Register<clickable_block>("clickable_block");
+    r.Register<Unclickable>("Unclickable");
+    r.Register<changeFacingDirection>("changeFacingDirection");
+    r.Register<fireBlockCollision>("fireBlockCollision");
+    r.Register<WinCollision>("WinCollision");
+    r.Register<TouchedFinish>("TouchedFinish");
+    r.Register<CornerButtonHighlights>("CornerButtonHighlights");
+    r.Register<PlayModeToggle>("PlayModeToggle");
+    r.Register<LoadSceneButton>("LoadSceneButton");
 }
 
 }  // namespace app

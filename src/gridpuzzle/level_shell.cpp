@@ -18,7 +18,17 @@ namespace gridpuzzle {
 using engine::json;
 using engine::Vec3;
 
+namespace {
+LevelBuilderHook& BuilderHook() {
+    static LevelBuilderHook hook;
+    return hook;
+}
+}  // namespace
+
+void SetLevelBuilderHook(LevelBuilderHook hook) { BuilderHook() = std::move(hook); }
+
 std::string BlockTemplateFor(const std::string& name) {
+    if (name.find("sticky") != std::string::npos) return "blocks/sticky";
     std::optional<BlockKind> k = KindFromName(name);
     if (!k) return "blocks/grass";
     switch (*k) {
@@ -127,7 +137,9 @@ bool RegisterLevels(engine::Engine& e, const std::string& boardFile, int boardLe
         e.RegisterBuiltScene("B" + std::to_string(n), [path, info](engine::Engine& eng, engine::Scene&, std::string& err) {
             Board b;
             if (!LoadBoardFile(path, b, err)) return false;
-            return BuildLevel(eng, b, info, err);
+            bool built = false;
+            if (BuilderHook() && !BuilderHook()(eng, b, info, err, built)) return false;
+            return built || BuildLevel(eng, b, info, err);
         });
     }
     return true;
