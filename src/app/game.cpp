@@ -8,6 +8,7 @@
 #include "app/registry.h"
 #include "gridpuzzle/level_shell.h"
 #include "platform/services.h"
+#include "progress/player_settings.h"
 
 namespace app {
 
@@ -31,6 +32,9 @@ std::string DefaultContentDir() {
 
 std::unique_ptr<engine::Engine> CreateGame(const GameOptions& opt, std::string& error) {
     RegisterComponentTypes();
+    // The player settings live as long as one run of the game.
+    PlayerSettingsController::ResetForNewGame();
+    PlayerSettingsController::useLights = opt.lights;
     engine::EngineConfig cfg;
     cfg.contentDir = opt.contentDir.empty() ? DefaultContentDir() : opt.contentDir;
     cfg.dataDir = opt.dataDir;

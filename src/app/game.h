@@ -19,6 +19,7 @@ struct GameOptions {
     float deltaTime = 1.0f / 60.0f;
     uint32_t seed = 1;
     bool logToStderr = false;
+    bool lights = true;  // the player's lights setting at the start (previews draw the bare board)
 };
 
 std::string DefaultContentDir();

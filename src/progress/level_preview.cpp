@@ -162,6 +162,7 @@ std::unique_ptr<Engine> MakeLevelGame(const std::string& contentDir, int level, 
     opt.scene = "B" + std::to_string(level);
     opt.screenWidth = width;
     opt.screenHeight = height;
+    opt.lights = false;  // the board as built, without glows and passing clouds
     return app::CreateGame(opt, error);
 }
 

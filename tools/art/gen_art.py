@@ -88,6 +88,8 @@ def main():
     if "ui" in groups:
         import ui as U
         U.generate(art)
+        import hints as H
+        H.generate(art)
     if "bg" in groups or "scenes" in groups:
         import scenes as S
         S.generate(art, groups)
