@@ -236,7 +236,7 @@ Rgba IsoLight::Calc(Rgba base, IsoLightReciver* r) {
             }
         }
     }
-    Vec3 off = r->GetPositionWidthoutOffset() - lightPos;
+    Vec3 off = r->LitPosition() - lightPos;
     off = {off.x * AxisWeightForDistance.x, off.y * AxisWeightForDistance.y, off.z * AxisWeightForDistance.z};
     float d = off.magnitude();
     if (!bAffectOverRange && d > colorCurveRange.y) return base;
@@ -285,8 +285,9 @@ void IsoLight::updateMovedFrom(Vec3 from) {
         UpdateAllReciver();
         return;
     }
+    // A receiver that lists this light is one it lights (both halves of the link are kept).
     for (IsoLightReciver* r : near)
-        if (r->Lists(this) && Holds(targetList, r)) r->UpdateLightColor(bStaticLight, false);
+        if (r->Lists(this)) r->UpdateLightColor(bStaticLight, false);
     _lastPosition = to;
 }
 
@@ -504,9 +505,19 @@ void IsoLightReciver::PreventlinkMissing() {
     for (auto& l : IsoDynamicLightList) l->AddTarget(this);
 }
 
+Vec3 IsoLightReciver::LitPosition() {
+    Vec3 w = transform()->position();
+    if (!_posKnown || w != _lastWorld) {
+        _lastWorld = w;
+        _litPos = GetPositionWidthoutOffset();
+        _posKnown = true;
+    }
+    return _litPos;
+}
+
 void IsoLightReciver::track() {
     if (!_engine) return;
-    Vec3 p = GetPositionWidthoutOffset();
+    Vec3 p = LitPosition();
     ReceiverGrid* g = ReceiverGrid::Of(*_engine);
     if (!_inGrid) {
         g->Insert(this, p);
@@ -520,6 +531,7 @@ void IsoLightReciver::track() {
 void IsoLightReciver::Awake() {
     _engine = engine::Engine::current();
     PreventlinkMissing();
+    _foldedAt = transform()->position();
     track();
 }
 
@@ -535,8 +547,9 @@ void IsoLightReciver::Start() {
 void IsoLightReciver::LateUpdate() {
     // The colour depends on where the sprite stands; it is folded again only when that
     // changed. The shared moved flag is left to the sorting component of the same object.
-    Vec3 p = GetPositionWidthoutOffset();
-    if (p == _gridPos) return;
+    Vec3 w = transform()->position();
+    if (w == _foldedAt) return;
+    _foldedAt = w;
     track();
     UpdateLightColor();
 }

@@ -150,6 +150,9 @@ public:
     }
     void Init();
     Vec3 GetPositionWidthoutOffset() const;
+    // The same, kept from the last call while the object's world position holds (lights
+    // ask for it on every fold).
+    Vec3 LitPosition();
     bool Check(IsoLight* light);
     void AddLight(IsoLight* light);
     void AddLightDynamic_Once(IsoLight* light);
@@ -185,7 +188,10 @@ private:
     void foldStatic();
     void track();  // keeps the receiver's place in the grid
     bool _inGrid = false;
-    Vec3 _gridPos{};
+    Vec3 _gridPos{};  // where the grid holds it
+    bool _posKnown = false;
+    Vec3 _lastWorld{}, _litPos{};
+    Vec3 _foldedAt{};  // world position at the last own fold
     engine::Engine* _engine = nullptr;
 };
 
