@@ -11,6 +11,7 @@
 #include "isometric/iso_tile.h"
 #include "isometric/regular_collider.h"
 #include "isometric/sorting.h"
+#include "isometric/sprite_mask.h"
 #include "lighting/environment_controller.h"
 #include "platform/animation.h"
 #include "platform/audio.h"
@@ -80,6 +81,8 @@ void RegisterComponentTypes() {
     r.Register<Zephra::Isometric::RegularCollider>("RegularCollider");
     r.Register<Zephra::Isometric::IsoLight>("IsoLight");
     r.Register<Zephra::Isometric::IsoLightReciver>("IsoLightReciver");
+    r.Register<Zephra::Isometric::SpriteMaskAssist>("SpriteMaskAssist");
+    r.Register<Zephra::Isometric::TallCharacterHelper>("TallCharacterHelper");
     // Grid puzzle.
     r.Register<WorldScript>("WorldScript");
     r.Register<Alpaca>("Alpaca");

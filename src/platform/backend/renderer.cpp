@@ -1079,7 +1079,8 @@ void Renderer2D::DrawMasked(const SpriteRenderer& sr, const SpriteDraw& d) {
                 bool covered = false;
                 for (auto& m : cuts) {
                     const SpriteMask* mask = acting[&m - cuts.data()];
-                    if ((m.At(px, py) >> 24) > mask->alphaCutoff * 255.0f) {
+                    // At or above the cut-off is inside: a cut-off of 1 keeps the opaque pixels.
+                    if ((m.At(px, py) >> 24) >= mask->alphaCutoff * 255.0f - 0.5f) {
                         covered = true;
                         break;
                     }
