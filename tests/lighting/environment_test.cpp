@@ -4,6 +4,8 @@
 
 #include "cutscenes/move_to_target.h"
 #include "isometric/iso_light.h"
+#include "isometric/sorting.h"
+#include "platform/particles.h"
 #include "lighting/environment_controller.h"
 #include "platform/audio.h"
 #include "platform/ui.h"
@@ -224,6 +226,26 @@ TEST(Environment, AZeroChanceNeverRollsACloud) {
     Environment(run.engine())->cloudRollPeriod = 0.02f;
     run.Play("wait 120");
     EXPECT_EQ(engine::Objects::Find("Cloud(Clone)"), nullptr);
+}
+
+TEST(Environment, ThePickUpPuffRisesWhereTheAlpacaStandsSortedByItsPlace) {
+    // A movable block in front of the alpaca.
+    LevelRun run("alpaca 0 1 0\nstart 0 0 0\ngrass 1 0 0\ninteractable 1 1 0\ngrass 2 0 0\nwinblock 3 0 0\n");
+    ASSERT_TRUE(run.ok());
+    NoClouds(run.engine());
+    run.Play("wait 3");
+    auto* puff = run.engine().FindObjectOfType<engine::ParticleSystem>();
+    ASSERT_NE(puff, nullptr);
+    EXPECT_EQ(puff->particleCount(), 0);
+    testing_support::State s = run.Play("click BlockButt\nwait 2");
+    ASSERT_TRUE(s["alpaca"]["carrying"].get<bool>());
+    EXPECT_GT(puff->particleCount(), 0);
+    auto* prr = puff->renderer();
+    ASSERT_NE(prr, nullptr);
+    EXPECT_EQ(prr->sortingOrder,
+              Zephra::Isometric::IsometricSortingOrderUtility::IsometricSortingOrder(prr->transform()->position()));
+    run.Play("wait 60");
+    EXPECT_EQ(puff->particleCount(), 0) << "the dust settles";
 }
 
 // ---- hover hints --------------------------------------------------------------------------
