@@ -39,7 +39,6 @@ struct LitBoard {
 
     explicit LitBoard(bool lights) {
         app::RegisterComponentTypes();
-        PlayerSettingsController::ResetForNewGame();
         engine::EngineConfig cfg;
         cfg.contentDir = ALPACA_SOURCE_DIR "/content";
         engine = std::make_unique<engine::Engine>(cfg);

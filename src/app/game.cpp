@@ -5,6 +5,7 @@
 #include <climits>
 #include <filesystem>
 
+#include "app/level_pictures.h"
 #include "app/registry.h"
 #include "gridpuzzle/level_shell.h"
 #include "platform/services.h"
@@ -32,9 +33,6 @@ std::string DefaultContentDir() {
 
 std::unique_ptr<engine::Engine> CreateGame(const GameOptions& opt, std::string& error) {
     RegisterComponentTypes();
-    // The player settings live as long as one run of the game.
-    PlayerSettingsController::ResetForNewGame();
-    PlayerSettingsController::useLights = opt.lights;
     engine::EngineConfig cfg;
     cfg.contentDir = opt.contentDir.empty() ? DefaultContentDir() : opt.contentDir;
     cfg.dataDir = opt.dataDir;
@@ -44,7 +42,10 @@ std::unique_ptr<engine::Engine> CreateGame(const GameOptions& opt, std::string& 
     cfg.seed = opt.seed;
     cfg.logToStderr = opt.logToStderr;
     auto e = std::make_unique<engine::Engine>(cfg);
+    // The player settings live with this engine: full sound, arrows and lights unless told.
+    PlayerSettingsController::useLights = opt.lights;
     if (!engine::InstallServices(*e, &error)) return nullptr;
+    InstallLevelPictures(*e);
     if (!e->LoadBuildIndex(&error)) return nullptr;
 
     // Objects that live from start to end exist before the first scene.
@@ -64,6 +65,21 @@ std::unique_ptr<engine::Engine> CreateGame(const GameOptions& opt, std::string& 
     }
     if (!e->LoadSceneNow(start, &error)) return nullptr;
     return e;
+}
+
+std::unique_ptr<Game> Game::Create(const GameOptions& opt, std::string& error) {
+    auto e = CreateGame(opt, error);
+    return e ? std::make_unique<Game>(std::move(e)) : nullptr;
+}
+
+void Game::Frame(float dt) {
+    if (dt > 0) engine_->time.deltaTime = dt;
+    engine_->Step();
+    if (draw) {
+        engine::Engine::Scope scope(*engine_);
+        draw(*engine_);
+    }
+    ++frames_;
 }
 
 }  // namespace app

@@ -30,13 +30,6 @@ void PlayerSettingsController::UseArrows(bool v) {
     if (auto* arrows = world->GetComponent<ArrowQuadrantsController>()) arrows->SetUseArrows(v);
 }
 
-void PlayerSettingsController::ResetForNewGame() {
-    instance.reset();
-    currSoundLevel = MusicLevel::FULL;
-    useArrows = true;
-    useLights = true;
-}
-
 void PlayerSettingsController::Awake() {
     if (instance) return;
     instance = this;
