@@ -38,8 +38,8 @@ public:
     Block* starBlock = nullptr;
     engine::Ref<Zephra::Isometric::IsoLight> starLight;
     std::string cloudPrefab = "lights/Cloud";
-    float cloudProbability = 0.3f;
-    float cloudRollPeriod = 4.0f;
+    float cloudProbability = 0.4f;
+    float cloudRollPeriod = 3.0f;
     bool cloudWaiting = false;
     std::vector<engine::Ref<engine::GameObject>> cloudObjects;
 
