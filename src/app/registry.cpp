@@ -3,6 +3,7 @@
 #include "camera/camera_controls.h"
 #include "gridpuzzle/alpaca.h"
 #include "gridpuzzle/block_butt.h"
+#include "gridpuzzle/play_assist.h"
 #include "gridpuzzle/show_with_image.h"
 #include "gridpuzzle/world_script.h"
 #include "isometric/grid.h"
@@ -78,6 +79,7 @@ void RegisterComponentTypes() {
     r.Register<Zephra::Isometric::RegularCollider>("RegularCollider");
     // Grid puzzle.
     r.Register<WorldScript>("WorldScript");
+    r.Register<PlayAssist>("PlayAssist");
     r.Register<Alpaca>("Alpaca");
     r.Register<BlockButt>("BlockButt");
     r.Register<ArrowQuadrantsController>("ArrowQuadrantsController");

@@ -11,6 +11,7 @@
 
 #include "app/game.h"
 #include "app/state_dump.h"
+#include "gridpuzzle/hint_search.h"
 #include "platform/backend/screenshot.h"
 #include "platform/run_script.h"
 #include "platform/ui.h"
@@ -36,7 +37,9 @@ const char* kRunUsage =
     "  --dump FILE|-       where to write the final state (default standard output)\n"
     "  --screenshot FILE   write a PNG of the last frame\n"
     "Script commands: wait N | down X Y | move X Y | up | tap X Y | quad K |\n"
-    "                 key NAME down|up|tap | click PATH | dump\n";
+    "                 key NAME down|up|tap | pad BUTTON down|up|tap | click PATH | dump\n"
+    "Keys: W A S D R Z H Space Return Backspace Escape Up Down Left Right; pad buttons:\n"
+    "a b x y start back dpup dpdown dpleft dpright.\n";
 
 namespace {
 
@@ -148,6 +151,18 @@ bool ScriptPlayer::Run(const engine::ScriptCommand& c) {
             }
             if (c.keyAction == ScriptCommand::KeyUp || c.keyAction == ScriptCommand::KeyTap) {
                 in.SetKey(k, false);
+                Frame();
+            }
+            break;
+        }
+        case ScriptCommand::Pad: {
+            engine::PadButton b = engine::PadButtonFromName(c.key);
+            if (c.keyAction == ScriptCommand::KeyDown || c.keyAction == ScriptCommand::KeyTap) {
+                in.SetPadButton(b, true);
+                Frame();
+            }
+            if (c.keyAction == ScriptCommand::KeyUp || c.keyAction == ScriptCommand::KeyTap) {
+                in.SetPadButton(b, false);
                 Frame();
             }
             break;
@@ -284,6 +299,8 @@ int RunCommand(const std::vector<std::string>& args, std::ostream& out, std::ost
         return 2;
     }
     engine::Engine& e = *game;
+    // Scripted time is not real time: a hint asked in a frame is answered in that frame.
+    gridpuzzle::HintService::SetWaitForAnswers(true);
     ScriptPlayer player(e);
     player.onDump = [&] { out << DumpState(e).dump() << "\n"; };
     for (auto& c : script) player.Run(c);

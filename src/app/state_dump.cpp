@@ -17,6 +17,8 @@ nlohmann::ordered_json DumpState(engine::Engine& e) {
     j["complete_screen"] = nullptr;
     j["blocks"] = nullptr;
     j["carried"] = nullptr;
+    j["undo"] = nullptr;
+    j["hint"] = nullptr;
     gridpuzzle::DumpLevelState(e, j);
     j["settings"] = e.settings.ToJson();
     j["log"] = e.log;
