@@ -175,7 +175,7 @@ std::vector<MovableRecord> Map::SaveMovables() const {
     return out;
 }
 
-void Map::RestoreMovables(const std::vector<MovableRecord>& placed, const std::shared_ptr<Block>& held) {
+void Map::RestoreMovables(const std::vector<MovableRecord>& placed, const MovableRecord& held) {
     if (try_held_block) try_held_block->SetAnim(false);
     try_held_block.reset();
     for (auto it = map.begin(); it != map.end();) {
@@ -192,8 +192,9 @@ void Map::RestoreMovables(const std::vector<MovableRecord>& placed, const std::s
         r.block->Unhighlight();
         if (auto* c = r.block->coord_obj.get()) c->MoveToWorldPosition(r.position);
     }
-    held_block = held;
+    held_block = held.block;
     if (held_block) {
+        held_block->setCoords(Vec3(held.x, held.y, held.z));
         held_block->Unhighlight();
         held_block->Move(hideCoords);
     }

@@ -64,8 +64,8 @@ public:
     // Every movable block on the board; the carried one is `heldShared()`.
     std::vector<MovableRecord> SaveMovables() const;
     std::shared_ptr<Block> heldShared() const { return held_block; }
-    // Puts the movable blocks back where a save had them, `held` carried (or none).
-    void RestoreMovables(const std::vector<MovableRecord>& placed, const std::shared_ptr<Block>& held);
+    // Puts the movable blocks back where a save had them, `held` carried (block null: none).
+    void RestoreMovables(const std::vector<MovableRecord>& placed, const MovableRecord& held);
 
     // For the state dump and tools.
     const std::map<engine::Vec2i, Column>& columns() const { return map; }

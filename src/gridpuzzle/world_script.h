@@ -54,7 +54,7 @@ public:
         bool carrying = false;
         int32_t moves = 0;
         std::vector<MovableRecord> movable;
-        std::shared_ptr<Block> held;
+        MovableRecord held;  // the carried block, if any
     };
     std::vector<PlaySnapshot> undoHistory;
 

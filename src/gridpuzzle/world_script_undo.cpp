@@ -25,7 +25,7 @@ void WorldScript::RecordUndo() {
     s.carrying = a->HasBlock();
     if (auto* sc = scoreboardController.get()) s.moves = sc->numMoves();
     s.movable = map->SaveMovables();
-    s.held = map->heldShared();
+    if (std::shared_ptr<Block> held = map->heldShared()) s.held = {held, held->p_x, held->p_y, held->p_z, held->getCoords()};
     undoHistory.push_back(std::move(s));
 }
 

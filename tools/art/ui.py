@@ -173,17 +173,12 @@ def icon_back(doc, cx, cy, col=ICON):
 
 
 def icon_undo(doc, cx, cy, col=ICON):
-    # a hook over the top that comes back down on the left: one step taken back
-    r = 28
-    arc = arc_points(cx + 6, cy + 6, r, -200, 60, 30)
-    doc.poly(K.stroke_poly(arc, 13), fill=col)
-    th = math.radians(-200)
-    end = (cx + 6 + r * math.cos(th), cy + 6 + r * math.sin(th))
-    down = (0.0, 1.0)
-    side = (1.0, 0.0)
-    head = [K.add(end, K.scale(down, 24)), K.add(K.add(end, K.scale(side, 19)), K.scale(down, -6)),
-            K.add(K.add(end, K.scale(side, -19)), K.scale(down, -6))]
-    doc.path(rounded_poly_d(head, 4), fill=col)
+    # an arrow back to the left whose tail hooks round on the right: a step taken back
+    top, bot, r = cy - 16, cy + 32, 24
+    tail = [(cx - 14, top)] + arc_points(cx + 10, top + r, r, -90, 90, 18) + [(cx - 22, bot)]
+    doc.poly(K.stroke_poly(tail, 13), fill=col)
+    head = [(cx - 44, top), (cx - 12, top - 24), (cx - 12, top + 24)]
+    doc.path(rounded_poly_d(head, 5), fill=col)
 
 
 def bulb(doc, cx, cy, k, col, glass="#fff3b0", rim="#c9962e"):
