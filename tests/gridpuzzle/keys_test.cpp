@@ -1,6 +1,7 @@
 // Playing the tap mode with the keys and a game controller.
 #include <gtest/gtest.h>
 
+#include "gridpuzzle/hint_search.h"
 #include "support/level_fixture.h"
 
 using testing_support::Cell;
@@ -73,7 +74,13 @@ TEST_P(LiftInputs, PressThePickUpButton) {
 INSTANTIATE_TEST_SUITE_P(Cross, LiftInputs,
                          ::testing::Values(LiftCase{"key Space tap"}, LiftCase{"key Return tap"}, LiftCase{"pad a tap"}));
 
-TEST(ControllerPlay, UndoHintAndHomeOnTheirButtons) {
+// The runner answers a hint within the frame that asks, as `alpaca run` does.
+struct ControllerPlay : ::testing::Test {
+    void SetUp() override { gridpuzzle::HintService::SetWaitForAnswers(true); }
+    void TearDown() override { gridpuzzle::HintService::SetWaitForAnswers(false); }
+};
+
+TEST_F(ControllerPlay, UndoHintAndHomeOnTheirButtons) {
     LevelRun run(kCross);
     ASSERT_TRUE(run.ok());
     State s = run.Play("wait 2\npad dpright tap\nwait 20\n");
@@ -81,7 +88,7 @@ TEST(ControllerPlay, UndoHintAndHomeOnTheirButtons) {
     s = run.Play("pad b tap\nwait 2\n");
     EXPECT_EQ(Cell(s), (std::vector<int>{0, 1, 0}));
     EXPECT_EQ(s["moves"].get<int>(), 0);
-    s = run.Play("pad y tap\nwait 30\n");
+    s = run.Play("pad y tap\nwait 2\n");
     EXPECT_FALSE(s["hint"].is_null()) << "a board without a star has no way on, and says so";
     EXPECT_TRUE(s["hint"]["action"].is_null());
     s = run.Play("pad start tap\nwait 5\n");
