@@ -1,69 +1,11 @@
 #include "gridpuzzle/hint_search.h"
 
 #include <algorithm>
-#include <cstring>
 #include <sstream>
 #include <tuple>
 
 namespace gridpuzzle {
 namespace {
-
-// States as rows of 32-bit fields: the alpaca's cell index, then the movable blocks' cell
-// indices in ascending order, the carried block written as CellCount() so it sorts last.
-class Rows {
-public:
-    explicit Rows(int width) : width_(width) {}
-    size_t size() const { return parent_.size(); }
-    const uint32_t* At(size_t id) const { return arena_.data() + id * width_; }
-    uint32_t Parent(size_t id) const { return parent_[id]; }
-    uint8_t Move(size_t id) const { return move_[id]; }
-
-    // False when the row is known already.
-    bool Insert(const uint32_t* row, uint32_t parent, uint8_t move) {
-        if ((size() + 1) * 2 > table_.size()) Grow();
-        size_t mask = table_.size() - 1;
-        for (size_t slot = Hash(row) & mask;; slot = (slot + 1) & mask) {
-            uint32_t id = table_[slot];
-            if (id == kFree) {
-                table_[slot] = static_cast<uint32_t>(size());
-                arena_.insert(arena_.end(), row, row + width_);
-                parent_.push_back(parent);
-                move_.push_back(move);
-                return true;
-            }
-            if (std::memcmp(At(id), row, sizeof(uint32_t) * width_) == 0) return false;
-        }
-    }
-
-private:
-    static constexpr uint32_t kFree = 0xFFFFFFFFu;
-    uint64_t Hash(const uint32_t* row) const {
-        uint64_t h = 0x9E3779B97F4A7C15ull;
-        for (int i = 0; i < width_; ++i) {
-            uint64_t z = row[i] + h;
-            z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9ull;
-            z = (z ^ (z >> 27)) * 0x94D049BB133111EBull;
-            h = z ^ (z >> 31);
-        }
-        return h;
-    }
-    void Grow() {
-        std::vector<uint32_t> bigger(std::max<size_t>(1024, table_.size() * 2), kFree);
-        size_t mask = bigger.size() - 1;
-        for (size_t id = 0; id < size(); ++id) {
-            size_t slot = Hash(At(id)) & mask;
-            while (bigger[slot] != kFree) slot = (slot + 1) & mask;
-            bigger[slot] = static_cast<uint32_t>(id);
-        }
-        table_.swap(bigger);
-    }
-    int width_;
-    std::vector<uint32_t> arena_, parent_, table_;
-    std::vector<uint8_t> move_;
-};
-
-uint8_t Encode(const Action& a) { return static_cast<uint8_t>(a.kind * 4 + a.dir); }
-Action Decode(uint8_t m) { return Action{static_cast<Action::Kind>(m / 4), m % 4}; }
 
 // The board the rule model is built from: the fixed blocks, the movable ones where they stand,
 // the alpaca, and (while one is carried) a stand-in block so the model leaves head room for it.
@@ -84,78 +26,30 @@ HintAnswer SearchHint(const Board& fixed, const PlayState& state, size_t maxStat
                       std::vector<Action>* path) {
     HintAnswer answer;
     if (path) path->clear();
-    RuleModel model(ModelBoard(fixed, state));
-    if (model.TooLarge()) {
-        answer.status = HintAnswer::GaveUp;
+    if (cancel && cancel->load()) {
+        answer.status = HintAnswer::Cancelled;
         return answer;
     }
-    const int cells = model.CellCount();
-    std::vector<int> movable;
-    for (const Cell& c : state.movable) movable.push_back(model.IndexOf(c.x, c.y, c.z));
-    std::sort(movable.begin(), movable.end());
-    model.Load(state.alpaca, state.carrying, movable);
-    if (model.StartOutcome() != Outcome::Refused) return answer;  // on the star or in magma: nothing to do
-
-    const int blocks = static_cast<int>(movable.size()) + (state.carrying ? 1 : 0);
-    const int width = 1 + blocks;
-    Rows rows(width);
-    std::vector<uint32_t> row(width), next(width);
-    row[0] = static_cast<uint32_t>(model.IndexOf(state.alpaca.x, state.alpaca.y, state.alpaca.z));
-    for (size_t i = 0; i < movable.size(); ++i) row[1 + i] = static_cast<uint32_t>(movable[i]);
-    if (state.carrying) row[width - 1] = static_cast<uint32_t>(cells);
-    rows.Insert(row.data(), 0, 0);
-
-    auto finish = [&](size_t id, const Action& last) {
-        std::vector<Action> actions{last};
-        for (; id != 0; id = rows.Parent(id)) actions.push_back(Decode(rows.Move(id)));
-        std::reverse(actions.begin(), actions.end());
-        answer.status = HintAnswer::Found;
-        answer.action = actions.front();
-        answer.movesLeft = static_cast<int>(actions.size());
-        if (path) *path = std::move(actions);
-        return answer;
-    };
-
-    std::vector<int> placed;
-    for (size_t head = 0; head < rows.size(); ++head) {
-        if (cancel && (head & 1023) == 0 && cancel->load(std::memory_order_relaxed)) {
-            answer.status = HintAnswer::Cancelled;
-            return answer;
-        }
-        std::copy(rows.At(head), rows.At(head) + width, row.begin());
-        bool carrying = blocks > 0 && row[width - 1] == static_cast<uint32_t>(cells);
-        placed.assign(row.begin() + 1, row.begin() + 1 + blocks - (carrying ? 1 : 0));
-        model.Load(model.CellOf(static_cast<int>(row[0])), carrying, placed);
-        for (int k = 0; k < 3; ++k) {
-            if (k == Action::PickUp && (carrying || blocks == 0)) continue;
-            if (k == Action::Drop && !carrying) continue;
-            for (int d = 0; d < 4; ++d) {
-                Action action{static_cast<Action::Kind>(k), d};
-                Undo undo;
-                Outcome o = model.Apply(action, &undo);
-                if (o == Outcome::Refused) continue;
-                if (o == Outcome::Won) return finish(head, action);
-                if (o == Outcome::Moved) {
-                    next = row;
-                    const Cell& a = model.alpaca();
-                    next[0] = static_cast<uint32_t>(model.IndexOf(a.x, a.y, a.z));
-                    if (undo.removed >= 0 || undo.added >= 0) {
-                        uint32_t from = static_cast<uint32_t>(undo.removed >= 0 ? undo.removed : cells);
-                        uint32_t to = static_cast<uint32_t>(undo.removed >= 0 ? cells : undo.added);
-                        *std::find(next.begin() + 1, next.end(), from) = to;
-                        std::sort(next.begin() + 1, next.end());
-                    }
-                    if (rows.Insert(next.data(), static_cast<uint32_t>(head), Encode(action)) &&
-                        rows.size() > maxStates) {
-                        answer.status = HintAnswer::GaveUp;
-                        return answer;
-                    }
-                }
-                model.Revert(undo);
-            }
-        }
+    PuzzleState from;
+    from.alpaca = state.alpaca;
+    from.carrying = state.carrying;
+    from.movable = state.movable;
+    SolveOptions options;
+    options.maxStates = maxStates;
+    options.maxMemory = size_t{512} << 20;  // a hint shares the machine with the game
+    SolveResult r = SolveFrom(ModelBoard(fixed, state), from, options);
+    switch (r.status) {
+        case SolveResult::Solved:
+            if (r.actions.empty()) break;  // already on the star: nothing to hint
+            answer.status = HintAnswer::Found;
+            answer.action = r.actions.front();
+            answer.movesLeft = r.moves;
+            if (path) *path = std::move(r.actions);
+            break;
+        case SolveResult::GaveUp: answer.status = HintAnswer::GaveUp; break;
+        case SolveResult::Unsolvable: break;
     }
-    return answer;  // every reachable state tried: no way on
+    return answer;
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -34,9 +34,9 @@ struct HintAnswer {
     int movesLeft = 0;   // counted moves of that solution, when Found
 };
 
-// `fixed` holds every block that never moves (movable ones in it are ignored). Breadth-first;
-// gives up past `maxStates` stored states, stops early when `cancel` turns true. `path`, when
-// given, receives the whole shortest solution.
+// `fixed` holds every block that never moves (movable ones in it are ignored). The solver's
+// search from that state; gives up past `maxStates` stored states; a `cancel` already true
+// skips it. `path`, when given, receives the whole shortest solution.
 HintAnswer SearchHint(const Board& fixed, const PlayState& state, size_t maxStates,
                       const std::atomic<bool>* cancel = nullptr, std::vector<Action>* path = nullptr);
 
