@@ -24,6 +24,8 @@
 #include "cutscenes/move_to_target.h"
 #include "progress/current_level_name.h"
 #include "progress/go_home.h"
+#include "progress/focus_navigator.h"
+#include "progress/level_hint_mark.h"
 #include "progress/level_select.h"
 #include "progress/navigation.h"
 #include "progress/level_complete_screen.h"
@@ -80,6 +82,8 @@ void RegisterComponentTypes() {
     // Grid puzzle.
     r.Register<WorldScript>("WorldScript");
     r.Register<PlayAssist>("PlayAssist");
+    r.Register<LevelHintMark>("LevelHintMark");
+    r.Register<FocusNavigator>("FocusNavigator");
     r.Register<Alpaca>("Alpaca");
     r.Register<BlockButt>("BlockButt");
     r.Register<ArrowQuadrantsController>("ArrowQuadrantsController");

@@ -249,6 +249,9 @@ void PlayAssist::Update() {
         if (auto* home = engine::Objects::FindObjectOfType<GoHome>()) home->goHome();
         return;
     }
+    // A question on screen (restart? level select?) takes the keys for its own buttons.
+    if (auto* home = engine::Objects::FindObjectOfType<GoHome>())
+        if (engine::GameObject* panel = home->confirmScreen.get(); panel && panel->activeInHierarchy()) return;
     Alpaca* a = ws->alpaca.get();
     bool dead = a && a->IsDead();
     if (engine::GameObject* d = deathUndo.get()) d->SetActive(dead && ws->UndoCount() > 0);

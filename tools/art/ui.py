@@ -261,6 +261,16 @@ def gen_buttons(art):
         doc.poly(K.stroke_poly([(100 + sx * 66, 96), (100 + sx * 76, 80)], 6), fill="#ffffff")
     write(art, "ui/pickup_icon", doc)
 
+    # focus rings drawn over the button that the keys or a controller have selected
+    doc = K.Doc(240, 240, "focus_ring")
+    doc.circle(120, 120, 108, stroke="#ffffff", sw=14, op=0.9)
+    doc.circle(120, 120, 108, stroke="#ff8fb3", sw=8)
+    write(art, "ui/focus_ring", doc)
+    doc = K.Doc(640, 200, "focus_ring_wide")
+    doc.rect(12, 12, 616, 176, rx=88, stroke="#ffffff", sw=14, op=0.9)
+    doc.rect(12, 12, 616, 176, rx=88, stroke="#ff8fb3", sw=8)
+    write(art, "ui/focus_ring_wide", doc)
+
     # generic wide button for menus (the game writes the label)
     doc = K.Doc(600, 160, "btn_plain")
     pill(doc, 6, 6, 588, 138)
