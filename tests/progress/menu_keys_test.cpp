@@ -89,4 +89,23 @@ TEST(MenuKeys, InPlayTheRingStaysAwayFromTheLevelButtons) {
     EXPECT_EQ(s["alpaca"]["dir"], 3) << "the arrow turned the alpaca instead";
 }
 
+TEST(LevelSelectHintMark, ShowsBesideTheStarsOfALevelWonWithAHint) {
+    for (int used : {1, 0}) {
+        GameRun run("Level Select Menu Mobile",
+                    Progress(3, "B3", ", \"Level3BestScore\": 6, \"Level3HintUsed\": " + std::to_string(used)));
+        ASSERT_TRUE(run.ok());
+        run.Play("wait 3\n");
+        engine::GameObject* stars = run.Find("/Canvas/Stars");
+        ASSERT_NE(stars, nullptr);
+        engine::Transform* t = stars->transform()->Find("HintMark");
+        ASSERT_NE(t, nullptr);
+        auto* img = t->gameObject()->GetComponent<engine::Image>();
+        ASSERT_NE(img, nullptr);
+        EXPECT_EQ(img->isActiveAndEnabled(), used == 1) << "Level3HintUsed " << used;
+        // The mark follows the cursor: level 2 was won without one.
+        run.Play("click PrevLevelArrow\nwait 2\n");
+        EXPECT_FALSE(img->isActiveAndEnabled());
+    }
+}
+
 }  // namespace
