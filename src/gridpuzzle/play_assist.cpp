@@ -240,13 +240,13 @@ void PlayAssist::ShowHint() {
 void PlayAssist::Update() {
     WorldScript* ws = world();
     if (!ws || !ws->isActiveAndEnabled()) return;
+    if (Input::GetKeyDown(KeyCode::Escape) || Input::GetPadButtonDown(PadButton::Start)) {
+        if (auto* home = engine::Objects::FindObjectOfType<GoHome>()) home->goHome();
+        return;
+    }
     if (ws->end_timer > 0) {
         OnWin();
         ShowHint();
-        return;
-    }
-    if (Input::GetKeyDown(KeyCode::Escape) || Input::GetPadButtonDown(PadButton::Start)) {
-        if (auto* home = engine::Objects::FindObjectOfType<GoHome>()) home->goHome();
         return;
     }
     // A question on screen (restart? level select?) takes the keys for its own buttons.

@@ -95,11 +95,15 @@ TEST_F(ControllerPlay, UndoHintAndHomeOnTheirButtons) {
     EXPECT_EQ(s["scene"], "B0 - Menu");
 }
 
-TEST(KeyPlay, EscapeGoesHome) {
-    LevelRun run(kCross);
-    ASSERT_TRUE(run.ok());
-    State s = run.Play("wait 2\nkey Escape tap\nwait 5\n");
-    EXPECT_EQ(s["scene"], "B0 - Menu");
+TEST(KeyPlay, EscapeGoesHomeInPlayAndFromTheLevelCompleteScreen) {
+    for (const char* before : {"", "key Right tap\nwait 20\nkey Right tap\nwait 60\n"}) {
+        LevelRun run("alpaca 0 1 0\nstart 0 0 0\ngrass 1 0 0\nwinblock 2 0 0\n");
+        ASSERT_TRUE(run.ok());
+        State s = run.Play(std::string("wait 2\n") + before);
+        EXPECT_EQ(s["won"].get<bool>(), *before != 0);
+        s = run.Play("key Escape tap\nwait 5\n");
+        EXPECT_EQ(s["scene"], "B0 - Menu");
+    }
 }
 
 TEST(KeyPlay, KeysAfterADeathUndoOrTryAgain) {
