@@ -7,8 +7,6 @@
 #include <atomic>
 #include <condition_variable>
 #include <cstddef>
-#include <deque>
-#include <functional>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -40,8 +38,8 @@ struct HintAnswer {
 HintAnswer SearchHint(const Board& fixed, const PlayState& state, size_t maxStates,
                       const std::atomic<bool>* cancel = nullptr, std::vector<Action>* path = nullptr);
 
-// Asks run on one worker thread, newest first: an ask replaces the one waiting and cancels the
-// search under way. The answer comes back through `Poll` on the asking thread.
+// Asks run on one worker thread, newest first: an ask replaces the one waiting (a search under
+// way runs to its end). The answer comes back through `Poll` on the asking thread.
 class HintService {
 public:
     static HintService& instance();
