@@ -17,6 +17,8 @@
 #include "app/run_command.h"
 #include "app/state_dump.h"
 #include "platform/audio.h"
+#include "platform/backend/screenshot.h"
+#include "platform/file_io.h"
 #include "platform/backend/renderer.h"
 #include "platform/backend/sdl_audio.h"
 #include "platform/backend/sdl_input.h"
@@ -49,16 +51,9 @@ extern "C" void OnStopSignal(int) { g_stop = 1; }
 
 bool WriteStateFile(engine::Engine& e, const std::string& path, std::ostream& err) {
     // Whole or not at all: someone may be waiting for the file to appear.
-    std::string tmp = path + ".tmp";
-    {
-        std::ofstream f(tmp, std::ios::binary | std::ios::trunc);
-        if (!f || !(f << DumpState(e).dump() << "\n")) {
-            err << "alpaca: " << path << ": cannot write the state\n";
-            return false;
-        }
-    }
-    if (std::rename(tmp.c_str(), path.c_str()) != 0) {
-        err << "alpaca: " << path << ": cannot write the state\n";
+    std::string why;
+    if (!engine::WriteOutputFile(path, DumpStateText(e) + "\n", why)) {
+        err << "alpaca: " << why << "; the state was not written\n";
         return false;
     }
     return true;
@@ -90,9 +85,11 @@ bool SaveWindow(SDL_Renderer* ren, engine::Renderer2D& renderer, engine::Engine&
                 std::ostream& err) {
     renderer.Draw(e);
     SDL_Surface* shot = SDL_CreateRGBSurfaceWithFormat(0, e.screenWidth, e.screenHeight, 32, SDL_PIXELFORMAT_ARGB8888);
-    bool ok = shot && SDL_RenderReadPixels(ren, nullptr, SDL_PIXELFORMAT_ARGB8888, shot->pixels, shot->pitch) == 0 &&
-              IMG_SavePNG(shot, path.c_str()) == 0;
-    if (!ok) err << "alpaca: " << path << ": cannot write the screenshot: " << SDL_GetError() << "\n";
+    std::string why;
+    bool ok = shot && SDL_RenderReadPixels(ren, nullptr, SDL_PIXELFORMAT_ARGB8888, shot->pixels, shot->pitch) == 0;
+    if (!ok) why = engine::Printable(path) + ": cannot write the screenshot: " + SDL_GetError();
+    ok = ok && engine::SavePngFile(shot, path, &why);
+    if (!ok) err << "alpaca: " << why << "\n";
     if (shot) SDL_FreeSurface(shot);
     return ok;
 }

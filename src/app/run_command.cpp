@@ -12,6 +12,7 @@
 #include "app/game.h"
 #include "app/state_dump.h"
 #include "platform/backend/screenshot.h"
+#include "platform/file_io.h"
 #include "platform/run_script.h"
 #include "platform/ui.h"
 
@@ -60,14 +61,9 @@ bool ParseFloat(const std::string& s, double& out) {
     return true;
 }
 
-bool ReadText(const std::string& path, std::string& out) {
-    if (path == "-") {
-        std::stringstream ss;
-        ss << std::cin.rdbuf();
-        out = ss.str();
-        return true;
-    }
-    return engine::ReadTextFile(path, out);
+bool ReadText(const std::string& path, std::string& out, std::string& error) {
+    if (path == "-") return engine::ReadInputStream(0, "<stdin>", out, error);
+    return engine::ReadInputFile(path, out, error);
 }
 
 // Removes the temporary data folder when the run ends.
@@ -259,8 +255,8 @@ int RunCommand(const std::vector<std::string>& args, std::ostream& out, std::ost
     std::vector<engine::ScriptCommand> script;
     if (!scriptPath.empty()) {
         std::string text, perr;
-        if (!ReadText(scriptPath, text)) {
-            err << "alpaca run: " << scriptPath << ": cannot read the script\n";
+        if (!ReadText(scriptPath, text, perr)) {
+            err << "alpaca run: " << perr << "\n";
             return 2;
         }
         if (!engine::ParseRunScript(text, scriptPath == "-" ? "<stdin>" : scriptPath, script, perr)) {
@@ -285,17 +281,22 @@ int RunCommand(const std::vector<std::string>& args, std::ostream& out, std::ost
     }
     engine::Engine& e = *game;
     ScriptPlayer player(e);
-    player.onDump = [&] { out << DumpState(e).dump() << "\n"; };
+    player.onDump = [&] { out << DumpStateText(e) << "\n"; };
     for (auto& c : script) player.Run(c);
     for (long long i = 0; i < frames; ++i) player.Frame();
 
-    std::string state = DumpState(e).dump();
+    std::string state = DumpStateText(e);
     if (dumpPath == "-") {
         out << state << "\n";
+        out.flush();
+        if (!out) {
+            err << "alpaca run: cannot write the state to standard output\n";
+            return 2;
+        }
     } else {
-        std::ofstream f(dumpPath, std::ios::binary);
-        if (!f || !(f << state << "\n")) {
-            err << "alpaca run: " << dumpPath << ": cannot write the state\n";
+        std::string why;
+        if (!engine::WriteOutputFile(dumpPath, state + "\n", why)) {
+            err << "alpaca run: " << why << "; the state was not written\n";
             return 2;
         }
     }

@@ -26,6 +26,7 @@
 #include "platform/backend/renderer.h"
 #include "platform/backend/screenshot.h"
 #include "platform/engine.h"
+#include "platform/file_io.h"
 #include "platform/render_model.h"
 #include "platform/ui.h"
 
@@ -413,8 +414,9 @@ bool SavePicturePng(const Picture& p, const std::string& path, std::string& erro
     // 0xRRGGBBAA words are SDL's RGBA8888.
     SDL_Surface* s = SDL_CreateRGBSurfaceWithFormatFrom(const_cast<uint32_t*>(p.pixels.data()), p.width, p.height, 32,
                                                         p.width * 4, SDL_PIXELFORMAT_RGBA8888);
-    bool ok = s && IMG_SavePNG(s, path.c_str()) == 0;
-    if (!ok) error = path + ": cannot write the picture: " + IMG_GetError();
+    std::string why;
+    bool ok = s && engine::SavePngFile(s, path, &why);
+    if (!ok) error = s ? why : path + ": cannot write the picture: " + SDL_GetError();
     if (s) SDL_FreeSurface(s);
     return ok;
 }
