@@ -20,7 +20,27 @@ const char* kUsage =
     "       alpaca solve ...           find the shortest solution of a board\n"
     "       alpaca levels [--check]    list and check the shipped levels\n"
     "       alpaca previews --out DIR  draw the level select previews as PNG files\n"
-    "       alpaca --help              this text\n";
+    "       alpaca --help              this text\n"
+    "Every command takes --content DIR: a copy of the game's content folder to use instead.\n";
+
+// `--content DIR` for the commands that take the content folder as it is: removed from args.
+// False (with the line printed) when it is given without a folder.
+bool TakeContentOption(const char* command, std::vector<std::string>& args, std::string& contentDir) {
+    contentDir = app::DefaultContentDir();
+    for (size_t i = 0; i < args.size(); ++i) {
+        if (args[i] != "--content") continue;
+        std::string why;
+        if (i + 1 >= args.size() || !app::CheckContentDir(args[i + 1], why)) {
+            std::cerr << "alpaca " << command << ": "
+                      << (i + 1 >= args.size() ? std::string("--content needs a folder") : why) << "\n";
+            return false;
+        }
+        contentDir = args[i + 1];
+        args.erase(args.begin() + static_cast<long>(i), args.begin() + static_cast<long>(i) + 2);
+        --i;
+    }
+    return true;
+}
 
 }  // namespace
 
@@ -42,15 +62,21 @@ int main(int argc, char** argv) {
     }
     if (!args.empty() && args[0] == "solve") {
         args.erase(args.begin());
-        return gridpuzzle::RunSolveCommand(args, app::DefaultContentDir(), std::cout, std::cerr);
+        std::string content;
+        if (!TakeContentOption("solve", args, content)) return 2;
+        return gridpuzzle::RunSolveCommand(args, content, std::cout, std::cerr);
     }
     if (!args.empty() && args[0] == "levels") {
         args.erase(args.begin());
-        return gridpuzzle::RunLevelsCommand(args, app::DefaultContentDir(), std::cout, std::cerr);
+        std::string content;
+        if (!TakeContentOption("levels", args, content)) return 2;
+        return gridpuzzle::RunLevelsCommand(args, content, std::cout, std::cerr);
     }
     if (!args.empty() && args[0] == "previews") {
         args.erase(args.begin());
-        return progress::RunPreviewsCommand(args, app::DefaultContentDir(), std::cout, std::cerr);
+        std::string content;
+        if (!TakeContentOption("previews", args, content)) return 2;
+        return progress::RunPreviewsCommand(args, content, std::cout, std::cerr);
     }
     if (args.empty() || args[0] == "play") {
         if (!args.empty()) args.erase(args.begin());

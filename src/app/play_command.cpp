@@ -29,13 +29,14 @@ namespace app {
 
 const char* kPlayUsage =
     "usage: alpaca [play] [--scene NAME | --board FILE [--level N]] [--size WxH] [--fullscreen]\n"
-    "                     [--data-dir DIR] [--state-file FILE] [--frames N] [--timing]\n"
+    "                     [--content DIR] [--data-dir DIR] [--state-file FILE] [--frames N] [--timing]\n"
     "                     [--screenshot FILE.png]\n"
     "Opens the game window. F11 switches full screen; closing the window ends the game.\n"
     "  --scene NAME        scene to start in (default \"Splash Screen\")\n"
     "  --board FILE        build level B<N> from a board file (see --level, default 5)\n"
     "  --size WxH          window size (default 540x960)\n"
     "  --fullscreen        start in full screen\n"
+    "  --content DIR       a content folder to use instead of the game's own\n"
     "  --data-dir DIR      folder of the stored settings (default ~/.local/share/alpaca)\n"
     "  --state-file FILE   write the game state as JSON there when the game ends\n"
     "  --frames N          close by itself after N frames\n"
@@ -146,6 +147,13 @@ int PlayCommand(const std::vector<std::string>& args, std::ostream& out, std::os
             fullscreen = true;
         } else if (a == "--timing") {
             timing = true;
+        } else if (a == "--content") {
+            if (!value(opt.contentDir)) return 2;
+            std::string why;
+            if (!CheckContentDir(opt.contentDir, why)) {
+                err << "alpaca: " << why << "\n";
+                return 2;
+            }
         } else if (a == "--data-dir") {
             if (!value(opt.dataDir)) return 2;
         } else if (a == "--state-file") {

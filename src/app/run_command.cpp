@@ -22,7 +22,7 @@ namespace fs = std::filesystem;
 
 const char* kRunUsage =
     "usage: alpaca run [--scene NAME | --board FILE [--level N]] [--script FILE|-] [--frames N]\n"
-    "                  [--dt SECONDS] [--screen WxH] [--data-dir DIR] [--seed N]\n"
+    "                  [--dt SECONDS] [--screen WxH] [--content DIR] [--data-dir DIR] [--seed N]\n"
     "                  [--dump FILE|-] [--screenshot FILE.png]\n"
     "Plays a scene without a window, frame by frame, from an input script, then prints the\n"
     "game state as one JSON object.\n"
@@ -32,6 +32,7 @@ const char* kRunUsage =
     "  --frames N          frames to run after the script (default 0)\n"
     "  --dt SECONDS        frame time (default 1/60)\n"
     "  --screen WxH        virtual screen size in pixels (default 1080x1920)\n"
+    "  --content DIR       a content folder to use instead of the game's own\n"
     "  --data-dir DIR      folder of the stored settings (default: a new empty temporary folder)\n"
     "  --seed N            random seed (default 1)\n"
     "  --dump FILE|-       where to write the final state (default standard output)\n"
@@ -223,6 +224,13 @@ int RunCommand(const std::vector<std::string>& args, std::ostream& out, std::ost
             if (!value(v)) return 2;
             if (!ParseScreenSize(v, opt.screenWidth, opt.screenHeight)) {
                 err << "alpaca run: --screen takes WxH, for example 1080x1920, not '" << v << "'\n";
+                return 2;
+            }
+        } else if (a == "--content") {
+            if (!value(opt.contentDir)) return 2;
+            std::string why;
+            if (!CheckContentDir(opt.contentDir, why)) {
+                err << "alpaca run: " << why << "\n";
                 return 2;
             }
         } else if (a == "--data-dir") {
