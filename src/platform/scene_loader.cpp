@@ -323,7 +323,14 @@ bool LoadObjects(const json& list, LoadContext& ctx, std::vector<std::unique_ptr
     if (!list.is_array()) return ctx.Fail("expected a list of objects");
     Loader loader{ctx, owned, 0, {}, 0};
     for (auto& o : list) {
-        GameObject* g = loader.Object(o, nullptr, "");
+        GameObject* g = nullptr;
+        try {
+            g = loader.Object(o, nullptr, "");
+        } catch (const json::exception& ex) {
+            // A value of a kind no reader checked for: a load error like any other.
+            std::string what = ex.what();
+            ctx.Fail("wrong kind of value: " + what.substr(what.find(']') + 1));
+        }
         if (!g) {
             owned.clear();
             roots.clear();
