@@ -174,9 +174,11 @@ bool WriteOutputFile(const std::string& path, const std::string& data, std::stri
     // Links are followed, so the file they point at is replaced and the link kept.
     std::string target = path;
     std::error_code ec;
-    if (fs::is_symlink(path, ec)) {
-        fs::path resolved = fs::weakly_canonical(path, ec);
-        if (!ec) target = resolved.string();
+    for (int hops = 0; hops < 16 && fs::is_symlink(target, ec); ++hops) {
+        fs::path next = fs::read_symlink(target, ec);
+        if (ec) break;
+        if (next.is_relative()) next = fs::path(target).parent_path() / next;
+        target = next.string();
     }
     struct stat st {};
     bool exists = ::stat(target.c_str(), &st) == 0;
