@@ -37,18 +37,20 @@ inline void CheckMessage(const std::string& error) {
     if (error.find('\n') != std::string::npos) Broken("message of more than one line: " + error);
 }
 
-// A folder of this process, made on first use and removed at exit.
+// A folder of this process, made on first use and removed at exit. Never freed, so that the
+// exit handler still finds the name after static objects are gone.
 inline const std::string& ScratchDir() {
-    static std::string dir = [] {
+    static const std::string* dir = [] {
         std::string tmpl = (fs::temp_directory_path() / "alpaca-fuzz-XXXXXX").string();
         if (!mkdtemp(tmpl.data())) Broken("cannot make a scratch folder");
+        auto* kept = new std::string(tmpl);
         std::atexit([] {
             std::error_code ec;
             fs::remove_all(ScratchDir(), ec);
         });
-        return tmpl;
+        return kept;
     }();
-    return dir;
+    return *dir;
 }
 
 inline void WriteFile(const std::string& path, const std::string& text) {

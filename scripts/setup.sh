@@ -64,7 +64,8 @@ case "$mode" in
         seconds="${1:-60}"
         install_missing "${build_packages[@]}" "${fuzz_packages[@]}"
         dir="$here/build-fuzz"
-        cmake -S "$here" -B "$dir" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_COMPILER=clang++ \
+        # -O1 with line tables: quick to build, and the stacks of a crash still name the lines.
+        cmake -S "$here" -B "$dir" -DCMAKE_BUILD_TYPE= -DCMAKE_CXX_FLAGS="-O1 -gline-tables-only" -DCMAKE_CXX_COMPILER=clang++ \
             -DALPACA_FUZZ=ON -DALPACA_TESTS=OFF -DALPACA_BENCH=OFF >/dev/null
         cmake --build "$dir" -j "$jobs" --target fuzz_board fuzz_script fuzz_settings fuzz_scene
         export SDL_AUDIODRIVER=dummy SDL_VIDEODRIVER=dummy
