@@ -9,8 +9,8 @@
 #include "app/play_command.h"
 #include "app/game.h"
 #include "app/run_command.h"
-#include "gridpuzzle/solve_command.h"
-#include "progress/level_preview.h"
+#include "app/solve_command.h"
+#include "app/level_pictures.h"
 
 namespace {
 
@@ -64,19 +64,19 @@ int main(int argc, char** argv) {
         args.erase(args.begin());
         std::string content;
         if (!TakeContentOption("solve", args, content)) return 2;
-        return gridpuzzle::RunSolveCommand(args, content, std::cout, std::cerr);
+        return app::RunSolveCommand(args, content, std::cout, std::cerr);
     }
     if (!args.empty() && args[0] == "levels") {
         args.erase(args.begin());
         std::string content;
         if (!TakeContentOption("levels", args, content)) return 2;
-        return gridpuzzle::RunLevelsCommand(args, content, std::cout, std::cerr);
+        return app::RunLevelsCommand(args, content, std::cout, std::cerr);
     }
     if (!args.empty() && args[0] == "previews") {
         args.erase(args.begin());
         std::string content;
         if (!TakeContentOption("previews", args, content)) return 2;
-        return progress::RunPreviewsCommand(args, content, std::cout, std::cerr);
+        return app::RunPreviewsCommand(args, content, std::cout, std::cerr);
     }
     if (args.empty() || args[0] == "play") {
         if (!args.empty()) args.erase(args.begin());
