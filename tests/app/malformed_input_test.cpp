@@ -62,7 +62,11 @@ protected:
     }
     // `alpaca run ARGS` with standard input from `stdinFrom` (a path), output captured.
     RunResult Run(const std::vector<std::string>& args, const std::string& stdinFrom = "/dev/null") {
-        std::string cmd = "SDL_AUDIODRIVER=dummy SDL_VIDEODRIVER=dummy timeout 120 " + Quote(ALPACA_BINARY) + " run";
+        return RunTool("run", args, stdinFrom);
+    }
+    RunResult RunTool(const std::string& command, const std::vector<std::string>& args,
+                      const std::string& stdinFrom = "/dev/null") {
+        std::string cmd = "SDL_AUDIODRIVER=dummy SDL_VIDEODRIVER=dummy timeout 120 " + Quote(ALPACA_BINARY) + " " + command;
         for (auto& a : args) cmd += " " + Quote(a);
         cmd += " <" + Quote(stdinFrom) + " >" + Quote((dir_ / "out.txt").string()) + " 2>" +
                Quote((dir_ / "err.txt").string());
@@ -286,6 +290,37 @@ TEST_F(MalformedInputTest, ArtDeclaredHugeIsDrawnAsEmptyWithALogLine) {
     for (auto& l : state["log"]) lines += l.get<std::string>().find("ui/btn_home.svg: larger than 8192x8192") != std::string::npos;
     EXPECT_EQ(lines, 1) << state["log"].dump();
     EXPECT_GT(fs::file_size(dir_ / "shot.png"), 1000u);
+}
+
+// A wrongly typed levels.json stops `run`, `levels --check` and `previews` alike with the
+// line naming the entry; a FIFO or a deep file in its place never blocks or overflows.
+TEST_F(MalformedInputTest, LevelListOfTheWrongShapeIsNamedByEveryCommand) {
+    struct Case {
+        const char* name;
+        std::string text;  // empty: a FIFO
+        std::vector<std::string> want;
+    } cases[] = {
+        {"a number where a level belongs", R"({"levels": [5]})", {"levels.json", "levels[0]", "expected an object"}},
+        {"a text as the level number", R"({"levels": [{"level": "one", "board": "boards/B1.board"}]})",
+         {"levels.json", "levels[0].level", "expected a level number"}},
+        {"a number as the title", R"({"levels": [{"level": 1, "title": 3, "board": "boards/B1.board"}]})",
+         {"levels.json", "levels[0].title", "expected a string"}},
+        {"nested past the limit", R"({"levels": )" + std::string(5000, '[') + std::string(5000, ']') + "}",
+         {"levels.json", "nested deeper than 200"}},
+        {"a FIFO", "", {"levels.json", "not a regular file"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        fs::path content = FreshContent();
+        fs::remove(content / "levels.json");
+        if (c.text.empty()) ASSERT_EQ(mkfifo((content / "levels.json").c_str(), 0600), 0);
+        else WriteFile(content / "levels.json", c.text);
+        ExpectOneLine(Run({"--content", content.string(), "--scene", "Test Scene"}), c.want);
+        ExpectOneLine(Run({"--content", content.string(), "--board", Board(), "--level", "1"}), c.want);
+        RunResult check = RunTool("levels", {"--content", content.string(), "--check"});
+        EXPECT_EQ(check.code, 2) << check.out << check.err;
+        for (const std::string& w : c.want) EXPECT_NE(check.err.find(w), std::string::npos) << w << " in: " << check.err;
+    }
 }
 
 // A best time of NaN or infinity and moves or a score no play can make read as no best at
