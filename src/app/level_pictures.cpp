@@ -16,6 +16,7 @@
 #include "platform/backend/renderer.h"
 #include "platform/backend/screenshot.h"
 #include "platform/engine.h"
+#include "platform/file_io.h"
 #include "platform/render_model.h"
 #include "platform/ui.h"
 #include "levels/level_catalogue.h"
@@ -268,7 +269,7 @@ int RunPreviewsCommand(const std::vector<std::string>& args, const std::string& 
     std::vector<int> levels;
     int w = progress::kPreviewWidth, h = progress::kPreviewHeight;
     auto bad = [&](const std::string& m) {
-        err << "alpaca previews: " << m << "\n";
+        err << "alpaca previews: " << engine::Printable(m, 1000) << "\n";
         return 2;
     };
     for (size_t i = 0; i < args.size(); ++i) {
@@ -312,7 +313,7 @@ int RunPreviewsCommand(const std::vector<std::string>& args, const std::string& 
         double ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count();
         if (ok && !SavePicturePng(pic, file, e)) ok = false, unwritten = true;
         if (!ok) {
-            err << "B" << n << ": " << e << "\n";
+            err << "B" << n << ": " << engine::Printable(e, 1000) << "\n";
             ++failed;
             continue;
         }

@@ -8,6 +8,7 @@
 
 #include "app/play_command.h"
 #include "app/game.h"
+#include "platform/file_io.h"
 #include "app/run_command.h"
 #include "app/solve_command.h"
 #include "app/level_pictures.h"
@@ -83,6 +84,6 @@ int main(int argc, char** argv) {
         return app::PlayCommand(args, std::cout, std::cerr);
     }
     if (args[0].rfind("--", 0) == 0) return app::PlayCommand(args, std::cout, std::cerr);  // `alpaca --scene X`
-    std::cerr << "alpaca: unknown command '" << args[0] << "'\n" << kUsage;
+    std::cerr << "alpaca: unknown command '" << engine::Printable(args[0]) << "'\n" << kUsage;
     return 2;
 }

@@ -1,5 +1,7 @@
 #include "app/options.h"
 
+#include "platform/file_io.h"
+
 #include <cerrno>
 #include <cstdlib>
 
@@ -108,7 +110,7 @@ int OptionParser::Parse(const std::vector<std::string>& args, std::ostream& out,
 }
 
 int OptionParser::Fail(std::ostream& err, const std::string& message) const {
-    err << command_ << ": " << message << "\n";
+    err << command_ << ": " << engine::Printable(message, 1000) << "\n";
     return 2;
 }
 

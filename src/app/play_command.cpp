@@ -13,6 +13,7 @@
 #include <fstream>
 #include <limits>
 #include <memory>
+#include <sstream>
 
 #include "app/game.h"
 #include "app/options.h"
@@ -167,7 +168,7 @@ int PlayCommand(const std::vector<std::string>& args, std::ostream& out, std::os
     std::string error;
     auto game = Game::Create(opt, error);
     if (!game) {
-        err << "alpaca: " << error << "\n";
+        err << "alpaca: " << engine::Printable(error, 1000) << "\n";
         return 2;
     }
     engine::Engine& e = game->engine();
@@ -208,6 +209,7 @@ int PlayCommand(const std::vector<std::string>& args, std::ostream& out, std::os
     std::vector<double> work;  // ms per frame, with --timing
     double firstFrameMs = 0;
     Clock::time_point lastStateWrite{};
+    bool stateFileFailing = false;
     while (running && !g_stop) {
         // Releases held back from the last frame go first, in their order.
         bool holding = false;
@@ -245,7 +247,9 @@ int PlayCommand(const std::vector<std::string>& args, std::ostream& out, std::os
         if (timing) work.push_back(std::chrono::duration<double, std::milli>(Clock::now() - workStart).count());
         // Whoever watches the game (a test, a tool) reads how far it got without stopping it.
         if (!stateFile.empty() && Clock::now() - lastStateWrite >= std::chrono::milliseconds(100)) {
-            WriteStateFile(e, stateFile, err);
+            // A failing write is said once, not ten times a second; the last write says it again.
+            std::ostringstream quiet;
+            stateFileFailing = !WriteStateFile(e, stateFile, stateFileFailing ? quiet : err);
             lastStateWrite = Clock::now();
         }
         SDL_RenderPresent(w.ren);

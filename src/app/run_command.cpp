@@ -164,11 +164,11 @@ int RunCommand(const std::vector<std::string>& args, std::ostream& out, std::ost
     if (!scriptPath.empty()) {
         std::string text, perr;
         if (!ReadText(scriptPath, text, perr)) {
-            err << "alpaca run: " << perr << "\n";
+            err << "alpaca run: " << engine::Printable(perr, 1000) << "\n";
             return 2;
         }
         if (!engine::ParseRunScript(text, scriptPath == "-" ? "<stdin>" : scriptPath, script, perr)) {
-            err << "alpaca run: " << perr << "\n";
+            err << "alpaca run: " << engine::Printable(perr, 1000) << "\n";
             return 2;
         }
     }
@@ -184,7 +184,7 @@ int RunCommand(const std::vector<std::string>& args, std::ostream& out, std::ost
     std::string error;
     auto game = Game::Create(opt, error);
     if (!game) {
-        err << "alpaca run: " << error << "\n";
+        err << "alpaca run: " << engine::Printable(error, 1000) << "\n";
         return 2;
     }
     engine::Engine& e = game->engine();
@@ -211,7 +211,7 @@ int RunCommand(const std::vector<std::string>& args, std::ostream& out, std::ost
     if (!screenshot.empty()) {
         std::string serr;
         if (!engine::WriteScreenshot(e, screenshot, &serr)) {
-            err << "alpaca run: " << serr << "\n";
+            err << "alpaca run: " << engine::Printable(serr, 1000) << "\n";
             return 2;
         }
     }

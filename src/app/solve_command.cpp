@@ -50,18 +50,18 @@ int RunSolveCommand(const std::vector<std::string>& args, const std::string& con
     for (size_t i = 0; i < args.size(); ++i) {
         const std::string& a = args[i];
         if (a != "--board" && a != "--level" && a != "--max-states") {
-            err << "solve: unknown argument '" << a << "'\n";
+            err << "solve: unknown argument '" << engine::Printable(a) << "'\n";
             return 2;
         }
         if (i + 1 >= args.size()) {
-            err << "solve: " << a << " needs a value\n";
+            err << "solve: " << engine::Printable(a) << " needs a value\n";
             return 2;
         }
         const std::string& v = args[++i];
         if (a == "--board") {
             boardPath = v;
         } else if (!ParseCount(v, a == "--level" ? level : maxStates) || (a == "--level" ? level < 1 : maxStates < 1)) {
-            err << "solve: bad value '" << v << "' for " << a << "\n";
+            err << "solve: bad value '" << engine::Printable(v) << "' for " << a << "\n";
             return 2;
         }
     }
@@ -78,7 +78,7 @@ int RunSolveCommand(const std::vector<std::string>& args, const std::string& con
         return 2;
     }
     if (!board.hasAlpaca) {
-        err << boardPath << ": no alpaca line\n";
+        err << engine::Printable(boardPath) << ": no alpaca line\n";
         return 2;
     }
     SolveResult r = Solve(board, static_cast<size_t>(maxStates));
@@ -105,12 +105,12 @@ int RunLevelsCommand(const std::vector<std::string>& args, const std::string& co
             check = true;
         } else if (args[i] == "--max-states" && i + 1 < args.size()) {
             if (!ParseCount(args[i + 1], maxStates) || maxStates < 1) {
-                err << "levels: bad value '" << args[i + 1] << "' for --max-states\n";
+                err << "levels: bad value '" << engine::Printable(args[i + 1]) << "' for --max-states\n";
                 return 2;
             }
             ++i;
         } else {
-            err << "levels: unknown argument '" << args[i] << "'\n";
+            err << "levels: unknown argument '" << engine::Printable(args[i]) << "'\n";
             return 2;
         }
     }

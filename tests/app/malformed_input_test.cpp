@@ -215,6 +215,9 @@ TEST_F(MalformedInputTest, EveryReaderAnswersWithOneLine) {
              return std::vector<std::string>{"--content", c.string(), "--scene", "Test Scene"};
          },
          {"sprites.json", ".pivot", "expected [x, y]"}},
+        {"scene name with terminal control bytes",
+         [&](const fs::path&) { return std::vector<std::string>{"--scene", "\x1b]0;owned\x07"}; },
+         {"unknown scene", "\\x1b]0;owned\\x07"}},
         {"content folder that is not one", [&](const fs::path&) { return std::vector<std::string>{"--content", dir_.string()}; },
          {"--content", "not a content folder"}},
         {"state written to a full disk",
