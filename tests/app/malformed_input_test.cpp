@@ -218,6 +218,14 @@ TEST_F(MalformedInputTest, EveryReaderAnswersWithOneLine) {
         {"scene name with terminal control bytes",
          [&](const fs::path&) { return std::vector<std::string>{"--scene", "\x1b]0;owned\x07"}; },
          {"unknown scene", "\\x1b]0;owned\\x07"}},
+        {"sound recipe with a text for its length",
+         [&](const fs::path& c) {
+             json r = json::parse(ReadFile(c / "sound/jump.json"));
+             r["length"] = "long";
+             WriteFile(c / "sound/jump.json", r.dump());
+             return std::vector<std::string>{"--content", c.string(), "--board", Board()};
+         },
+         {"unknown sound 'jump'", "\"length\" must be a number"}},
         {"content folder that is not one", [&](const fs::path&) { return std::vector<std::string>{"--content", dir_.string()}; },
          {"--content", "not a content folder"}},
         {"state written to a full disk",
@@ -293,6 +301,23 @@ TEST_F(MalformedInputTest, ArtDeclaredHugeIsDrawnAsEmptyWithALogLine) {
     for (auto& l : state["log"]) lines += l.get<std::string>().find("ui/btn_home.svg: larger than 8192x8192") != std::string::npos;
     EXPECT_EQ(lines, 1) << state["log"].dump();
     EXPECT_GT(fs::file_size(dir_ / "shot.png"), 1000u);
+}
+
+// An animation controller with values of the wrong kind: the level still plays, without that
+// animation, and the log names the file.
+TEST_F(MalformedInputTest, AnimationOfTheWrongShapeIsLoggedAndTheLevelPlays) {
+    fs::path c = FreshContent();
+    json a = json::parse(ReadFile(c / "animations/alpaca.json"));
+    a["parameters"]["countdown"] = {{"type", 5}};
+    WriteFile(c / "animations/alpaca.json", a.dump());
+    std::string solution = std::string(ALPACA_SOURCE_DIR) + "/content/solutions/B1.script";
+    RunResult r = Run({"--content", c.string(), "--board", Board(), "--level", "1", "--script", solution, "--frames", "60"});
+    ASSERT_EQ(r.code, 0) << r.err;
+    json state = json::parse(r.out);
+    EXPECT_EQ(state["won"], true);
+    int lines = 0;
+    for (auto& l : state["log"]) lines += l.get<std::string>().find("animations/alpaca.json: wrong kind of value") != std::string::npos;
+    EXPECT_EQ(lines, 1) << state["log"].dump();
 }
 
 // A wrongly typed levels.json stops `run`, `levels --check` and `previews` alike with the
