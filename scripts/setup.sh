@@ -5,6 +5,7 @@
 #   bash scripts/setup.sh play [alpaca options]   build and open the game window
 #   bash scripts/setup.sh test                   build and pass the test suite
 #   bash scripts/setup.sh test --sanitize        the same, built with ASan + UBSan
+#   bash scripts/setup.sh fuzz [SECONDS]         each libFuzzer program for SECONDS (default 60)
 set -euo pipefail
 
 mode="${1:-play}"
@@ -16,6 +17,7 @@ build_packages=(build-essential cmake pkg-config libsdl2-dev librecast-dev libsd
                 libsdl2-mixer-dev nlohmann-json3-dev libgtest-dev libbenchmark-dev fonts-comfortaa
                 fonts-dejavu-core)
 test_packages=(xvfb xdotool)
+fuzz_packages=(clang)
 
 install_missing() {
     local missing=()
@@ -55,8 +57,34 @@ case "$mode" in
         export SDL_AUDIODRIVER=dummy
         (cd "$dir" && ctest --output-on-failure -j "$jobs" --timeout 600)
         ;;
+    fuzz)
+        # The readers of boards, scripts, settings and scenes under libFuzzer, ASan and UBSan.
+        # Each starts from its seeds in tests/fuzz/<name>/ and keeps what it finds in
+        # build-fuzz/corpus/<name>/; a crash leaves its input in build-fuzz/ and fails.
+        seconds="${1:-60}"
+        install_missing "${build_packages[@]}" "${fuzz_packages[@]}"
+        dir="$here/build-fuzz"
+        # -O1 with line tables: quick to build, and the stacks of a crash still name the lines.
+        cmake -S "$here" -B "$dir" -DCMAKE_BUILD_TYPE= -DCMAKE_CXX_FLAGS="-O1 -gline-tables-only" -DCMAKE_CXX_COMPILER=clang++ \
+            -DALPACA_FUZZ=ON -DALPACA_TESTS=OFF -DALPACA_BENCH=OFF >/dev/null
+        cmake --build "$dir" -j "$jobs" --target fuzz_board fuzz_script fuzz_settings fuzz_scene
+        export SDL_AUDIODRIVER=dummy SDL_VIDEODRIVER=dummy
+        export ASAN_OPTIONS=detect_leaks=0:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
+        for t in board script settings scene; do
+            mkdir -p "$dir/corpus/$t"
+            echo "fuzz: $t for ${seconds}s"
+            (cd "$dir" && "./fuzz_$t" -max_total_time="$seconds" -timeout=20 -rss_limit_mb=2048 \
+                -max_len=65536 -print_final_stats=1 "corpus/$t" "$here/tests/fuzz/$t" 2>"fuzz_$t.log") || {
+                tail -n 40 "$dir/fuzz_$t.log" >&2
+                echo "fuzz: $t failed; its input is in $dir (crash-*, timeout-*, oom-*)" >&2
+                exit 1
+            }
+            grep -E "stat::number_of_executed_units|stat::peak_rss_mb" "$dir/fuzz_$t.log" | tr '\n' ' '
+            echo
+        done
+        ;;
     *)
-        echo "usage: bash scripts/setup.sh play|test [--sanitize]" >&2
+        echo "usage: bash scripts/setup.sh play|test [--sanitize]|fuzz [SECONDS]" >&2
         exit 2
         ;;
 esac

@@ -9,6 +9,7 @@
 #include "app/registry.h"
 #include "directcontrol/direct_level.h"
 #include "gridpuzzle/level_shell.h"
+#include "platform/file_io.h"
 #include "platform/services.h"
 #include "progress/player_settings.h"
 
@@ -30,6 +31,19 @@ std::string DefaultContentDir() {
     if (fs::exists(fs::path(ALPACA_SOURCE_DIR) / "content/scenes/index.json")) return std::string(ALPACA_SOURCE_DIR) + "/content";
 #endif
     return "content";
+}
+
+bool CheckContentDir(const std::string& dir, std::string& why) {
+    std::error_code ec;
+    if (!fs::is_directory(dir, ec)) {
+        why = "--content: '" + engine::Printable(dir) + "' is not a folder";
+        return false;
+    }
+    if (!fs::exists(fs::path(dir) / "scenes/index.json", ec)) {
+        why = "--content: '" + engine::Printable(dir) + "' holds no scenes/index.json, not a content folder";
+        return false;
+    }
+    return true;
 }
 
 std::unique_ptr<engine::Engine> CreateGame(const GameOptions& opt, std::string& error) {

@@ -16,6 +16,7 @@
 #include "platform/backend/renderer.h"
 #include "platform/backend/screenshot.h"
 #include "platform/engine.h"
+#include "platform/file_io.h"
 #include "platform/render_model.h"
 #include "platform/ui.h"
 #include "levels/level_catalogue.h"
@@ -235,8 +236,9 @@ bool SavePicturePng(const Picture& p, const std::string& path, std::string& erro
     // 0xRRGGBBAA words are SDL's RGBA8888.
     SDL_Surface* s = SDL_CreateRGBSurfaceWithFormatFrom(const_cast<uint32_t*>(p.pixels.data()), p.width, p.height, 32,
                                                         p.width * 4, SDL_PIXELFORMAT_RGBA8888);
-    bool ok = s && IMG_SavePNG(s, path.c_str()) == 0;
-    if (!ok) error = path + ": cannot write the picture: " + IMG_GetError();
+    std::string why;
+    bool ok = s && engine::SavePngFile(s, path, &why);
+    if (!ok) error = s ? why : path + ": cannot write the picture: " + SDL_GetError();
     if (s) SDL_FreeSurface(s);
     return ok;
 }
@@ -269,7 +271,7 @@ int RunPreviewsCommand(const std::vector<std::string>& args, const std::string& 
     std::vector<int> levels;
     int w = progress::kPreviewWidth, h = progress::kPreviewHeight;
     auto bad = [&](const std::string& m) {
-        err << "alpaca previews: " << m << "\n";
+        err << "alpaca previews: " << engine::Printable(m, 1000) << "\n";
         return 2;
     };
     for (size_t i = 0; i < args.size(); ++i) {
@@ -301,6 +303,7 @@ int RunPreviewsCommand(const std::vector<std::string>& args, const std::string& 
     std::error_code ec;
     fs::create_directories(outDir, ec);
     int failed = 0;
+    bool unwritten = false;  // a picture that could not be written: exit 2, as for any output file
     for (int n : levels) {
         auto t0 = std::chrono::steady_clock::now();
         Picture pic;
@@ -310,15 +313,15 @@ int RunPreviewsCommand(const std::vector<std::string>& args, const std::string& 
         if (!ok) e = "no board for this level";
         ok = ok && RenderLevelPreview(contentDir, n, w, h, pic, e);
         double ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count();
-        ok = ok && SavePicturePng(pic, file, e);
+        if (ok && !SavePicturePng(pic, file, e)) ok = false, unwritten = true;
         if (!ok) {
-            err << "B" << n << ": " << e << "\n";
+            err << "B" << n << ": " << engine::Printable(e, 1000) << "\n";
             ++failed;
             continue;
         }
         out << "B" << n << "  " << w << "x" << h << "  " << static_cast<int>(std::lround(ms)) << " ms  " << file << "\n";
     }
-    return failed ? 1 : 0;
+    return unwritten ? 2 : failed ? 1 : 0;
 }
 
 }  // namespace app

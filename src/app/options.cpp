@@ -1,5 +1,7 @@
 #include "app/options.h"
 
+#include "platform/file_io.h"
+
 #include <cerrno>
 #include <cstdlib>
 
@@ -108,7 +110,7 @@ int OptionParser::Parse(const std::vector<std::string>& args, std::ostream& out,
 }
 
 int OptionParser::Fail(std::ostream& err, const std::string& message) const {
-    err << command_ << ": " << message << "\n";
+    err << command_ << ": " << engine::Printable(message, 1000) << "\n";
     return 2;
 }
 
@@ -120,6 +122,7 @@ void GameChoice::AddTo(OptionParser& p) {
     p.Text("--data-dir", opt_.dataDir);
     p.Text("--store", store_);
     p.Text("--mode", mode_, &haveMode_);
+    p.Text("--content", opt_.contentDir);
 }
 
 int GameChoice::Check(const OptionParser& p, std::ostream& err) const {
@@ -132,6 +135,8 @@ int GameChoice::Check(const OptionParser& p, std::ostream& err) const {
         if (mode_ != "tap" && mode_ != "direct") return p.Fail(err, "--mode takes tap or direct, not '" + mode_ + "'");
         opt_.mode = mode_;
     }
+    std::string why;
+    if (!opt_.contentDir.empty() && !CheckContentDir(opt_.contentDir, why)) return p.Fail(err, why);
     return 0;
 }
 

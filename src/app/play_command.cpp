@@ -13,12 +13,15 @@
 #include <fstream>
 #include <limits>
 #include <memory>
+#include <sstream>
 
 #include "app/game.h"
 #include "app/options.h"
 #include "app/run_command.h"
 #include "app/state_dump.h"
 #include "platform/audio.h"
+#include "platform/backend/screenshot.h"
+#include "platform/file_io.h"
 #include "platform/backend/renderer.h"
 #include "platform/backend/sdl_audio.h"
 #include "platform/backend/sdl_input.h"
@@ -29,7 +32,7 @@ namespace app {
 
 const char* kPlayUsage =
     "usage: alpaca [play] [--scene NAME | --board FILE [--level N]] [--size WxH] [--fullscreen]\n"
-    "                     [--data-dir DIR] [--state-file FILE] [--frames N] [--timing]\n"
+    "                     [--content DIR] [--data-dir DIR] [--state-file FILE] [--frames N] [--timing]\n"
     "                     [--screenshot FILE.png] [--store ok|decline|offline]\n"
     "                     [--mode tap|direct]\n"
     "Opens the game window. F11 switches full screen; closing the window ends the game.\n"
@@ -37,6 +40,7 @@ const char* kPlayUsage =
     "  --board FILE        build level B<N> from a board file (see --level, default 5)\n"
     "  --size WxH          window size (default 540x960)\n"
     "  --fullscreen        start in full screen\n"
+    "  --content DIR       a content folder to use instead of the game's own\n"
     "  --data-dir DIR      folder of the stored settings (default ~/.local/share/alpaca)\n"
     "  --state-file FILE   keep the game state as JSON there: about ten times a second while\n"
     "                      the game runs, and when it ends\n"
@@ -55,16 +59,9 @@ extern "C" void OnStopSignal(int) { g_stop = 1; }
 
 bool WriteStateFile(engine::Engine& e, const std::string& path, std::ostream& err) {
     // Whole or not at all: someone may be waiting for the file to appear.
-    std::string tmp = path + ".tmp";
-    {
-        std::ofstream f(tmp, std::ios::binary | std::ios::trunc);
-        if (!f || !(f << DumpState(e).dump() << "\n")) {
-            err << "alpaca: " << path << ": cannot write the state\n";
-            return false;
-        }
-    }
-    if (std::rename(tmp.c_str(), path.c_str()) != 0) {
-        err << "alpaca: " << path << ": cannot write the state\n";
+    std::string why;
+    if (!engine::WriteOutputFile(path, DumpStateText(e) + "\n", why)) {
+        err << "alpaca: " << why << "; the state was not written\n";
         return false;
     }
     return true;
@@ -96,9 +93,11 @@ bool SaveWindow(SDL_Renderer* ren, engine::Renderer2D& renderer, engine::Engine&
                 std::ostream& err) {
     renderer.Draw(e);
     SDL_Surface* shot = SDL_CreateRGBSurfaceWithFormat(0, e.screenWidth, e.screenHeight, 32, SDL_PIXELFORMAT_ARGB8888);
-    bool ok = shot && SDL_RenderReadPixels(ren, nullptr, SDL_PIXELFORMAT_ARGB8888, shot->pixels, shot->pitch) == 0 &&
-              IMG_SavePNG(shot, path.c_str()) == 0;
-    if (!ok) err << "alpaca: " << path << ": cannot write the screenshot: " << SDL_GetError() << "\n";
+    std::string why;
+    bool ok = shot && SDL_RenderReadPixels(ren, nullptr, SDL_PIXELFORMAT_ARGB8888, shot->pixels, shot->pitch) == 0;
+    if (!ok) why = engine::Printable(path) + ": cannot write the screenshot: " + SDL_GetError();
+    ok = ok && engine::SavePngFile(shot, path, &why);
+    if (!ok) err << "alpaca: " << why << "\n";
     if (shot) SDL_FreeSurface(shot);
     return ok;
 }
@@ -183,7 +182,7 @@ int PlayCommand(const std::vector<std::string>& args, std::ostream& out, std::os
     std::string error;
     auto game = Game::Create(opt, error);
     if (!game) {
-        err << "alpaca: " << error << "\n";
+        err << "alpaca: " << engine::Printable(error, 1000) << "\n";
         return 2;
     }
     engine::Engine& e = game->engine();
@@ -224,6 +223,7 @@ int PlayCommand(const std::vector<std::string>& args, std::ostream& out, std::os
     std::vector<double> work;  // ms per frame, with --timing
     double firstFrameMs = 0;
     Clock::time_point lastStateWrite{};
+    bool stateFileFailing = false;
     while (running && !g_stop) {
         // Releases held back from the last frame go first, in their order.
         bool holding = false;
@@ -261,7 +261,9 @@ int PlayCommand(const std::vector<std::string>& args, std::ostream& out, std::os
         if (timing) work.push_back(std::chrono::duration<double, std::milli>(Clock::now() - workStart).count());
         // Whoever watches the game (a test, a tool) reads how far it got without stopping it.
         if (!stateFile.empty() && Clock::now() - lastStateWrite >= std::chrono::milliseconds(100)) {
-            WriteStateFile(e, stateFile, err);
+            // A failing write is said once, not ten times a second; the last write says it again.
+            std::ostringstream quiet;
+            stateFileFailing = !WriteStateFile(e, stateFile, stateFileFailing ? quiet : err);
             lastStateWrite = Clock::now();
         }
         SDL_RenderPresent(w.ren);

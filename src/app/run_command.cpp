@@ -13,6 +13,7 @@
 #include "app/state_dump.h"
 #include "gridpuzzle/hint_search.h"
 #include "platform/backend/screenshot.h"
+#include "platform/file_io.h"
 #include "platform/run_script.h"
 #include "platform/ui.h"
 
@@ -22,7 +23,7 @@ namespace fs = std::filesystem;
 
 const char* kRunUsage =
     "usage: alpaca run [--scene NAME | --board FILE [--level N]] [--script FILE|-] [--frames N]\n"
-    "                  [--dt SECONDS] [--screen WxH] [--data-dir DIR] [--seed N]\n"
+    "                  [--dt SECONDS] [--screen WxH] [--content DIR] [--data-dir DIR] [--seed N]\n"
     "                  [--dump FILE|-] [--screenshot FILE.png] [--store ok|decline|offline]\n"
     "                  [--mode tap|direct]\n"
     "Plays a scene without a window, frame by frame, from an input script, then prints the\n"
@@ -33,6 +34,7 @@ const char* kRunUsage =
     "  --frames N          frames to run after the script (default 0)\n"
     "  --dt SECONDS        frame time (default 1/60)\n"
     "  --screen WxH        virtual screen size in pixels (default 1080x1920)\n"
+    "  --content DIR       a content folder to use instead of the game's own\n"
     "  --data-dir DIR      folder of the stored settings (default: a new empty temporary folder)\n"
     "  --seed N            random seed (default 1)\n"
     "  --dump FILE|-       where to write the final state (default standard output)\n"
@@ -46,14 +48,9 @@ const char* kRunUsage =
 
 namespace {
 
-bool ReadText(const std::string& path, std::string& out) {
-    if (path == "-") {
-        std::stringstream ss;
-        ss << std::cin.rdbuf();
-        out = ss.str();
-        return true;
-    }
-    return engine::ReadTextFile(path, out);
+bool ReadText(const std::string& path, std::string& out, std::string& error) {
+    if (path == "-") return engine::ReadInputStream(0, "<stdin>", out, error);
+    return engine::ReadInputFile(path, out, error);
 }
 
 // Removes the temporary data folder when the run ends.
@@ -184,12 +181,12 @@ int RunCommand(const std::vector<std::string>& args, std::ostream& out, std::ost
     std::vector<engine::ScriptCommand> script;
     if (!scriptPath.empty()) {
         std::string text, perr;
-        if (!ReadText(scriptPath, text)) {
-            err << "alpaca run: " << scriptPath << ": cannot read the script\n";
+        if (!ReadText(scriptPath, text, perr)) {
+            err << "alpaca run: " << engine::Printable(perr, 1000) << "\n";
             return 2;
         }
         if (!engine::ParseRunScript(text, scriptPath == "-" ? "<stdin>" : scriptPath, script, perr)) {
-            err << "alpaca run: " << perr << "\n";
+            err << "alpaca run: " << engine::Printable(perr, 1000) << "\n";
             return 2;
         }
     }
@@ -205,31 +202,36 @@ int RunCommand(const std::vector<std::string>& args, std::ostream& out, std::ost
     std::string error;
     auto game = Game::Create(opt, error);
     if (!game) {
-        err << "alpaca run: " << error << "\n";
+        err << "alpaca run: " << engine::Printable(error, 1000) << "\n";
         return 2;
     }
     engine::Engine& e = game->engine();
     // Scripted time is not real time: a hint asked in a frame is answered in that frame.
     gridpuzzle::HintService::SetWaitForAnswers(true);
     ScriptPlayer player(*game);
-    player.onDump = [&] { out << DumpState(e).dump() << "\n"; };
+    player.onDump = [&] { out << DumpStateText(e) << "\n"; };
     for (auto& c : script) player.Run(c);
     for (long long i = 0; i < frames; ++i) player.Frame();
 
-    std::string state = DumpState(e).dump();
+    std::string state = DumpStateText(e);
     if (dumpPath == "-") {
         out << state << "\n";
+        out.flush();
+        if (!out) {
+            err << "alpaca run: cannot write the state to standard output\n";
+            return 2;
+        }
     } else {
-        std::ofstream f(dumpPath, std::ios::binary);
-        if (!f || !(f << state << "\n")) {
-            err << "alpaca run: " << dumpPath << ": cannot write the state\n";
+        std::string why;
+        if (!engine::WriteOutputFile(dumpPath, state + "\n", why)) {
+            err << "alpaca run: " << why << "; the state was not written\n";
             return 2;
         }
     }
     if (!screenshot.empty()) {
         std::string serr;
         if (!engine::WriteScreenshot(e, screenshot, &serr)) {
-            err << "alpaca run: " << serr << "\n";
+            err << "alpaca run: " << engine::Printable(serr, 1000) << "\n";
             return 2;
         }
     }

@@ -12,6 +12,7 @@
 #include "gridpuzzle/board_file.h"
 #include "gridpuzzle/solver.h"
 #include "levels/level_catalogue.h"
+#include "platform/file_io.h"
 
 namespace app {
 
@@ -28,12 +29,8 @@ bool ParseCount(const std::string& s, long long& v) {
 }
 
 bool ReadFile(const std::string& path, std::string& text) {
-    std::ifstream f(path, std::ios::binary);
-    if (!f) return false;
-    std::ostringstream s;
-    s << f.rdbuf();
-    text = s.str();
-    return !f.bad();
+    std::string error;
+    return engine::ReadInputFile(path, text, error);
 }
 
 std::string BoardPathForLevel(const std::string& contentDir, long long level) {
@@ -60,11 +57,11 @@ int RunSolveCommand(const std::vector<std::string>& args, const std::string& con
             continue;
         }
         if (a != "--board" && a != "--level" && a != "--max-states" && a != "--max-memory") {
-            err << "solve: unknown argument '" << a << "'\n";
+            err << "solve: unknown argument '" << engine::Printable(a) << "'\n";
             return 2;
         }
         if (i + 1 >= args.size()) {
-            err << "solve: " << a << " needs a value\n";
+            err << "solve: " << engine::Printable(a) << " needs a value\n";
             return 2;
         }
         const std::string& v = args[++i];
@@ -72,7 +69,7 @@ int RunSolveCommand(const std::vector<std::string>& args, const std::string& con
         if (a == "--board") {
             boardPath = v;
         } else if (!ParseCount(v, target) || target < 1) {
-            err << "solve: bad value '" << v << "' for " << a << "\n";
+            err << "solve: bad value '" << engine::Printable(v) << "' for " << a << "\n";
             return 2;
         }
     }
@@ -89,7 +86,7 @@ int RunSolveCommand(const std::vector<std::string>& args, const std::string& con
         return 2;
     }
     if (!board.hasAlpaca) {
-        err << boardPath << ": no alpaca line\n";
+        err << engine::Printable(boardPath) << ": no alpaca line\n";
         return 2;
     }
     SolveOptions options;
@@ -130,12 +127,12 @@ int RunLevelsCommand(const std::vector<std::string>& args, const std::string& co
             check = true;
         } else if (args[i] == "--max-states" && i + 1 < args.size()) {
             if (!ParseCount(args[i + 1], maxStates) || maxStates < 1) {
-                err << "levels: bad value '" << args[i + 1] << "' for --max-states\n";
+                err << "levels: bad value '" << engine::Printable(args[i + 1]) << "' for --max-states\n";
                 return 2;
             }
             ++i;
         } else {
-            err << "levels: unknown argument '" << args[i] << "'\n";
+            err << "levels: unknown argument '" << engine::Printable(args[i]) << "'\n";
             return 2;
         }
     }

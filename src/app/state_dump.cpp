@@ -27,4 +27,8 @@ nlohmann::ordered_json DumpState(engine::Engine& e) {
     return j;
 }
 
+std::string DumpStateText(engine::Engine& e) {
+    return DumpState(e).dump(-1, ' ', false, nlohmann::ordered_json::error_handler_t::replace);
+}
+
 }  // namespace app

@@ -5,6 +5,8 @@
 #include <fstream>
 #include <sstream>
 
+#include "platform/file_io.h"
+
 namespace gridpuzzle {
 namespace {
 
@@ -45,7 +47,7 @@ bool ParseBoard(const std::string& text, const std::string& fileName, Board& out
     std::istringstream in(text);
     std::string line;
     for (int lineNo = 1; std::getline(in, line); ++lineNo) {
-        auto where = [&] { return fileName + ":" + std::to_string(lineNo) + ": "; };
+        auto where = [&] { return engine::Printable(fileName) + ":" + std::to_string(lineNo) + ": "; };
         if (size_t hash = line.find('#'); hash != std::string::npos) line.erase(hash);
         if (!line.empty() && line.back() == '\r') line.pop_back();
         std::vector<std::string> f = SplitFields(line);
@@ -57,7 +59,7 @@ bool ParseBoard(const std::string& text, const std::string& fileName, Board& out
         float xyz[3];
         for (int k = 0; k < 3; ++k) {
             if (!ParseNumber(f[k + 1], xyz[k])) {
-                error = where() + "bad number '" + f[k + 1] + "', expected 'NAME X Y Z'";
+                error = where() + "bad number '" + engine::Printable(f[k + 1]) + "', expected 'NAME X Y Z'";
                 return false;
             }
         }
@@ -71,6 +73,10 @@ bool ParseBoard(const std::string& text, const std::string& fileName, Board& out
             board.hasAlpaca = true;
             alpacaLine = lineNo;
         } else {
+            if (board.blocks.size() >= kMaxBoardBlocks) {
+                error = where() + "more than " + std::to_string(kMaxBoardBlocks) + " blocks";
+                return false;
+            }
             board.blocks.push_back({f[0], pos});
         }
     }
@@ -79,18 +85,13 @@ bool ParseBoard(const std::string& text, const std::string& fileName, Board& out
 }
 
 bool LoadBoardFile(const std::string& path, Board& out, std::string& error) {
-    std::ifstream file(path, std::ios::binary);
-    if (!file) {
-        error = path + ": cannot open board file";
+    std::string text;
+    if (!engine::ReadInputFile(path, text, error, kMaxBoardFileBytes)) {
+        // A missing board says so as it always did; the rest names what is wrong.
+        if (error == engine::Printable(path) + ": no such file") error = engine::Printable(path) + ": cannot open board file";
         return false;
     }
-    std::ostringstream text;
-    text << file.rdbuf();
-    if (file.bad()) {
-        error = path + ": cannot read board file";
-        return false;
-    }
-    return ParseBoard(text.str(), path, out, error);
+    return ParseBoard(text, path, out, error);
 }
 
 }  // namespace gridpuzzle

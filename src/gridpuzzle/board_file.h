@@ -20,6 +20,10 @@ struct Board {
     std::vector<BoardEntry> blocks;  // in file order; a later block in the same cell wins
 };
 
+// A board is a puzzle of some dozens of blocks; these bound a broken or hostile file.
+constexpr size_t kMaxBoardFileBytes = 1u << 20;
+constexpr size_t kMaxBoardBlocks = 10000;
+
 // Errors are one line: "<fileName>:<line>: <what>". `out` is left untouched on failure.
 bool ParseBoard(const std::string& text, const std::string& fileName, Board& out, std::string& error);
 bool LoadBoardFile(const std::string& path, Board& out, std::string& error);

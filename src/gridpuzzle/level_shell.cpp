@@ -133,7 +133,9 @@ bool RegisterLevels(engine::Engine& e, const std::string& boardFile, int boardLe
         info.extras.clear();
         infos[boardLevel] = info;
     }
-    for (auto& [n, path] : boards) {
+    for (auto& entry : boards) {
+        int n = entry.first;
+        std::string path = entry.second;  // a plain name: clang cannot capture a structured binding
         LevelInfo info = infos.count(n) ? infos[n] : LevelInfo{n, "", {}};
         e.RegisterBuiltScene("B" + std::to_string(n), [path, info](engine::Engine& eng, engine::Scene&, std::string& err) {
             Board b;

@@ -1,5 +1,7 @@
 #include "levels/level_catalogue.h"
 
+#include "platform/engine.h"
+
 #include <filesystem>
 #include <fstream>
 #include <mutex>
@@ -104,22 +106,9 @@ bool LevelCatalogue::Read(const std::string& contentDir, std::string& error) {
     levels_.clear();
     std::error_code ec;
     if (!fs::exists(file_, ec)) return true;
-    std::ifstream in(file_, std::ios::binary);
-    if (!in) {
-        error = file_ + ": cannot read the file";
-        return false;
-    }
-    std::stringstream text;
-    text << in.rdbuf();
+    // Regular files only, of a sane size and nesting; the line names the file either way.
     json j;
-    try {
-        j = json::parse(text.str());
-    } catch (const json::parse_error& e) {
-        std::string what = e.what();
-        auto p = what.find("parse error");
-        error = file_ + ": " + (p == std::string::npos ? what : what.substr(p));
-        return false;
-    }
+    if (!engine::ReadJsonFile(file_, j, error)) return false;
     if (!j.is_object()) {
         error = Expected(file_, "(top)", "an object {\"levels\": [...]}", j);
         return false;

@@ -1,4 +1,5 @@
 #include "platform/animation.h"
+#include "platform/file_io.h"
 
 #include <algorithm>
 #include <cmath>
@@ -274,7 +275,16 @@ const AnimatorController* AnimationService::Find(const std::string& name, std::s
     std::string err;
     std::string file = dir + "/" + name + ".json";
     auto c = std::make_unique<AnimatorController>();
-    if (!ReadJsonFile(file, j, err) || !AnimatorController::Parse(j, file, *c, err)) {
+    bool ok = ReadJsonFile(file, j, err);
+    try {
+        ok = ok && AnimatorController::Parse(j, file, *c, err);
+    } catch (const json::exception& ex) {
+        // A value of the wrong kind somewhere the parser did not check by hand.
+        std::string what = ex.what();
+        err = Printable(file + ": wrong kind of value: " + what.substr(what.find(']') + 1));
+        ok = false;
+    }
+    if (!ok) {
         if (error) *error = err;
         return nullptr;
     }

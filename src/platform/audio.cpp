@@ -9,6 +9,7 @@ const AudioClip* AudioService::Find(const std::string& name) {
     std::string err;
     if (!SynthesizeFile(soundDir + "/" + name + ".json", *pcm, err)) {
         if (Engine* e = Engine::current()) e->Log(err);
+        lastError = err;
         return nullptr;
     }
     auto c = std::make_unique<AudioClip>();
@@ -41,8 +42,12 @@ bool ReadClipRef(const json& j, const AudioClip*& out, LoadContext& ctx) {
         out = c.get();
         return true;
     }
+    as->lastError.clear();
     out = as->Find(j.get<std::string>());
-    if (!out) return ctx.Fail("unknown sound '" + j.get<std::string>() + "'");
+    // The recipe's own complaint says what to mend.
+    if (!out)
+        return ctx.Fail("unknown sound '" + j.get<std::string>() + "'" +
+                        (as->lastError.empty() ? std::string() : " (" + as->lastError + ")"));
     return true;
 }
 json WriteClipRef(const AudioClip* c) { return c ? json(c->name) : json(nullptr); }

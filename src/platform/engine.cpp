@@ -1,4 +1,5 @@
 #include "platform/engine.h"
+#include "platform/file_io.h"
 
 #include <algorithm>
 #include <atomic>
@@ -161,34 +162,55 @@ Engine::~Engine() {
 }
 
 void Engine::Log(const std::string& line) {
+    // A game left running for days must not grow without end: the oldest lines go first.
+    if (log.size() >= kMaxLogLines) log.erase(log.begin(), log.begin() + kMaxLogLines / 4);
     log.push_back(line);
-    if (cfg_.logToStderr) std::cerr << line << "\n";
+    if (cfg_.logToStderr) std::cerr << Printable(line, 4096) << "\n";
+}
+
+void Engine::SaveSettings() {
+    // A full disk or a read-only folder fails every time: say so once, then try again
+    // less and less often rather than on every frame.
+    if (time.frameCount < nextSaveFrame_) return;
+    std::string err;
+    if (settings.Save(&err)) {
+        if (saveFailing_) Log("settings: saved again to " + settings.Path());
+        saveFailing_ = false;
+        saveBackoff_ = 0;
+        return;
+    }
+    if (!saveFailing_) Log(err + "; trying again later");
+    saveFailing_ = true;
+    saveBackoff_ = saveBackoff_ == 0 ? kFirstSaveRetryFrames : std::min(saveBackoff_ * 2, kLastSaveRetryFrames);
+    nextSaveFrame_ = time.frameCount + saveBackoff_;
 }
 
 bool ReadTextFile(const std::string& path, std::string& out) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) return false;
-    std::stringstream ss;
-    ss << in.rdbuf();
-    out = ss.str();
+    std::string error;
+    return ReadInputFile(path, out, error);
+}
+
+bool ParseJsonText(const std::string& text, const std::string& name, json& out, std::string& error) {
+    // Deep nesting is refused before parsing: copies and walks of the value recurse.
+    if (JsonNestingDepth(text) > kMaxJsonDepth) {
+        error = Printable(name) + ": nested deeper than " + std::to_string(kMaxJsonDepth) + " levels";
+        return false;
+    }
+    try {
+        out = json::parse(text);
+    } catch (const json::exception& e) {
+        std::string what = e.what();
+        auto p = what.find("parse error");
+        error = Printable(name) + ": " + Printable(p == std::string::npos ? what : what.substr(p));
+        return false;
+    }
     return true;
 }
 
 bool ReadJsonFile(const std::string& path, json& out, std::string& error) {
     std::string text;
-    if (!ReadTextFile(path, text)) {
-        error = path + ": cannot read the file";
-        return false;
-    }
-    try {
-        out = json::parse(text);
-    } catch (const json::parse_error& e) {
-        std::string what = e.what();
-        auto p = what.find("parse error");
-        error = path + ": " + (p == std::string::npos ? what : what.substr(p));
-        return false;
-    }
-    return true;
+    if (!ReadInputFile(path, text, error)) return false;
+    return ParseJsonText(text, path, out, error);
 }
 
 bool Engine::LoadBuildIndex(std::string* error) {
@@ -971,10 +993,7 @@ void Engine::Step() {
     FlushDestroyed();
     for (auto& h : endFrameHooks) h();
     input.EndFrame();
-    if (settings.Dirty()) {
-        std::string err;
-        if (!settings.Save(&err)) Log(err);
-    }
+    if (settings.Dirty()) SaveSettings();
     inFrame_ = false;
 }
 

@@ -141,7 +141,8 @@ public:
     int screenWidth, screenHeight;
     std::mt19937 rng;
     SettingsStore settings;
-    std::vector<std::string> log;
+    std::vector<std::string> log;  // the newest kMaxLogLines lines at most
+    static constexpr size_t kMaxLogLines = 4000;
     void Log(const std::string& line);
     // Frame hooks that other engine parts (physics, audio, drawing, UI events) plug into.
     std::vector<std::function<void()>> fixedStepHooks, preUpdateHooks, postLateUpdateHooks, endFrameHooks;
@@ -232,6 +233,7 @@ private:
     void ComponentBecameInactive(Component* c);
     void FinishComponent(Component* c);  // OnDisable/OnDestroy and slot release
     void ResumeRoutine(Component* owner, Routine::Handle root, bool& finished);
+    void SaveSettings();  // at the frame's end, with a back-off while saving fails
 
     static thread_local Engine* current_;
     Engine* previous_ = nullptr;  // current before this one was made
@@ -260,6 +262,9 @@ private:
     // The routine being resumed: stopping it from inside must wait until it suspends.
     Routine::Handle runningRoot_{};
     bool killRunning_ = false;
+    static constexpr long long kFirstSaveRetryFrames = 30, kLastSaveRetryFrames = 3600;
+    bool saveFailing_ = false;
+    long long saveBackoff_ = 0, nextSaveFrame_ = 0;
     std::unordered_map<size_t, std::shared_ptr<void>> services_;
 };
 
@@ -283,7 +288,10 @@ template <class T> std::vector<T*> Engine::FindObjectsOfType() const {
 // anywhere yet; references are resolved among them and against `extraRoots`.
 bool LoadObjects(const json& list, LoadContext& ctx, std::vector<std::unique_ptr<GameObject>>& owned,
                  std::vector<GameObject*>& roots, const std::vector<GameObject*>& extraRoots);
+// Regular files only, up to a size limit, no deeper than kMaxJsonDepth; false with a
+// one-line message naming the file otherwise.
 bool ReadJsonFile(const std::string& path, json& out, std::string& error);
+bool ParseJsonText(const std::string& text, const std::string& name, json& out, std::string& error);
 bool ReadTextFile(const std::string& path, std::string& out);  // the whole file, as bytes
 
 // A class-wide value of a game type (a field every instance shares, that outlives scene

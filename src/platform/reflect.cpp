@@ -1,6 +1,9 @@
 #include "platform/reflect.h"
 
+#include <cmath>
 #include <cstdio>
+
+#include "platform/file_io.h"
 
 namespace engine {
 
@@ -9,6 +12,7 @@ bool LoadContext::Fail(const std::string& message) {
         error = file + ": " + (objectPath.empty() ? "/" : objectPath);
         if (!field.empty()) error += ": " + field;
         error += ": " + message;
+        error = Printable(error);
     }
     return false;
 }
@@ -40,7 +44,9 @@ bool ReadFloats(const json& j, float* out, int n, LoadContext& c) {
         return c.Fail("expected a list of " + std::to_string(n) + " numbers");
     for (int i = 0; i < n; ++i) {
         if (!j[i].is_number()) return c.Fail("expected a list of " + std::to_string(n) + " numbers");
-        out[i] = j[i].get<float>();
+        double d = j[i].get<double>();
+        if (!(std::fabs(d) <= 1e30)) return c.Fail("number out of range");
+        out[i] = static_cast<float>(d);
     }
     return true;
 }
@@ -60,8 +66,8 @@ bool FieldCodec<Rgba>::Read(const json& j, Rgba& v, LoadContext& c) {
     if (j.is_array() && (j.size() == 3 || j.size() == 4)) {
         float f[4] = {1, 1, 1, 1};
         for (size_t i = 0; i < j.size(); ++i) {
-            if (!j[i].is_number()) return c.Fail("expected numbers in the colour");
-            f[i] = j[i].get<float>();
+            if (!j[i].is_number() || !(std::fabs(j[i].get<double>()) <= 1e30)) return c.Fail("expected numbers in the colour");
+            f[i] = static_cast<float>(j[i].get<double>());
         }
         v = {f[0], f[1], f[2], f[3]};
         return true;

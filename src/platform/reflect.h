@@ -4,6 +4,9 @@
 // `reflect(Reflector<T>&)` function.
 #pragma once
 
+#include <cmath>
+#include <limits>
+
 #include <array>
 #include <cstdio>
 #include <cstdlib>
@@ -134,6 +137,11 @@ template <class V>
 struct FieldCodec<V, std::enable_if_t<std::is_integral_v<V> && !std::is_same_v<V, bool>>> {
     static bool Read(const json& j, V& v, LoadContext& c) {
         if (!j.is_number_integer()) return c.Fail("expected a whole number");
+        // Compared as the JSON holds it: a huge value must not wrap into a small one.
+        bool fits = j.is_number_unsigned() ? j.get<unsigned long long>() <= static_cast<unsigned long long>(std::numeric_limits<V>::max())
+                                           : j.get<long long>() >= static_cast<long long>(std::numeric_limits<V>::min()) &&
+                                                 (std::is_unsigned_v<V> || j.get<long long>() <= static_cast<long long>(std::numeric_limits<V>::max()));
+        if (!fits) return c.Fail("whole number out of range");
         v = static_cast<V>(j.get<long long>());
         return true;
     }
@@ -142,6 +150,8 @@ struct FieldCodec<V, std::enable_if_t<std::is_integral_v<V> && !std::is_same_v<V
 template <class V> struct FieldCodec<V, std::enable_if_t<std::is_enum_v<V>>> {
     static bool Read(const json& j, V& v, LoadContext& c) {
         if (!j.is_number_integer()) return c.Fail("expected a whole number");
+        if (j.is_number_unsigned() ? j.get<unsigned long long>() > 255 : (j.get<long long>() < -255 || j.get<long long>() > 255))
+            return c.Fail("value out of range");
         v = static_cast<V>(j.get<long long>());
         return true;
     }
@@ -150,7 +160,9 @@ template <class V> struct FieldCodec<V, std::enable_if_t<std::is_enum_v<V>>> {
 template <class V> struct FieldCodec<V, std::enable_if_t<std::is_floating_point_v<V>>> {
     static bool Read(const json& j, V& v, LoadContext& c) {
         if (!j.is_number()) return c.Fail("expected a number");
-        v = static_cast<V>(j.get<double>());
+        double d = j.get<double>();
+        if (!(std::fabs(d) <= static_cast<double>(std::numeric_limits<V>::max()))) return c.Fail("number out of range");
+        v = static_cast<V>(d);
         return true;
     }
     static json Write(const V& v) { return v; }
@@ -176,6 +188,7 @@ template <> struct FieldCodec<Vec2i> {
     static bool Read(const json& j, Vec2i& v, LoadContext& c) {
         float f[2];
         if (!ReadFloats(j, f, 2, c)) return false;
+        if (!(std::fabs(f[0]) < 1e9f && std::fabs(f[1]) < 1e9f)) return c.Fail("number out of range");
         v = {static_cast<int>(f[0]), static_cast<int>(f[1])};
         return true;
     }

@@ -1,51 +1,88 @@
 #include "platform/render_model.h"
 
 #include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <filesystem>
 #include <cstdio>
 #include <cstring>
 #include <fstream>
 #include <sstream>
+
+#include "platform/file_io.h"
 
 namespace engine {
 
 // ---- sprite registry --------------------------------------------------------------------
 
 namespace {
+// Art is drawn at most this many pixels a side at its own size; a declared size beyond it
+// is a broken or hostile file, whose rasterizing would take minutes and gigabytes.
+constexpr int kMaxArtSide = 8192;
+
+enum class Size { Unreadable, Ok, TooLarge };
+
 // Reads the pixel size of an SVG (width/height attributes) or a PNG (IHDR).
-bool ImageSize(const std::string& path, int& w, int& h) {
+Size ImageSize(const std::string& path, int& w, int& h) {
     std::ifstream in(path, std::ios::binary);
-    if (!in) return false;
+    if (!in) return Size::Unreadable;
+    auto bounded = [&] { return w > kMaxArtSide || h > kMaxArtSide ? Size::TooLarge : Size::Ok; };
     if (path.size() > 4 && path.substr(path.size() - 4) == ".png") {
         unsigned char head[24];
-        if (!in.read(reinterpret_cast<char*>(head), 24)) return false;
-        w = (head[16] << 24) | (head[17] << 16) | (head[18] << 8) | head[19];
-        h = (head[20] << 24) | (head[21] << 16) | (head[22] << 8) | head[23];
-        return w > 0 && h > 0;
+        if (!in.read(reinterpret_cast<char*>(head), 24)) return Size::Unreadable;
+        uint32_t uw = (uint32_t(head[16]) << 24) | (head[17] << 16) | (head[18] << 8) | head[19];
+        uint32_t uh = (uint32_t(head[20]) << 24) | (head[21] << 16) | (head[22] << 8) | head[23];
+        if (uw == 0 || uh == 0) return Size::Unreadable;
+        if (uw > uint32_t(kMaxArtSide) || uh > uint32_t(kMaxArtSide)) return Size::TooLarge;
+        w = static_cast<int>(uw);
+        h = static_cast<int>(uh);
+        return Size::Ok;
     }
     std::string text(4096, '\0');
     in.read(text.data(), static_cast<std::streamsize>(text.size()));
     text.resize(static_cast<size_t>(in.gcount()));
     size_t svg = text.find("<svg");
-    if (svg == std::string::npos) return false;
-    auto attr = [&](const char* name) -> float {
-        std::string key = std::string(" ") + name + "=\"";
-        size_t p = text.find(key, svg);
-        if (p == std::string::npos) return 0;
-        return std::strtof(text.c_str() + p + key.size(), nullptr);
+    if (svg == std::string::npos) return Size::Unreadable;
+    // The root tag's own attributes only: a child's width says nothing of the picture.
+    size_t close = text.find('>', svg);
+    std::string root = text.substr(svg, close == std::string::npos ? std::string::npos : close - svg);
+    auto attr = [&](const char* name) -> double {
+        for (char q : {'"', '\''}) {
+            std::string key = std::string(" ") + name + "=" + q;
+            size_t p = root.find(key);
+            if (p != std::string::npos) return std::strtod(root.c_str() + p + key.size(), nullptr);
+        }
+        return 0;
     };
-    w = static_cast<int>(attr("width") + 0.5f);
-    h = static_cast<int>(attr("height") + 0.5f);
+    auto toPixels = [](double v) { return v >= 0.5 && v < 1e7 ? static_cast<int>(v + 0.5) : v >= 1e7 ? kMaxArtSide + 1 : 0; };
+    w = toPixels(attr("width"));
+    h = toPixels(attr("height"));
     if (w <= 0 || h <= 0) {
-        size_t p = text.find("viewBox=\"", svg);
-        if (p != std::string::npos) {
-            float a, b, c, d;
-            if (std::sscanf(text.c_str() + p + 9, "%f %f %f %f", &a, &b, &c, &d) == 4) {
-                w = static_cast<int>(c + 0.5f);
-                h = static_cast<int>(d + 0.5f);
+        size_t p = root.find("viewBox=");
+        if (p != std::string::npos && p + 9 <= root.size()) {
+            double a, b, c, d;
+            if (std::sscanf(root.c_str() + p + 9, "%lf %lf %lf %lf", &a, &b, &c, &d) == 4) {
+                w = toPixels(c);
+                h = toPixels(d);
             }
         }
     }
-    return w > 0 && h > 0;
+    if (w <= 0 || h <= 0) return Size::Unreadable;
+    return bounded();
+}
+
+// Art refused for its size: one transparent pixel in its place, so scenes still load.
+std::unique_ptr<Sprite> RefuseLarge(const std::string& name, const std::string& file) {
+    if (Engine* e = Engine::current())
+        e->Log(Printable("art: " + file + ": larger than " + std::to_string(kMaxArtSide) + "x" +
+                         std::to_string(kMaxArtSide) + " pixels, drawn as empty"));
+    auto s = std::make_unique<Sprite>();
+    s->name = name;
+    s->file = file;
+    s->width = s->height = 1;
+    s->pivot = {0.5f, 0.5f};
+    s->pixels = std::make_shared<std::vector<uint32_t>>(1, 0u);
+    return s;
 }
 }  // namespace
 
@@ -54,8 +91,8 @@ bool SpriteRegistry::Load(const std::string& artDir, std::string* error) {
     json j;
     std::string err;
     std::string manifest = artDir + "/sprites.json";
-    std::ifstream probe(manifest);
-    if (!probe) return true;  // no manifest: sprites are found by file name
+    std::error_code ec;
+    if (!std::filesystem::exists(manifest, ec)) return true;  // no manifest: sprites are found by file name
     if (!ReadJsonFile(manifest, j, err)) {
         if (error) *error = err;
         return false;
@@ -64,19 +101,39 @@ bool SpriteRegistry::Load(const std::string& artDir, std::string* error) {
         if (error) *error = manifest + ": expected an object of sprites";
         return false;
     }
+    auto bad = [&](const std::string& key, const std::string& what) {
+        if (error) *error = Printable(manifest + ": " + key + ": expected " + what);
+        return false;
+    };
+    auto number = [](const json& v) { return v.is_number() && std::fabs(v.get<double>()) <= 1e6; };
     for (auto it = j.begin(); it != j.end(); ++it) {
         if (!it->is_object() || !it->contains("file")) continue;
+        const json& e = *it;
+        if (!e["file"].is_string()) return bad(it.key() + ".file", "the name of a picture file");
+        if (e.contains("ppu") && !(number(e["ppu"]) && e["ppu"].get<double>() > 0))
+            return bad(it.key() + ".ppu", "a number above 0");
+        if (e.contains("smooth") && !e["smooth"].is_boolean()) return bad(it.key() + ".smooth", "true or false");
+        if (e.contains("pivot") && !(e["pivot"].is_array() && e["pivot"].size() == 2 && number(e["pivot"][0]) &&
+                                     number(e["pivot"][1])))
+            return bad(it.key() + ".pivot", "[x, y] in pixels");
         auto s = std::make_unique<Sprite>();
         s->name = it.key();
-        s->file = (*it)["file"].get<std::string>();
-        s->pixelsPerUnit = it->value("ppu", 128.0f);
-        s->smooth = it->value("smooth", false);
-        if (!ImageSize(artDir + "/" + s->file, s->width, s->height)) {
-            if (error) *error = manifest + ": " + it.key() + ": cannot read the size of " + s->file;
+        s->file = e["file"].get<std::string>();
+        s->pixelsPerUnit = e.contains("ppu") ? e["ppu"].get<float>() : 128.0f;
+        s->smooth = e.contains("smooth") && e["smooth"].get<bool>();
+        Size size = ImageSize(artDir + "/" + s->file, s->width, s->height);
+        if (size == Size::TooLarge) {
+            auto empty = RefuseLarge(s->name, s->file);
+            empty->pixelsPerUnit = s->pixelsPerUnit;
+            sprites_[s->name] = std::move(empty);
+            continue;
+        }
+        if (size != Size::Ok) {
+            if (error) *error = Printable(manifest + ": " + it.key() + ": cannot read the size of " + s->file);
             return false;
         }
-        if (it->contains("pivot") && (*it)["pivot"].is_array() && (*it)["pivot"].size() == 2)
-            s->pivot = {(*it)["pivot"][0].get<float>(), (*it)["pivot"][1].get<float>()};
+        if (e.contains("pivot"))
+            s->pivot = {e["pivot"][0].get<float>(), e["pivot"][1].get<float>()};
         else
             s->pivot = {s->width * 0.5f, s->height * 0.5f};
         sprites_[s->name] = std::move(s);
@@ -91,7 +148,12 @@ const Sprite* SpriteRegistry::Find(const std::string& name) {
     for (const char* ext : {".svg", ".png"}) {
         int w = 0, h = 0;
         std::string file = name + ext;
-        if (ImageSize(artDir_ + "/" + file, w, h)) {
+        Size size = ImageSize(artDir_ + "/" + file, w, h);
+        if (size == Size::TooLarge) {
+            const Sprite* raw = (sprites_[name] = RefuseLarge(name, file)).get();
+            return raw;
+        }
+        if (size == Size::Ok) {
             auto s = std::make_unique<Sprite>();
             s->name = name;
             s->file = file;

@@ -4,6 +4,8 @@
 #include <cmath>
 #include <string_view>
 
+#include "platform/file_io.h"
+
 namespace engine {
 namespace {
 
@@ -37,8 +39,8 @@ bool ParseCount(std::string_view t, int& out, std::string& why) {
             return false;
         }
     auto r = std::from_chars(t.data(), t.data() + t.size(), out);
-    if (r.ec != std::errc()) {
-        why = "'" + std::string(t) + "' is too large";
+    if (r.ec != std::errc() || out > kMaxScriptWait) {
+        why = "'" + std::string(t) + "' is too large (at most " + std::to_string(kMaxScriptWait) + " frames)";
         return false;
     }
     return true;
@@ -192,7 +194,7 @@ bool ParseRunScript(const std::string& text, const std::string& fileName,
         cmd.line = lineNo;
         std::string why;
         if (!ParseLine(body, cmd, why)) {
-            error = fileName + ":" + std::to_string(lineNo) + ": " + why;
+            error = Printable(fileName + ":" + std::to_string(lineNo) + ": " + why);
             out.clear();
             return false;
         }

@@ -18,6 +18,9 @@
 
 namespace engine {
 
+// A wait longer than this is a typo (the same bound as `--frames`).
+constexpr int kMaxScriptWait = 100000000;
+
 struct ScriptCommand {
     enum Kind { Wait, Down, Move, Up, Tap, Quad, Key, Click, Dump, Pad } kind = Wait;
     int frames = 0;        // wait

@@ -1,4 +1,5 @@
 // Reading objects from scene files and object templates.
+#include <algorithm>
 #include <functional>
 #include <set>
 
@@ -34,25 +35,25 @@ bool ReadTransform(const json& o, GameObject* go, LoadContext& ctx) {
 
 // Merges a template with the instance's own keys: plain keys replace, components
 // of a type the template has are updated field by field, new ones are added, and
-// children are appended.
+// children are appended. Lists of the wrong kind are left for the reader to refuse.
 json MergeTemplate(const json& base, const json& inst) {
     json out = base;
     for (auto it = inst.begin(); it != inst.end(); ++it) {
         const std::string& k = it.key();
         if (k == "template") continue;
-        if (k == "components" && out.contains("components") && it->is_array()) {
+        if (k == "components" && out.contains("components") && out["components"].is_array() && it->is_array()) {
             for (auto& c : *it) {
                 bool merged = false;
-                if (c.is_object() && c.contains("type"))
+                if (c.is_object() && c.contains("type") && c["type"].is_string())
                     for (auto& bc : out["components"])
-                        if (bc.is_object() && bc.value("type", "") == c["type"]) {
+                        if (bc.is_object() && bc.contains("type") && bc["type"] == c["type"]) {
                             for (auto f = c.begin(); f != c.end(); ++f) bc[f.key()] = f.value();
                             merged = true;
                             break;
                         }
                 if (!merged) out["components"].push_back(c);
             }
-        } else if (k == "children" && out.contains("children") && it->is_array()) {
+        } else if (k == "children" && out.contains("children") && out["children"].is_array() && it->is_array()) {
             for (auto& c : *it) out["children"].push_back(c);
         } else {
             out[k] = *it;
@@ -60,6 +61,11 @@ json MergeTemplate(const json& base, const json& inst) {
     }
     return out;
 }
+
+// Objects nest this deep at most, so that nothing that walks the hierarchy runs out of stack.
+constexpr int kMaxObjectDepth = 64;
+// A scene or template is some hundreds of objects; templates that multiply stop here.
+constexpr size_t kMaxObjectsPerLoad = 50000;
 
 const std::set<std::string> kObjectKeys = {"name", "tag", "layer", "active", "position", "rotation", "scale",
                                            "children", "components", "template", "id", "comment"};
@@ -70,22 +76,42 @@ struct Loader {
     int depth = 0;
 
     // Expands `o` in place while it names a template.
-    bool ExpandTemplates(json& o, const std::string& parentPath) {
+    std::vector<std::string> templateStack;  // templates being expanded by this object's ancestors
+    size_t objectCount = 0;
+
+    bool ExpandTemplates(json& o, const std::string& parentPath, size_t& pushed) {
         // Templates may nest, but not forever.
         int expansions = 0;
         while (o.contains("template")) {
-            if (!o["template"].is_string() || ++expansions > 8) {
-                ctx.objectPath = parentPath + "/" + o.value("name", "?");
+            auto shownName = [&](const std::string& fallback) {
+                return o.contains("name") && o["name"].is_string() ? o["name"].get<std::string>() : fallback;
+            };
+            if (!o["template"].is_string()) {
+                ctx.objectPath = parentPath + "/" + shownName("?");
                 ctx.field = "template";
-                ctx.Fail("bad template reference");
+                ctx.Fail("bad template reference: expected the name of a template");
+                return false;
+            }
+            if (++expansions > 8) {
+                ctx.objectPath = parentPath + "/" + shownName("?");
+                ctx.field = "template";
+                ctx.Fail("bad template reference: templates nest more than 8 deep");
                 return false;
             }
             std::string tname = o["template"].get<std::string>();
+            if (std::find(templateStack.begin(), templateStack.end(), tname) != templateStack.end()) {
+                ctx.objectPath = parentPath + "/" + shownName(tname);
+                ctx.field = "template";
+                ctx.Fail("bad template reference: '" + tname + "' contains itself");
+                return false;
+            }
+            templateStack.push_back(tname);
+            ++pushed;
             json t;
             std::string err;
             std::string file = Engine::current()->ContentPath("templates/" + tname + ".json");
             if (!ReadJsonFile(file, t, err) || !t.is_object()) {
-                ctx.objectPath = parentPath + "/" + o.value("name", tname);
+                ctx.objectPath = parentPath + "/" + shownName(tname);
                 ctx.field = "template";
                 ctx.Fail(err.empty() ? file + ": expected an object" : err);
                 return false;
@@ -99,6 +125,17 @@ struct Loader {
     }
 
     GameObject* Object(const json& src, GameObject* parent, const std::string& parentPath) {
+        struct Deeper {
+            int& d;
+            explicit Deeper(int& depth) : d(depth) { ++d; }
+            ~Deeper() { --d; }
+        } deeper(depth);
+        if (depth > kMaxObjectDepth) {
+            ctx.field = "children";
+            ctx.objectPath = parentPath;
+            ctx.Fail("objects nested more than " + std::to_string(kMaxObjectDepth) + " deep");
+            return nullptr;
+        }
         if (!src.is_object()) {
             ctx.field = "";
             ctx.objectPath = parentPath + "/?";
@@ -107,10 +144,22 @@ struct Loader {
         }
         // Only a template instance needs a merged copy; plain objects are read in place
         // (copying would copy every child along with its parent).
+        if (++objectCount > kMaxObjectsPerLoad) {
+            ctx.field = "";
+            ctx.objectPath = parentPath;
+            ctx.Fail("more than " + std::to_string(kMaxObjectsPerLoad) + " objects");
+            return nullptr;
+        }
         json merged;
+        size_t pushed = 0;
+        struct PopTemplates {
+            std::vector<std::string>& stack;
+            size_t& n;
+            ~PopTemplates() { stack.resize(stack.size() - n); }
+        } popTemplates{templateStack, pushed};
         if (src.contains("template")) {
             merged = src;
-            if (!ExpandTemplates(merged, parentPath)) return nullptr;
+            if (!ExpandTemplates(merged, parentPath, pushed)) return nullptr;
         }
         const json& o = merged.is_null() ? src : merged;
         std::string name = "GameObject";
@@ -272,9 +321,16 @@ GameObject* ResolvePath(const std::string& ref, GameObject* self, const std::vec
 bool LoadObjects(const json& list, LoadContext& ctx, std::vector<std::unique_ptr<GameObject>>& owned,
                  std::vector<GameObject*>& roots, const std::vector<GameObject*>& extraRoots) {
     if (!list.is_array()) return ctx.Fail("expected a list of objects");
-    Loader loader{ctx, owned};
+    Loader loader{ctx, owned, 0, {}, 0};
     for (auto& o : list) {
-        GameObject* g = loader.Object(o, nullptr, "");
+        GameObject* g = nullptr;
+        try {
+            g = loader.Object(o, nullptr, "");
+        } catch (const json::exception& ex) {
+            // A value of a kind no reader checked for: a load error like any other.
+            std::string what = ex.what();
+            ctx.Fail("wrong kind of value: " + what.substr(what.find(']') + 1));
+        }
         if (!g) {
             owned.clear();
             roots.clear();

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <pwd.h>
 #include <unistd.h>
 
@@ -196,10 +197,23 @@ bool WriteFileSynced(const std::string& path, const std::string& text, std::stri
     return true;
 }
 
-// Whole-file read. Returns 0 on success, else errno (ENOENT: no file).
+// Settings are a few kilobytes; a file past this is not ours.
+constexpr size_t kMaxSettingsBytes = 4u << 20;
+
+// Whole-file read. Returns 0 on success, else errno (ENOENT: no file; EFBIG: too large;
+// EINVAL: not a regular file, such as a FIFO that would block the game).
 int ReadFile(const std::string& path, std::string& out) {
-    int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
     if (fd < 0) return errno;
+    struct stat st {};
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        ::close(fd);
+        return S_ISDIR(st.st_mode) ? EISDIR : EINVAL;
+    }
+    if (static_cast<uint64_t>(st.st_size) > kMaxSettingsBytes) {
+        ::close(fd);
+        return EFBIG;
+    }
     out.clear();
     char buf[1 << 14];
     for (;;) {
@@ -211,10 +225,25 @@ int ReadFile(const std::string& path, std::string& out) {
             return err;
         }
         if (r == 0) break;
+        if (out.size() + static_cast<size_t>(r) > kMaxSettingsBytes) {
+            ::close(fd);
+            return EFBIG;
+        }
         out.append(buf, static_cast<size_t>(r));
     }
     ::close(fd);
     return 0;
+}
+
+// Where a save goes: a settings.json that is a link stays a link, and the file it points
+// at is replaced.
+std::string SaveTarget(const std::string& path) {
+    std::error_code ec;
+    if (!fs::is_symlink(path, ec)) return path;
+    fs::path target = fs::read_symlink(path, ec);
+    if (ec) return path;
+    if (target.is_relative()) target = fs::path(path).parent_path() / target;
+    return target.string();
 }
 
 }  // namespace
@@ -260,7 +289,9 @@ bool SettingsStore::Open(const std::string& dataDir, std::string* logLine) {
     std::string damage;  // why the file as a whole is unusable
     nlohmann::json doc;
     if (err != 0) {
-        damage = "unreadable: " + ErrnoText(err);
+        damage = err == EINVAL ? "not a regular file"
+                 : err == EFBIG ? "larger than " + std::to_string(kMaxSettingsBytes >> 20) + " MB"
+                                : "unreadable: " + ErrnoText(err);
     } else {
         doc = nlohmann::json::parse(text, nullptr, /*allow_exceptions=*/false);
         if (doc.is_discarded()) damage = "not valid JSON";
@@ -445,15 +476,16 @@ bool SettingsStore::Save(std::string* error) {
     fs::create_directories(dir_, ec);
 
     std::string text = ToJson().dump(2, ' ', false, nlohmann::json::error_handler_t::replace) + "\n";
-    std::string tmp = path_ + ".tmp";
+    std::string target = SaveTarget(path_);
+    std::string tmp = target + ".tmp";
     std::string why;
     if (!WriteFileSynced(tmp, text, why)) return fail(why);
-    if (::rename(tmp.c_str(), path_.c_str()) != 0) {
+    if (::rename(tmp.c_str(), target.c_str()) != 0) {
         int err = errno;
         ::unlink(tmp.c_str());
-        return fail("cannot replace " + path_ + ": " + ErrnoText(err));
+        return fail("cannot replace " + target + ": " + ErrnoText(err));
     }
-    SyncDir(dir_);
+    SyncDir(target == path_ ? dir_ : fs::path(target).parent_path().string());
     dirty_ = false;
     return true;
 }

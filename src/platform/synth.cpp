@@ -1,4 +1,5 @@
 #include "platform/synth.h"
+#include "platform/file_io.h"
 
 #include <algorithm>
 #include <array>
@@ -84,7 +85,7 @@ std::string Num(double v) {
 std::string OneLine(std::string s) {
     for (char& c : s)
         if (c == '\n' || c == '\r' || c == '\t') c = ' ';
-    return s;
+    return Printable(s, 1000);
 }
 
 void CheckKeys(const json& obj, const std::set<std::string>& allowed, const std::string& where) {
@@ -832,6 +833,10 @@ void Render(const RecipeParser& r, PcmClip& out) {
 bool SynthesizeRecipe(const std::string& recipeJson, const std::string& name, PcmClip& out,
                       std::string& error) {
     json root;
+    if (JsonNestingDepth(recipeJson) > kMaxJsonDepth) {
+        error = OneLine(name + ": bad JSON: nested deeper than " + std::to_string(kMaxJsonDepth) + " levels");
+        return false;
+    }
     try {
         root = json::parse(recipeJson, nullptr, true, /*ignore_comments=*/true);
     } catch (const json::parse_error& e) {
@@ -858,14 +863,12 @@ bool SynthesizeRecipe(const std::string& recipeJson, const std::string& name, Pc
 
 bool SynthesizeFile(const std::string& path, PcmClip& out, std::string& error) {
     std::string name = std::filesystem::path(path).stem().string();
-    std::ifstream in(path, std::ios::binary);
-    if (!in) {
-        error = OneLine(name + ": cannot read " + path);
+    std::string text, why;
+    if (!ReadInputFile(path, text, why, 1u << 20)) {
+        error = OneLine(name + ": " + why);
         return false;
     }
-    std::stringstream ss;
-    ss << in.rdbuf();
-    return SynthesizeRecipe(ss.str(), name, out, error);
+    return SynthesizeRecipe(text, name, out, error);
 }
 
 bool WriteWav(const PcmClip& clip, const std::string& path) {

@@ -1,6 +1,7 @@
 #include "progress/scoreboard_controller.h"
 
 #include <cmath>
+#include <limits>
 
 using engine::PlayerPrefs;
 
@@ -31,17 +32,31 @@ void ScoreboardController::processFinalScore(int level) {
     saveBestStatsIfApplicable(timeAtLevelFinish, numMovesMade, score, level);
 }
 
+namespace {
+// A stored best that no play can have made (NaN, infinite or negative, or stored as another
+// kind) reads as no best at all, so the next result replaces it instead of never beating it.
+bool HasStoredTime(const std::string& key) {
+    float t = PlayerPrefs::GetFloat(key, -1.0f);
+    return PlayerPrefs::HasKey(key) && std::isfinite(t) && t >= 0;
+}
+bool HasStoredCount(const std::string& key, int most) {
+    int v = PlayerPrefs::GetInt(key, -1);
+    return PlayerPrefs::HasKey(key) && v >= 0 && v <= most;
+}
+}  // namespace
+
 void ScoreboardController::saveBestStatsIfApplicable(float timeInLevel, int, int totalScore, int n) {
     std::string lv = "Level" + std::to_string(n);
     bestTimeKey = lv + "BestTime";
-    if (!PlayerPrefs::HasKey(bestTimeKey) || timeInLevel < PlayerPrefs::GetFloat(bestTimeKey))
+    if (!HasStoredTime(bestTimeKey) || timeInLevel < PlayerPrefs::GetFloat(bestTimeKey))
         PlayerPrefs::SetFloat(bestTimeKey, timeInLevel);
     bestNumMovesMadeKey = lv + "BestNumMovesMade";
-    if (!PlayerPrefs::HasKey(bestNumMovesMadeKey) || numMovesMade < PlayerPrefs::GetInt(bestNumMovesMadeKey))
+    if (!HasStoredCount(bestNumMovesMadeKey, std::numeric_limits<int>::max()) ||
+        numMovesMade < PlayerPrefs::GetInt(bestNumMovesMadeKey))
         PlayerPrefs::SetInt(bestNumMovesMadeKey, numMovesMade);
     bestScoreKey = lv + "BestScore";
     engine::Debug::Log(bestScoreKey);
-    if (!PlayerPrefs::HasKey(bestScoreKey) || PlayerPrefs::GetInt(bestScoreKey) < totalScore)
+    if (!HasStoredCount(bestScoreKey, 6) || PlayerPrefs::GetInt(bestScoreKey) < totalScore)
         PlayerPrefs::SetInt(bestScoreKey, totalScore);
 }
 
@@ -62,6 +77,9 @@ std::string ScoreboardController::floatToTimeString(float t) {
         std::string s = std::to_string(v);
         return s.size() < 2 ? std::string(2 - s.size(), '0') + s : s;
     };
+    // Whatever a damaged store holds, the conversions below stay defined.
+    if (!(t >= 0)) t = 0;
+    if (t > 1e9f) t = 1e9f;
     std::string minutes = std::to_string(static_cast<int>(t / 60.0f));
     std::string seconds = pad2(static_cast<int>(std::fmod(t, 60.0f)));
     std::string hundredths = pad2(static_cast<int>(std::fmod(t * 100.0f, 100.0f)));

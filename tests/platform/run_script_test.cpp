@@ -74,7 +74,7 @@ TEST(RunScript, EachValidLineGivesItsCommand) {
         {"wait 0", Wait(0), 0},
         {"wait 240", Wait(240), 240},
         {"wait 007", Wait(7), 7},
-        {"wait 2147483647", Wait(2147483647), 2147483647},
+        {"wait 100000000", Wait(100000000), 100000000},  // the longest wait, as long as --frames
         {"down 540 960", At(ScriptCommand::Down, 540, 960), 1},
         {"move 10.5 -3.25", At(ScriptCommand::Move, 10.5f, -3.25f), 1},
         {"move .5 7.", At(ScriptCommand::Move, 0.5f, 7.0f), 1},
@@ -194,6 +194,8 @@ TEST(RunScript, BadLinesNameFileAndLine) {
         {"wait 1.5", "1.5"},
         {"wait five", "five"},
         {"wait 99999999999", "99999999999"},
+        {"wait 100000001", "at most 100000000"},
+        {"wait 2147483647", "at most 100000000"},
         {"down 1", "down X Y"},
         {"down 1 2 3", "down X Y"},
         {"move x 2", "'x'"},

@@ -146,7 +146,9 @@ Vec2 UiScale(const Component& c) {
 
 // An art file at a pixel size: SVGs are drawn at any size, other pictures at their own.
 SDL_Surface* LoadArt(const std::string& path, int w, int h, int nativeW, int nativeH) {
-    if ((w != nativeW || h != nativeH) && EndsWith(path, ".svg")) {
+    // An SVG is always rasterized at the size asked for, never at a size its text declares.
+    if (EndsWith(path, ".svg")) {
+        if (w < 1 || h < 1 || w > 16384 || h > 16384 || static_cast<long long>(w) * h > 64LL << 20) return nullptr;
         SDL_Surface* s = nullptr;
         if (SDL_RWops* rw = SDL_RWFromFile(path.c_str(), "rb")) {
             s = IMG_LoadSizedSVG_RW(rw, w, h);

@@ -3,7 +3,54 @@
 #include <SDL.h>
 #include <SDL_image.h>
 
+#include "platform/file_io.h"
+
 namespace engine {
+
+namespace {
+// An SDL stream that appends to a string, so a PNG can be made in memory first.
+size_t AppendToString(SDL_RWops* rw, const void* p, size_t size, size_t n) {
+    auto* out = static_cast<std::string*>(rw->hidden.unknown.data1);
+    out->append(static_cast<const char*>(p), size * n);
+    return n;
+}
+Sint64 StringStreamSize(SDL_RWops* rw) { return static_cast<Sint64>(static_cast<std::string*>(rw->hidden.unknown.data1)->size()); }
+Sint64 StringStreamSeek(SDL_RWops* rw, Sint64 offset, int whence) {
+    // Only "where am I" is answered: the encoder writes straight through.
+    if (offset == 0 && whence == RW_SEEK_CUR) return StringStreamSize(rw);
+    return -1;
+}
+int CloseStringStream(SDL_RWops* rw) {
+    SDL_FreeRW(rw);
+    return 0;
+}
+}  // namespace
+
+bool SavePngFile(SDL_Surface* surface, const std::string& path, std::string* error) {
+    std::string bytes;
+    SDL_RWops* rw = surface ? SDL_AllocRW() : nullptr;
+    if (!rw) {
+        if (error) *error = Printable(path) + ": cannot write the screenshot: " + SDL_GetError();
+        return false;
+    }
+    rw->type = SDL_RWOPS_UNKNOWN;
+    rw->hidden.unknown.data1 = &bytes;
+    rw->write = AppendToString;
+    rw->size = StringStreamSize;
+    rw->seek = StringStreamSeek;
+    rw->read = nullptr;
+    rw->close = CloseStringStream;
+    if (IMG_SavePNG_RW(surface, rw, 1) != 0 || bytes.empty()) {
+        if (error) *error = Printable(path) + ": cannot write the screenshot: " + IMG_GetError();
+        return false;
+    }
+    std::string werr;
+    if (!WriteOutputFile(path, bytes, werr)) {
+        if (error) *error = werr;
+        return false;
+    }
+    return true;
+}
 
 OffscreenSurface::~OffscreenSurface() {
     if (renderer_) SDL_DestroyRenderer(renderer_);
@@ -37,11 +84,7 @@ Rgba OffscreenSurface::PixelAt(int x, int y) const {
 }
 
 bool OffscreenSurface::SavePng(const std::string& path, std::string* error) const {
-    if (!surface_ || IMG_SavePNG(surface_, path.c_str()) != 0) {
-        if (error) *error = path + ": cannot write the screenshot: " + IMG_GetError();
-        return false;
-    }
-    return true;
+    return SavePngFile(surface_, path, error);
 }
 
 bool WriteScreenshot(Engine& e, const std::string& path, std::string* error) {

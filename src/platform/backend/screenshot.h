@@ -34,6 +34,10 @@ private:
     SDL_Renderer* renderer_ = nullptr;
 };
 
+// Encodes the surface as PNG in memory and writes it whole (see WriteOutputFile); false with
+// a one-line message when either fails.
+bool SavePngFile(SDL_Surface* surface, const std::string& path, std::string* error);
+
 // Renders the engine's current frame at its screen size and writes it as a PNG.
 bool WriteScreenshot(Engine& e, const std::string& path, std::string* error);
 
