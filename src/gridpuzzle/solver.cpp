@@ -8,6 +8,9 @@
 #include <cstring>
 #include <map>
 #include <memory>
+#include <new>
+
+#include <sys/mman.h>
 #include <sstream>
 #include <tuple>
 
@@ -217,6 +220,37 @@ StarDistance::StarDistance(const RuleModel& model) : dist_(static_cast<size_t>(m
 
 namespace {
 
+// Zeroed words straight from the system, in huge pages where it offers them: the hash table is
+// read at random, and with small pages nearly every probe would also miss the address cache.
+class WordBuffer {
+public:
+    explicit WordBuffer(size_t words) : words_(words) {
+        bytes_ = (words * sizeof(uint64_t) + kHuge - 1) / kHuge * kHuge;
+        void* p = mmap(nullptr, bytes_, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+        if (p == MAP_FAILED) throw std::bad_alloc();
+        madvise(p, bytes_, MADV_HUGEPAGE);
+        data_ = static_cast<uint64_t*>(p);
+    }
+    WordBuffer(WordBuffer&& o) noexcept : data_(o.data_), words_(o.words_), bytes_(o.bytes_) { o.data_ = nullptr; }
+    WordBuffer& operator=(WordBuffer&& o) noexcept {
+        std::swap(data_, o.data_), std::swap(words_, o.words_), std::swap(bytes_, o.bytes_);
+        return *this;
+    }
+    WordBuffer(const WordBuffer&) = delete;
+    WordBuffer& operator=(const WordBuffer&) = delete;
+    ~WordBuffer() {
+        if (data_) munmap(data_, bytes_);
+    }
+    uint64_t& operator[](size_t i) { return data_[i]; }
+    const uint64_t& operator[](size_t i) const { return data_[i]; }
+    size_t size() const { return words_; }
+
+private:
+    static constexpr size_t kHuge = size_t{2} << 20;
+    uint64_t* data_ = nullptr;
+    size_t words_ = 0, bytes_ = 0;
+};
+
 // An array in fixed chunks: it never copies itself to grow, so the memory it holds is what it
 // reports, and a search near its memory limit is not killed by one doubling.
 template <class T>
@@ -253,7 +287,7 @@ public:
     const uint64_t* At(size_t id) const { return &arena_[id * static_cast<size_t>(words_)]; }
     uint32_t& Parent(size_t id) { return parent_[id]; }
     uint8_t& Move(size_t id) { return move_[id]; }
-    uint16_t& G(size_t id) { return g_[id]; }
+    uint16_t G(size_t id) const { return g_[id]; }
     uint16_t& Mask(size_t id) { return mask_[id]; }
 
     void Pack(const std::vector<int>& values, uint64_t* out) const {
@@ -276,10 +310,10 @@ public:
         }
     }
 
-    // The id of a stored state, or kNone. A table slot holds the id with the hash's upper half,
-    // then the state's words, so that a probe stays within one or two cache lines.
+    // The id of a stored state, or kNone. A table slot holds the id plus one (0: free), the
+    // state's distance from the start and 16 bits of its hash, then the state's words, so that a
+    // probe stays within one or two cache lines and a known state's distance needs no other read.
     static constexpr uint32_t kNone = 0xFFFFFFFFu;
-    static constexpr uint64_t kFree = ~uint64_t{0};
     uint64_t Hash(const uint64_t* key) const {
         uint64_t h = 0x9E3779B97F4A7C15ull;
         for (int w = 0; w < words_; ++w) {
@@ -291,55 +325,64 @@ public:
         return h;
     }
     void Prefetch(uint64_t hash) const { __builtin_prefetch(&table_[(hash & (slots_ - 1)) * stride_]); }
-    uint32_t Find(const uint64_t* key, uint64_t hash, size_t* slotOut) const {
-        const uint64_t tag = hash >> 32 << 32;
+    // Finds the state; on return *slotOut names its slot (or the free slot for it) and *g its distance.
+    uint32_t Find(const uint64_t* key, uint64_t hash, size_t* slotOut, int* g = nullptr) const {
+        const uint64_t tag = hash >> 48 << 48;
         const size_t mask = slots_ - 1;
         for (size_t slot = hash & mask;; slot = (slot + 1) & mask) {
             const uint64_t* e = &table_[slot * stride_];
-            if (e[0] == kFree) {
+            if (e[0] == 0) {
                 *slotOut = slot;
                 return kNone;
             }
-            if ((e[0] & ~uint64_t{0xFFFFFFFFu}) == tag) {
+            if ((e[0] & kTagBits) == tag) {
                 bool same = true;
                 for (int w = 0; w < words_ && same; ++w) same = e[1 + w] == key[w];
                 if (same) {
                     *slotOut = slot;
-                    return static_cast<uint32_t>(e[0]);
+                    if (g) *g = static_cast<int>((e[0] >> 32) & 0xFFFF);
+                    return static_cast<uint32_t>(e[0]) - 1;
                 }
             }
         }
     }
     // Stores a state Find did not find, at the slot it named.
-    uint32_t Add(const uint64_t* key, uint64_t hash, size_t slot) {
+    uint32_t Add(const uint64_t* key, uint64_t hash, size_t slot, int g) {
         uint32_t id = static_cast<uint32_t>(size());
         uint64_t* e = &table_[slot * stride_];
-        e[0] = (hash >> 32 << 32) | id;
+        e[0] = (hash >> 48 << 48) | (static_cast<uint64_t>(g) << 32) | (uint64_t{id} + 1);
         size_t at = arena_.Extend(static_cast<size_t>(words_));
         for (int w = 0; w < words_; ++w) arena_[at + static_cast<size_t>(w)] = e[1 + w] = key[w];
         parent_.Extend(1), move_.Extend(1), g_.Extend(1);
         if (masks_) mask_.Extend(1);
+        g_[id] = static_cast<uint16_t>(g);
         return id;
+    }
+    // A shorter way to a known state, at the slot Find named.
+    void Shorten(size_t slot, uint32_t id, int g) {
+        uint64_t& e = table_[slot * stride_];
+        e = (e & ~(uint64_t{0xFFFF} << 32)) | (static_cast<uint64_t>(g) << 32);
+        g_[id] = static_cast<uint16_t>(g);
     }
     // Whether one more state makes the table grow, and the bytes that growth would add.
     bool NeedsGrow() const { return (size() + 1) * 5 > slots_ * 3; }
     size_t GrowBytes() const { return table_.size() * 2 * sizeof(uint64_t); }
     void Grow() {
-        std::vector<uint64_t> bigger(table_.size() * 2, kFree);
+        WordBuffer bigger(table_.size() * 2);
         const size_t mask = slots_ * 2 - 1;
         for (size_t old = 0; old < slots_; ++old) {
             const uint64_t* e = &table_[old * stride_];
-            if (e[0] == kFree) continue;
+            if (e[0] == 0) continue;
             size_t slot = Hash(e + 1) & mask;
-            while (bigger[slot * stride_] != kFree) slot = (slot + 1) & mask;
+            while (bigger[slot * stride_] != 0) slot = (slot + 1) & mask;
             std::copy(e, e + stride_, &bigger[slot * stride_]);
         }
-        table_.swap(bigger);
+        table_ = std::move(bigger);
         slots_ *= 2;
     }
     size_t Bytes() const {
         return arena_.Bytes() + parent_.Bytes() + move_.Bytes() + g_.Bytes() + mask_.Bytes() +
-               table_.capacity() * sizeof(uint64_t);
+               table_.size() * sizeof(uint64_t);
     }
 
 private:
@@ -351,7 +394,8 @@ private:
     Chunked<uint16_t> g_;
     Chunked<uint16_t> mask_;
     size_t stride_ = static_cast<size_t>(words_) + 1, slots_ = 1024;
-    std::vector<uint64_t> table_ = std::vector<uint64_t>(slots_ * stride_, kFree);
+    static constexpr uint64_t kTagBits = uint64_t{0xFFFF} << 48;
+    WordBuffer table_{slots_ * stride_};
 };
 
 // Open states by (f, g): lowest f first, and within one f lowest g first, so that every state is
@@ -440,9 +484,8 @@ SolveResult Search(RuleModel& model, const std::vector<int>& movable, bool carry
     store.Pack(fields, key.data());
     size_t slot = 0;
     store.Find(key.data(), store.Hash(key.data()), &slot);
-    store.Add(key.data(), store.Hash(key.data()), slot);
+    store.Add(key.data(), store.Hash(key.data()), slot, 0);
     store.Parent(0) = StateStore::kNone;
-    store.G(0) = 0;
     if (count) store.Mask(0) = 0;
     open.Push(h(fields[0]), 0, 0);
 
@@ -504,27 +547,29 @@ SolveResult Search(RuleModel& model, const std::vector<int>& movable, bool carry
                 }
             }
             const int gn = g + 1;
+            if (found > 0 && gn > 0xFFFF) return giveUp("solutions longer than 65535 moves are not searched");
             for (int n = 0; n < found; ++n) {
                 const Successor& c = batch[static_cast<size_t>(n)];
-                uint32_t known = store.Find(c.key.data(), c.hash, &slot);
+                int gKnown = 0;
+                uint32_t known = store.Find(c.key.data(), c.hash, &slot, &gKnown);
                 if (known == StateStore::kNone) {
-                    if (store.size() >= options.maxStates) return giveUp("state limit");
+                    if (store.size() >= std::min<size_t>(options.maxStates, StateStore::kNone - 1))
+                        return giveUp("state limit");
                     if (store.NeedsGrow()) {
                         if (bytes() + store.GrowBytes() > options.maxMemory) return giveUp("memory limit");
                         store.Grow();
                         store.Find(c.key.data(), c.hash, &slot);
                     }
-                    known = store.Add(c.key.data(), c.hash, slot);
-                    store.G(known) = static_cast<uint16_t>(gn);
+                    known = store.Add(c.key.data(), c.hash, slot, gn);
                     store.Parent(known) = id, store.Move(known) = c.code;
                     if (count) store.Mask(known) = c.mask;
                     open.Push(gn + c.h, gn, known);
-                } else if (gn < store.G(known)) {
-                    store.G(known) = static_cast<uint16_t>(gn);
+                } else if (gn < gKnown) {
+                    store.Shorten(slot, known, gn);
                     store.Parent(known) = id, store.Move(known) = c.code;
                     if (count) store.Mask(known) = c.mask;
                     open.Push(gn + c.h, gn, known);
-                } else if (count && gn == store.G(known)) {
+                } else if (count && gn == gKnown) {
                     store.Mask(known) |= c.mask;
                 }
             }
@@ -621,6 +666,55 @@ SolveResult SolveFrom(const Board& board, const PuzzleState& from, const SolveOp
     }
     model.Load(a, from.carrying, movable);
     return Search(model, movable, from.carrying, options, from.facing & 3);
+}
+
+SolutionCache::SolutionCache(Board board, SolveOptions options) : board_(std::move(board)), options_(options) {}
+
+std::string SolutionCache::Key(const PuzzleState& s) {
+    std::vector<std::tuple<int, int, int>> cells;
+    for (const Cell& c : s.movable) cells.emplace_back(c.x, c.y, c.z);
+    std::sort(cells.begin(), cells.end());
+    std::ostringstream k;
+    k << s.alpaca.x << ',' << s.alpaca.y << ',' << s.alpaca.z << (s.carrying ? '+' : '-');
+    for (const auto& [x, y, z] : cells) k << x << ',' << y << ',' << z << ';';
+    return k.str();
+}
+
+SolveResult SolutionCache::From(const PuzzleState& state) {
+    auto known = known_.find(Key(state));
+    if (known != known_.end()) {
+        SolveResult r;
+        r.status = SolveResult::Solved;
+        r.actions = known->second;
+        r.moves = static_cast<int>(r.actions.size());
+        r.script = ActionsToScript(r.actions, "shortest solution: " + std::to_string(r.moves) + " moves", state.facing & 3);
+        return r;
+    }
+    ++searches_;
+    SolveResult r = SolveFrom(board_, state, options_);
+    if (r.status != SolveResult::Solved) return r;
+    // Walk the solution and remember where each of its states leads.
+    RuleModel model(board_);
+    model.Load(model.alpaca(), false, {});
+    std::vector<int> movable;
+    for (const Cell& c : state.movable) movable.push_back(model.IndexOf(c.x, c.y, c.z));
+    std::sort(movable.begin(), movable.end());
+    model.Load(state.alpaca, state.carrying, movable);
+    PuzzleState here = state;
+    for (size_t i = 0; i < r.actions.size(); ++i) {
+        known_.emplace(Key(here), std::vector<Action>(r.actions.begin() + static_cast<std::ptrdiff_t>(i), r.actions.end()));
+        Undo undo;
+        if (model.Apply(r.actions[i], &undo) != Outcome::Moved) break;
+        here.alpaca = model.alpaca();
+        here.carrying = model.carrying();
+        if (undo.removed >= 0 || undo.added >= 0) {
+            const Cell gone = undo.removed >= 0 ? model.CellOf(undo.removed) : Cell{};
+            if (undo.removed >= 0)
+                here.movable.erase(std::find(here.movable.begin(), here.movable.end(), gone));
+            if (undo.added >= 0) here.movable.push_back(model.CellOf(undo.added));
+        }
+    }
+    return r;
 }
 
 // ---------------------------------------------------------------------------------------------
