@@ -3,6 +3,7 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -11,6 +12,7 @@
 #include "gridpuzzle/hint_search.h"
 #include "gridpuzzle/play_assist.h"
 #include "gridpuzzle/solver.h"
+#include "levels/level_catalogue.h"
 #include "platform/ui.h"
 #include "support/level_fixture.h"
 
@@ -43,26 +45,81 @@ TEST_F(ShippedLevelHints, FollowingThemWinsEveryLevelInItsOptimum) {
         gridpuzzle::Board board;
         std::string err;
         ASSERT_TRUE(gridpuzzle::ParseBoard(text, "B", board, err)) << err;
-        gridpuzzle::SolveResult best = gridpuzzle::Solve(board, gridpuzzle::kDefaultMaxStates);
-        ASSERT_EQ(best.status, gridpuzzle::SolveResult::Solved) << "level " << level;
+        // Played through the game where the whole search is small; the large levels follow
+        // their hints through the rule model below, frames being what costs there.
+        gridpuzzle::SolveResult best = gridpuzzle::Solve(board, 300'000);
+        ASSERT_NE(best.status, gridpuzzle::SolveResult::Unsolvable) << "level " << level;
+        if (best.status != gridpuzzle::SolveResult::Solved) continue;
+        int optimum = best.moves;
 
         LevelRun run(text, level);
         ASSERT_TRUE(run.ok());
         State s = run.Play("wait 5\n");
         int asked = 0;
-        while (!s["won"].get<bool>() && asked < 4 * best.moves + 8) {
+        while (!s["won"].get<bool>() && asked < 400) {
             s = run.Play("key H tap\n");
             ++asked;
             ASSERT_TRUE(s["hint"].is_object()) << "level " << level << " after " << s["moves"] << " moves";
             ASSERT_TRUE(s["hint"]["action"].is_string()) << "level " << level;
-            EXPECT_EQ(s["hint"]["moves_left"].get<int>() + s["moves"].get<int>(), best.moves)
+            EXPECT_EQ(s["hint"]["moves_left"].get<int>() + s["moves"].get<int>(), optimum)
                 << "level " << level << ": the hint's way is not a shortest one";
             std::string action = s["hint"]["action"];
             s = run.Play(action == "BlockButt" ? "click BlockButt\nwait 12\n" : action + "\nwait 22\n");
             EXPECT_FALSE(s["alpaca"]["dead"].get<bool>()) << "level " << level;
         }
         EXPECT_TRUE(s["won"].get<bool>()) << "level " << level;
-        EXPECT_EQ(s["moves"].get<int>(), best.moves) << "level " << level;
+        EXPECT_EQ(s["moves"].get<int>(), optimum) << "level " << level;
+        EXPECT_LE(s["moves"].get<int>(), levels::LevelPar(level)) << "level " << level << ": over the par";
+    }
+}
+
+gridpuzzle::PlayState StartOf(const gridpuzzle::Board& b) {
+    gridpuzzle::PlayState s;
+    s.alpaca = {engine::RoundToInt(b.alpaca.x), engine::RoundToInt(b.alpaca.y), engine::RoundToInt(b.alpaca.z)};
+    for (const auto& e : b.blocks)
+        if (KindFromName(e.name) == BlockKind::MOVEABLE)
+            s.movable.push_back({engine::RoundToInt(e.pos.x), engine::RoundToInt(e.pos.y), engine::RoundToInt(e.pos.z)});
+    return s;
+}
+
+TEST(ShippedLevelHintTable, TheLargeLevelsWinInTheFirstHintsCountFollowingTheTable) {
+#if defined(__SANITIZE_ADDRESS__)
+    GTEST_SKIP() << "the large levels' searches take minutes under the sanitizers";
+#endif
+    const std::string dir = std::string(ALPACA_SOURCE_DIR) + "/content/";
+    auto& service = gridpuzzle::HintService::instance();
+    for (int level = 1; level <= 26; ++level) {
+        std::string text = ReadFile(dir + "boards/B" + std::to_string(level) + ".board");
+        if (text.empty()) continue;
+        gridpuzzle::Board board;
+        std::string err;
+        ASSERT_TRUE(gridpuzzle::ParseBoard(text, "B", board, err)) << err;
+        if (gridpuzzle::Solve(board, 300'000).status == gridpuzzle::SolveResult::Solved) continue;  // played above
+        // One search from the start; every later hint comes from the table, as in the game.
+        gridpuzzle::PlayState s = StartOf(board);
+        gridpuzzle::HintAnswer first = service.Wait(service.Ask(board, s));
+        ASSERT_EQ(first.status, gridpuzzle::HintAnswer::Found) << "level " << level;
+        EXPECT_LE(first.movesLeft, levels::LevelPar(level)) << "level " << level;
+        const std::string boardKey = gridpuzzle::HintService::BoardKey(board);
+        gridpuzzle::RuleModel model(board);
+        int moves = 0;
+        gridpuzzle::Outcome o = gridpuzzle::Outcome::Moved;
+        while (o != gridpuzzle::Outcome::Won && moves <= first.movesLeft) {
+            auto hint = service.Known(boardKey, gridpuzzle::HintService::StateKey(s));
+            ASSERT_TRUE(hint.has_value()) << "level " << level << " after " << moves << " moves";
+            EXPECT_EQ(hint->movesLeft + moves, first.movesLeft) << "level " << level;
+            gridpuzzle::Undo undo;
+            o = model.Apply(hint->action, &undo);
+            ASSERT_NE(o, gridpuzzle::Outcome::Refused) << "level " << level;
+            ASSERT_NE(o, gridpuzzle::Outcome::Died) << "level " << level;
+            ++moves;
+            s.alpaca = model.alpaca();
+            s.carrying = model.carrying();
+            if (undo.removed >= 0) s.movable.erase(std::find(s.movable.begin(), s.movable.end(), model.CellOf(undo.removed)));
+            if (undo.added >= 0) s.movable.push_back(model.CellOf(undo.added));
+        }
+        EXPECT_EQ(o, gridpuzzle::Outcome::Won) << "level " << level;
+        EXPECT_EQ(moves, first.movesLeft) << "level " << level;
     }
 }
 
