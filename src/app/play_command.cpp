@@ -9,10 +9,13 @@
 #include <chrono>
 #include <csignal>
 #include <cstdio>
+#include <cctype>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <memory>
 
+#include "app/frame_timing.h"
 #include "app/game.h"
 #include "app/run_command.h"
 #include "app/state_dump.h"
@@ -21,6 +24,7 @@
 #include "platform/backend/sdl_audio.h"
 #include "platform/backend/sdl_input.h"
 #include "platform/memory_stats.h"
+#include "platform/run_script.h"
 #include "platform/settings_store.h"
 
 namespace app {
@@ -28,7 +32,7 @@ namespace app {
 const char* kPlayUsage =
     "usage: alpaca [play] [--scene NAME | --board FILE [--level N]] [--size WxH] [--fullscreen]\n"
     "                     [--data-dir DIR] [--state-file FILE] [--frames N] [--timing]\n"
-    "                     [--screenshot FILE.png]\n"
+    "                     [--screenshot FILE.png] [--script FILE] [--renderer software|accelerated]\n"
     "Opens the game window. F11 switches full screen; closing the window ends the game.\n"
     "  --scene NAME        scene to start in (default \"Splash Screen\")\n"
     "  --board FILE        build level B<N> from a board file (see --level, default 5)\n"
@@ -38,9 +42,14 @@ const char* kPlayUsage =
     "  --state-file FILE   write the game state as JSON there when the game ends\n"
     "  --frames N          close by itself after N frames\n"
     "  --screenshot FILE   when the game ends, write what the window shows as a PNG\n"
-    "  --timing            at the end, print the game's own work per frame (update and\n"
-    "                      drawing, without the wait for the screen), the renderer used\n"
-    "                      and the peak resident memory\n";
+    "  --script FILE       replay an input script (see alpaca run --help) at a fixed step\n"
+    "                      of 1/60 s, then close; the window's own input is ignored\n"
+    "  --renderer KIND     software or accelerated (default: accelerated, unless the only\n"
+    "                      accelerated one is itself a software rasterizer)\n"
+    "  --timing            at the end, print the time of each frame as the player sees it:\n"
+    "                      the game's work (update and drawing), the present, and both\n"
+    "                      (mean, p95, longest, frames over 16.7 and 33 ms), the renderer\n"
+    "                      used and the peak resident memory\n";
 
 namespace {
 
@@ -97,7 +106,33 @@ bool SaveWindow(SDL_Renderer* ren, engine::Renderer2D& renderer, engine::Engine&
     return ok;
 }
 
+// The GL renderer behind the current context ("llvmpipe (LLVM 15.0.6, 256 bits)"), or "".
+std::string GlRendererName() {
+    using GetString = const unsigned char* (*)(unsigned);
+    if (!SDL_GL_GetCurrentContext()) return "";
+    auto get = reinterpret_cast<GetString>(SDL_GL_GetProcAddress("glGetString"));
+    const unsigned char* name = get ? get(0x1F01 /* GL_RENDERER */) : nullptr;
+    return name ? reinterpret_cast<const char*>(name) : "";
+}
+
+// Whether the machine shows a graphics device at all: without one, any GL is drawn on the CPU
+// and loading it only costs memory.
+bool HaveGpuDevice() {
+    std::error_code ec;
+    for (const char* node : {"/dev/nvidia0", "/dev/dri/renderD128", "/dev/dri/card0"})
+        if (std::filesystem::exists(node, ec)) return true;
+    return false;
+}
+
 }  // namespace
+
+bool IsSoftwareRasterizer(const std::string& glRenderer) {
+    std::string low;
+    for (char c : glRenderer) low += static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    for (const char* name : {"llvmpipe", "softpipe", "swrast", "software rasterizer"})
+        if (low.find(name) != std::string::npos) return true;
+    return false;
+}
 
 int PlayCommand(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
     using Clock = std::chrono::steady_clock;
@@ -106,7 +141,8 @@ int PlayCommand(const std::vector<std::string>& args, std::ostream& out, std::os
     opt.logToStderr = true;
     int width = 540, height = 960;
     bool fullscreen = false, haveScene = false, haveLevel = false;
-    std::string stateFile, screenshot;
+    std::string stateFile, screenshot, scriptPath;
+    enum class RendererChoice { Auto, Software, Accelerated } choice = RendererChoice::Auto;
     long long maxFrames = -1;
     bool timing = false;
     for (size_t i = 0; i < args.size(); ++i) {
@@ -155,6 +191,18 @@ int PlayCommand(const std::vector<std::string>& args, std::ostream& out, std::os
             if (!value(stateFile)) return 2;
         } else if (a == "--screenshot") {
             if (!value(screenshot)) return 2;
+        } else if (a == "--script") {
+            if (!value(scriptPath)) return 2;
+        } else if (a == "--renderer") {
+            if (!value(v)) return 2;
+            if (v == "software") {
+                choice = RendererChoice::Software;
+            } else if (v == "accelerated") {
+                choice = RendererChoice::Accelerated;
+            } else {
+                err << "alpaca play: --renderer takes software or accelerated, not '" << v << "'\n";
+                return 2;
+            }
         } else if (a == "--frames") {
             if (!value(v)) return 2;
             char* end = nullptr;
@@ -177,6 +225,18 @@ int PlayCommand(const std::vector<std::string>& args, std::ostream& out, std::os
         return 2;
     }
     if (opt.dataDir.empty()) opt.dataDir = engine::DefaultDataDir();
+    std::vector<engine::ScriptCommand> script;
+    if (!scriptPath.empty()) {
+        std::string text, perr;
+        if (!engine::ReadTextFile(scriptPath, text)) {
+            err << "alpaca play: " << scriptPath << ": cannot read the script\n";
+            return 2;
+        }
+        if (!engine::ParseRunScript(text, scriptPath, script, perr)) {
+            err << "alpaca play: " << perr << "\n";
+            return 2;
+        }
+    }
 
     const char* noWindow = "alpaca: no display to open the game window on; 'alpaca run' plays without one\n";
     if (!HaveDisplay()) {
@@ -184,6 +244,7 @@ int PlayCommand(const std::vector<std::string>& args, std::ostream& out, std::os
         return 2;
     }
     Window w;
+    std::string rendererNote;
     if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) {
         err << noWindow;
         return 2;
@@ -201,8 +262,24 @@ int PlayCommand(const std::vector<std::string>& args, std::ostream& out, std::os
     const char* driver = SDL_GetHint(SDL_HINT_RENDER_DRIVER);
     // SDL stops batching draw calls when a driver is named; ours are made for batching.
     SDL_SetHint(SDL_HINT_RENDER_BATCHING, "1");
-    if (driver && SDL_strcasecmp(driver, "software") == 0) SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
-    w.ren = SDL_CreateRenderer(w.win, -1, SDL_RENDERER_ACCELERATED | SDL_RENDERER_PRESENTVSYNC);
+    if (driver && SDL_strcasecmp(driver, "software") == 0) choice = RendererChoice::Software;
+    // Without a graphics device an accelerated renderer is a CPU rasterizer behind GL, slower
+    // than SDL's own software one and tens of megabytes bigger.
+    if (choice == RendererChoice::Auto && !HaveGpuDevice() && !(driver && *driver)) choice = RendererChoice::Software;
+    if (choice == RendererChoice::Software) SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+    if (choice != RendererChoice::Software) {
+        w.ren = SDL_CreateRenderer(w.win, -1, SDL_RENDERER_ACCELERATED | SDL_RENDERER_PRESENTVSYNC);
+        SDL_RendererInfo probe{};
+        if (w.ren && choice == RendererChoice::Auto && SDL_GetRendererInfo(w.ren, &probe) == 0 &&
+            !(probe.flags & SDL_RENDERER_SOFTWARE)) {
+            std::string gl = GlRendererName();
+            if (IsSoftwareRasterizer(gl)) {
+                rendererNote = "the only accelerated renderer is " + gl + ": drawing with the software renderer";
+                SDL_DestroyRenderer(w.ren);
+                w.ren = nullptr;
+            }
+        }
+    }
     if (!w.ren) {
         SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
         w.ren = SDL_CreateRenderer(w.win, -1, SDL_RENDERER_SOFTWARE);
@@ -227,6 +304,7 @@ int PlayCommand(const std::vector<std::string>& args, std::ostream& out, std::os
         return 2;
     }
     engine::Engine& e = *game;
+    if (!rendererNote.empty()) e.Log(rendererNote);
     if (auto* as = e.service<engine::AudioService>()) {
         std::string aerr;
         if (auto dev = engine::SdlAudioDevice::Open(&aerr)) {
@@ -259,13 +337,17 @@ int PlayCommand(const std::vector<std::string>& args, std::ostream& out, std::os
     const Uint64 start = SDL_GetPerformanceCounter();
     Uint64 last = start;
     bool running = true;
+    const bool scripted = !scriptPath.empty();
     long long frames = 0;
-    std::vector<double> work;  // ms per frame, with --timing
+    FrameTimes times;
     double firstFrameMs = 0;
-    while (running && !g_stop) {
+    auto ms = [](Clock::time_point a, Clock::time_point b) { return std::chrono::duration<double, std::milli>(b - a).count(); };
+    // The window's events; the input ones go to the game unless a script plays it.
+    auto pollEvents = [&] {
         // Releases held back from the last frame go first, in their order.
         bool holding = false;
         auto feed = [&](const SDL_Event& ev) {
+            if (scripted) return;
             if (holding || !input.Apply(ev, e.input)) {
                 holding = true;
                 later.push_back(ev);
@@ -288,8 +370,55 @@ int PlayCommand(const std::vector<std::string>& args, std::ostream& out, std::os
         }
         pending.swap(later);
         later.clear();
+    };
+    // Draws and shows the frame the engine has just stepped, then keeps to about 60 frames a
+    // second where no vertical sync waits.
+    auto showFrame = [&](Clock::time_point workStart, Uint64 now) {
+        renderer.Draw(e);
+        Clock::time_point drawn = Clock::now();
+        SDL_RenderPresent(w.ren);
+        Clock::time_point shown = Clock::now();
+        if (timing) {
+            times.Add(ms(workStart, drawn), ms(drawn, shown));
+            if (times.frames() == 1) firstFrameMs = ms(started, shown);
+        }
+        ++frames;
+        if (maxFrames >= 0 && frames >= maxFrames) running = false;
+        if (!w.vsync) {
+            double spent = static_cast<double>(SDL_GetPerformanceCounter() - now) / freq;
+            if (spent < 1.0 / 60) SDL_Delay(static_cast<Uint32>((1.0 / 60 - spent) * 1000));
+        }
+    };
+    if (scripted) {
+        // A fixed step, so that a replay does the same from run to run; the script's frames
+        // each step the engine, and the window shows each of them.
+        const float step = 1.0f / 60;
+        ScriptPlayer player(e);
+        Clock::time_point workStart = Clock::now();
+        Uint64 now = SDL_GetPerformanceCounter();
+        auto prepare = [&] {
+            workStart = Clock::now();
+            now = SDL_GetPerformanceCounter();
+            e.time.deltaTime = step;
+            e.time.realtimeSinceStartup = static_cast<double>(frames) * step;
+        };
+        player.afterFrame = [&] {
+            if (running && !g_stop) {
+                showFrame(workStart, now);
+                pollEvents();
+            }
+            prepare();
+        };
+        pollEvents();
+        prepare();
+        for (auto& c : script) {
+            if (!running || g_stop) break;
+            player.Run(c);
+        }
+    }
+    while (!scripted && running && !g_stop) {
+        pollEvents();
         if (!running) break;
-
         Uint64 now = SDL_GetPerformanceCounter();
         double dt = static_cast<double>(now - last) / freq;
         last = now;
@@ -297,33 +426,14 @@ int PlayCommand(const std::vector<std::string>& args, std::ostream& out, std::os
         e.time.realtimeSinceStartup = static_cast<double>(now - start) / freq;
         Clock::time_point workStart = Clock::now();
         e.Step();
-        renderer.Draw(e);
-        if (timing) work.push_back(std::chrono::duration<double, std::milli>(Clock::now() - workStart).count());
-        SDL_RenderPresent(w.ren);
-        if (timing && work.size() == 1)
-            firstFrameMs = std::chrono::duration<double, std::milli>(Clock::now() - started).count();
-        if (maxFrames >= 0 && ++frames >= maxFrames) break;
-        if (!w.vsync) {
-            // No vertical sync to wait on: keep to about 60 frames a second.
-            double spent = static_cast<double>(SDL_GetPerformanceCounter() - now) / freq;
-            if (spent < 1.0 / 60) SDL_Delay(static_cast<Uint32>((1.0 / 60 - spent) * 1000));
-        }
+        showFrame(workStart, now);
     }
-    if (timing && !work.empty()) {
-        // The first frame loads the level's pictures; it counts in the start-up figure instead.
-        std::vector<double> steady(work.size() > 1 ? work.begin() + 1 : work.begin(), work.end());
-        double mean = 0;
-        for (double v : steady) mean += v;
-        mean /= steady.size();
-        std::sort(steady.begin(), steady.end());
-        double p95 = steady[std::min(steady.size() - 1, static_cast<size_t>(steady.size() * 0.95))];
+    if (timing && times.frames() > 0) {
         char line[320];
-        std::snprintf(line, sizeof line,
-                      "frames %zu, game work per frame: mean %.2f ms, p95 %.2f ms, max %.1f ms, renderer %s, first frame shown "
-                      "%.0f ms after start, resident memory peak %.1f MiB\n",
-                      work.size(), mean, p95, steady.back(), info.name ? info.name : "?", firstFrameMs,
+        std::snprintf(line, sizeof line, "renderer %s at %dx%d, first frame shown %.0f ms after start, resident memory peak %.1f MiB\n",
+                      info.name ? info.name : "?", e.screenWidth, e.screenHeight, firstFrameMs,
                       engine::ReadResidentMemory().peakMiB);
-        out << line << std::flush;
+        out << times.Report() << line << std::flush;
     }
     int rc = 0;
     if (!stateFile.empty() && !WriteStateFile(e, stateFile, err)) rc = 2;

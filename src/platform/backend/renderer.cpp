@@ -18,8 +18,10 @@
 #include <thread>
 #include <unordered_set>
 
+#include "platform/backend/clipped_copy.h"
 #include "platform/backend/svg_part.h"
 #include "platform/ui.h"
+#include "platform/worker_pool.h"
 
 namespace engine {
 
@@ -55,6 +57,10 @@ struct Renderer2D::SpriteTex {
     std::weak_ptr<std::vector<uint32_t>> pixels;  // generated sprites: the data it was made from
     SDL_Surface* surface = nullptr;  // ARGB8888 copy for the mask step, made on demand
     uint64_t lastUsed = 0;
+    // A raster at an in-between size (a zoom, an animated size) rather than one a picture
+    // rests at; and the scene it was last drawn in at a resting size.
+    bool standIn = false;
+    uint64_t scene = 0;
     // Per texel row, the longest run of wholly opaque texels [first, second): what this
     // picture hides of whatever lies behind it.
     std::vector<std::pair<uint16_t, uint16_t>> spans;
@@ -498,6 +504,7 @@ Renderer2D::SpriteTex* Renderer2D::TextureFor(const Sprite* s, float drawW, floa
     const std::string& path = s->pixels ? kNone : ArtPath(s);
     const void* const noPixels = nullptr;
     int tw = s->width, th = s->height;
+    bool rested = true;  // drawn at a size it rests at, not one it passes through
     if (s->smooth && !bakeTints_) {
         // Enlarging costs an accelerated renderer nothing, and a gradient loses nothing.
         drawW *= kSmoothRaster;
@@ -513,6 +520,7 @@ Renderer2D::SpriteTex* Renderer2D::TextureFor(const Sprite* s, float drawW, floa
             tw = iw, th = ih;
         } else if (!native) {
             StandInSize(s, drawW, drawH, tw, th);
+            rested = false;
         }
     }
     const void* pixels = s->pixels.get();
@@ -522,12 +530,15 @@ Renderer2D::SpriteTex* Renderer2D::TextureFor(const Sprite* s, float drawW, floa
         // Pixels freed and the address reused by other data: make the texture again.
         if (!s->pixels || !t->pixels.expired()) {
             t->lastUsed = frame_;
+            if (rested) t->standIn = false, t->scene = scene_;
             return t->tex ? t : nullptr;
         }
         sprites_.erase(it);
     }
     auto t = std::make_unique<SpriteTex>();
     t->lastUsed = frame_;
+    t->standIn = !rested;
+    t->scene = scene_;
     SDL_Surface* surf = nullptr;
     if (s->pixels) {
         if (s->pixels->size() >= static_cast<size_t>(s->width) * s->height)
@@ -612,7 +623,7 @@ bool Renderer2D::TileLarge(const SpriteDraw& d, std::vector<Item>& items) {
     if (!pic) return false;
     auto known = wanted_.find(path);
     bool have = known != wanted_.end() && known->second.tiledW == iw && known->second.tiledH == ih;
-    const size_t workers = std::clamp<size_t>(std::thread::hardware_concurrency() / 2, 1, 4);
+    const size_t workers = static_cast<size_t>(WorkerPool::Shared().size());
     if (!Settled(path, iw, ih, have, true)) {
         // Its size changes (a zoom): it is drawn from a smaller stand-in. Until a worker thread
         // has rasterized that, the tiles of the size it had stand in, so the zoom starts at once.
@@ -628,7 +639,7 @@ bool Renderer2D::TileLarge(const SpriteDraw& d, std::vector<Item>& items) {
         if (!standInJobs_.count(job)) {
             std::string file = path;
             int nw = s->width, nh = s->height;
-            standInJobs_.emplace(std::move(job), std::async(std::launch::async | std::launch::deferred, [file, sw, sh, nw, nh] {
+            standInJobs_.emplace(std::move(job), WorkerPool::Shared().Submit([file, sw, sh, nw, nh] {
                                      return LoadArt(file, sw, sh, nw, nh);
                                  }));
         }
@@ -654,7 +665,7 @@ bool Renderer2D::TileLarge(const SpriteDraw& d, std::vector<Item>& items) {
             }
             ready = false;
             if (tileJobs_.count(key) || tileJobs_.size() >= workers) return;
-            tileJobs_.emplace(std::move(key), std::async(std::launch::async | std::launch::deferred, [pic, iw, ih, c, r] {
+            tileJobs_.emplace(std::move(key), WorkerPool::Shared().Submit([pic, iw, ih, c, r] {
                                   return RasterizeTile(*pic, iw, ih, c, r);
                               }));
         });
@@ -743,8 +754,7 @@ Renderer2D::SpriteTex* Renderer2D::Tile(const std::string& path, int iw, int ih,
 }
 
 // Tiles rasterized on worker threads become textures here, if their picture is still cut
-// at that size; `wait`: for all of them (before the pictures' texts go). Without a thread
-// to spare a job is deferred, and runs here.
+// at that size; `wait`: for all of them (before the pictures' texts go).
 void Renderer2D::CollectTileJobs(bool wait) {
     for (auto it = tileJobs_.begin(); it != tileJobs_.end();) {
         if (!wait && it->second.wait_for(std::chrono::seconds(0)) == std::future_status::timeout) {
@@ -769,6 +779,7 @@ void Renderer2D::CollectTileJobs(bool wait) {
         if (!wait && s) {
             auto t = std::make_unique<SpriteTex>();
             t->lastUsed = frame_;
+            t->standIn = true;
             MakeTexture(*t, s, Rgba::white());
             ++stats.loads;
             sprites_[std::make_tuple(std::get<0>(it->first), static_cast<const void*>(nullptr), std::get<1>(it->first),
@@ -846,9 +857,9 @@ void Renderer2D::DrawItem(const Item& it) {
             if (it.piecewise)
                 CopyPieces(sdl_, {0, 0, screenW_, screenH_}, tex, SolidFor(it), Byte(it.color.a), it.tex->pieces,
                            it.dst.x, it.dst.y, it.tex->w, clipRects_.data() + it.clipAt, it.clipCount);
-            else if (it.angle == 0 && !it.flip)
-                SDL_RenderCopyF(sdl_, tex, nullptr, &it.dst);
-            else
+            else if (it.angle == 0 && !it.flip) {
+                if (!CopyClipped(tex, SDL_Rect{0, 0, it.tex->w, it.tex->h}, it.dst)) SDL_RenderCopyF(sdl_, tex, nullptr, &it.dst);
+            } else
                 SDL_RenderCopyExF(sdl_, tex, nullptr, &it.dst, it.angle, &it.centre, static_cast<SDL_RendererFlip>(it.flip));
             break;
         }
@@ -862,7 +873,7 @@ void Renderer2D::DrawItem(const Item& it) {
                 CopyPieces(sdl_, {0, 0, screenW_, screenH_}, tex, SolidFor(it), Byte(it.color.a), it.tex->pieces,
                            it.dst.x, it.dst.y, it.useSrc ? it.src.w : it.tex->w, clipRects_.data() + it.clipAt,
                            it.clipCount);
-            else
+            else if (!CopyClipped(tex, it.useSrc ? it.src : SDL_Rect{0, 0, it.tex->w, it.tex->h}, it.dst))
                 SDL_RenderCopyF(sdl_, tex, it.useSrc ? &it.src : nullptr, &it.dst);
             break;
         }
@@ -876,6 +887,21 @@ void Renderer2D::DrawItem(const Item& it) {
             (*it.custom)(*this);
             break;
     }
+}
+
+// A scaled copy across the screen's edge on the software surface, drawn as the pieces that
+// lie on screen (see ClipScaledCopy). False when the copy is left as it is.
+bool Renderer2D::CopyClipped(SDL_Texture* tex, const SDL_Rect& src, const SDL_FRect& dst) {
+    if (!bakeTints_ || !clipScaledCopies) return false;
+    const int dx = static_cast<int>(dst.x), dy = static_cast<int>(dst.y);
+    const int dw = static_cast<int>(dst.w), dh = static_cast<int>(dst.h);
+    if (dw == src.w && dh == src.h) return false;  // 1:1 copies are clipped by the blit itself
+    if (dx >= 0 && dy >= 0 && dx + dw <= screenW_ && dy + dh <= screenH_) return false;
+    CopyPiece pieces[9];
+    int n = ClipScaledCopy(src, dst, screenW_, screenH_, pieces);
+    ++stats.cutCopies;
+    for (int i = 0; i < n; ++i) SDL_RenderCopy(sdl_, tex, &pieces[i].src, &pieces[i].dst);
+    return true;
 }
 
 void Renderer2D::FillRect(float x, float y, float w, float h, Rgba c) {
@@ -1329,6 +1355,21 @@ void Renderer2D::Draw(Engine& e) {
         fontPath_ = FindFontFile(e.config().contentDir);
         if (fontPath_.empty()) std::cerr << "alpaca: no font found; texts are not drawn\n";
     }
+    // A new scene starts a new working set; the old one's pictures go once unused for a while.
+    const Scene* scene = e.activeScene();
+    if (scene != lastScene_ || (scene && scene->name() != lastSceneName_)) {
+        ++scene_;
+        lastScene_ = scene;
+        lastSceneName_ = scene ? scene->name() : std::string();
+    }
+    // The newest frame drawn at least idleSeconds ago: pictures last used then or before are idle.
+    const double now = std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
+    clock_.emplace_back(frame_, now);
+    while (clock_.size() > 1 && clock_[1].second <= now - idleSeconds) {
+        idleFrame_ = clock_[1].first;
+        clock_.pop_front();
+    }
+    if (clock_.front().second <= now - idleSeconds) idleFrame_ = std::max(idleFrame_, clock_.front().first);
     SDL_RenderSetClipRect(sdl_, nullptr);
     CollectTileJobs(false);
     if (giveBackAt_ && frame_ >= giveBackAt_) {
@@ -1659,23 +1700,30 @@ void Renderer2D::Trim() {
         auto wn = wanted_.find(path);
         if (!used && wn != wanted_.end() && wn->second.lastSeen == frame_) it = tiles_.erase(group, it);
     }
-    trim(sprites_, kMaxSpriteTextures);
-    // Past the budget, pictures unused for a few frames go, the longest unused first: after
-    // a zoom the sizes it passed through, tiles scrolled away, screens left behind.
+    // A picture unused for a few frames and for idleSeconds is idle; the working set (what the
+    // scene has drawn at a size it rests at: poses, arrows, highlights, blocks, buttons) stays
+    // for the scene's life, so that play never waits for the rasterizer.
+    auto idle = [&](const SpriteTex& t) { return t.lastUsed + 2 < frame_ && t.lastUsed <= idleFrame_; };
+    auto working = [&](const SpriteTex& t) { return !t.standIn && t.scene == scene_; };
+    if (sprites_.size() > kMaxSpriteTextures)
+        for (auto it = sprites_.begin(); it != sprites_.end();)
+            it = idle(*it->second) && !working(*it->second) ? sprites_.erase(it) : std::next(it);
+    // Past the budget, idle pictures outside the working set go, the longest unused first:
+    // after a zoom the sizes it passed through, tiles scrolled away, screens left behind.
     size_t bytes = 0;
     for (auto& [k, t] : sprites_) bytes += t->bytes();
     for (auto& [k, t] : tiles_) bytes += t->bytes();
     const size_t budget =
         textureBudget ? textureBudget : std::max<size_t>(12u << 20, static_cast<size_t>(screenW_) * screenH_ * 4 * 2);
     if (bytes > budget) {
-        std::vector<std::pair<uint64_t, SpriteTex*>> idle;
+        std::vector<std::pair<uint64_t, SpriteTex*>> unused;
         for (auto& [k, t] : sprites_)
-            if (t->lastUsed + 2 < frame_) idle.emplace_back(t->lastUsed, t.get());
+            if (idle(*t) && !working(*t)) unused.emplace_back(t->lastUsed, t.get());
         for (auto& [k, t] : tiles_)
-            if (t->lastUsed + 2 < frame_) idle.emplace_back(t->lastUsed, t.get());
-        std::sort(idle.begin(), idle.end(), [](auto& a, auto& b) { return a.first < b.first; });
+            if (idle(*t)) unused.emplace_back(t->lastUsed, t.get());
+        std::sort(unused.begin(), unused.end(), [](auto& a, auto& b) { return a.first < b.first; });
         std::unordered_set<const SpriteTex*> drop;
-        for (auto& [used, t] : idle) {
+        for (auto& [used, t] : unused) {
             if (bytes <= budget) break;
             bytes -= t->bytes();
             drop.insert(t);

@@ -10,6 +10,7 @@
 
 #include <chrono>
 #include <cstdint>
+#include <deque>
 #include <functional>
 #include <future>
 #include <map>
@@ -26,6 +27,7 @@ struct SDL_Renderer;
 struct SDL_Texture;
 struct SDL_Surface;
 struct SDL_Rect;
+struct SDL_FRect;
 struct _TTF_Font;
 
 namespace engine {
@@ -91,6 +93,7 @@ public:
         int loads = 0;   // textures made (art rasterized, text rendered)
         int tiles = 0;   // tiles of large pictures held
         int standIns = 0;  // large pictures drawn from a stand-in while their tiles are made
+        int cutCopies = 0;  // scaled copies across the screen's edge drawn from their pieces on screen
         size_t textureBytes = 0;  // picture textures held (not texts)
     } stats;
     // Pictures wholly behind opaque ones are skipped and partly hidden ones are clipped
@@ -109,9 +112,14 @@ public:
     // Tiles of a picture with a stand-in to show meanwhile (a zoom has just ended) are
     // rasterized on worker threads. On by default; off, at once.
     bool asyncTiles = true;
-    // Picture textures beyond this many bytes are dropped once unused for a few frames
-    // (0: a budget from the screen size).
+    // Picture textures beyond this many bytes are dropped once idle: unused for a few frames
+    // and for idleSeconds (0: a budget from the screen size). The scene's working set, what
+    // it drew at sizes the pictures rest at, is never dropped while the scene lasts.
     size_t textureBudget = 0;
+    double idleSeconds = 3;
+    // Scaled copies that cross the screen's edge are cut to the pieces on screen on the
+    // software surface (see ClipScaledCopy). On by default; off, SDL copies them whole.
+    bool clipScaledCopies = true;
     // Which font file is in use (empty when none was found).
     const std::string& fontPath() const { return fontPath_; }
     static std::string FindFontFile(const std::string& contentDir);
@@ -144,6 +152,7 @@ private:
     bool Cull(std::vector<Item>& items);
     void Uncovered(int tx0, int ty0, int tx1, int ty1, std::vector<SDL_Rect>& out);
     void DrawItem(const Item& it);
+    bool CopyClipped(SDL_Texture* tex, const SDL_Rect& src, const SDL_FRect& dst);
     void DrawMasked(const SpriteRenderer& sr, const SpriteDraw& d);
     SDL_Surface* SurfaceOf(const Sprite* s, SpriteTex* t);
     SDL_Texture* Tinted(const Item& it);
@@ -220,6 +229,12 @@ private:
     bool standInOnly_ = false;  // the sprite being prepared waits for its tiles
     bool zooming_ = false;      // the world's pictures are being prepared while the camera zooms
     float lastOrthoSize_ = 0;
+    // The working set's scene (counted up at each change), and when frames were drawn.
+    uint64_t scene_ = 0;
+    const void* lastScene_ = nullptr;
+    std::string lastSceneName_;
+    std::deque<std::pair<uint64_t, double>> clock_;
+    uint64_t idleFrame_ = 0;
 };
 
 }  // namespace engine
