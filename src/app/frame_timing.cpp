@@ -70,6 +70,20 @@ std::string FrameTimes::Report() const {
         }
         out += Whole().over16 > slow.size() ? " ...\n" : "\n";
     }
+    // The longest steady frames, where to look first.
+    std::vector<size_t> order;
+    for (size_t i = 1; i < work_.size(); ++i) order.push_back(i);
+    auto whole = [&](size_t i) { return work_[i] + present_[i]; };
+    std::stable_sort(order.begin(), order.end(), [&](size_t a, size_t b) { return whole(a) > whole(b); });
+    if (order.size() > 6) order.resize(6);
+    if (!order.empty()) {
+        out += "  longest frames:";
+        for (size_t i : order) {
+            std::snprintf(line, sizeof line, " %zu (%.1f = %.1f + %.1f)", i, whole(i), work_[i], present_[i]);
+            out += line;
+        }
+        out += "\n";
+    }
     return out;
 }
 

@@ -535,6 +535,17 @@ Renderer2D::SpriteTex* Renderer2D::TextureFor(const Sprite* s, float drawW, floa
         }
         sprites_.erase(it);
     }
+    if (collect_ && !s->pixels) {
+        // Rasterized with the frame's other new pictures, on all workers at once.
+        RasterJob job;
+        job.path = path;
+        job.w = tw, job.h = th, job.nativeW = s->width, job.nativeH = s->height;
+        job.tint = tint;
+        job.standIn = !rested;
+        job.name = s->name;
+        QueueRaster(std::move(job));
+        return nullptr;
+    }
     auto t = std::make_unique<SpriteTex>();
     t->lastUsed = frame_;
     t->standIn = !rested;
@@ -750,7 +761,63 @@ Renderer2D::SpriteTex* Renderer2D::Tile(const std::string& path, int iw, int ih,
         return found->second.get();
     }
     const SvgPicture* pic = SvgFor(path);
+    if (collect_ && pic) {
+        static SpriteTex pending;  // no texture yet: skipped this pass
+        RasterJob job;
+        job.tile = true;
+        job.path = path;
+        job.w = iw, job.h = ih, job.col = c, job.row = r;
+        job.pic = pic;
+        QueueRaster(std::move(job));
+        return &pending;
+    }
     return AdoptTile(key, pic ? RasterizeTile(*pic, iw, ih, c, r) : nullptr);
+}
+
+// ---- the frame's new rasters, together ---------------------------------------------------------
+//
+// A frame that needs new pictures (a level's first, a new pose) is built twice: the first
+// pass only notes the rasters it lacks, which then run on every worker and this thread at
+// once, read from the raster cache where they were drawn before; the second pass draws.
+
+void Renderer2D::QueueRaster(RasterJob job) {
+    for (const RasterJob& j : jobs_)
+        if (j.tile == job.tile && j.w == job.w && j.h == job.h && j.col == job.col && j.row == job.row && j.path == job.path)
+            return;
+    jobs_.push_back(std::move(job));
+}
+
+void Renderer2D::RunRasterJobs() {
+    if (jobs_.empty()) return;
+    for (RasterJob& j : jobs_) j.cacheFile = cache_.FileFor(j.path, j.w, j.h, j.tile, j.col, j.row);
+    WorkerPool::Shared().ParallelFor(static_cast<int>(jobs_.size()), [this](int i) {
+        RasterJob& j = jobs_[i];
+        if (!j.cacheFile.empty()) {
+            j.out = cache_.Read(j.cacheFile, j.tile ? std::min(kTileSize, j.w - j.col * kTileSize) : j.w,
+                                j.tile ? std::min(kTileSize, j.h - j.row * kTileSize) : j.h);
+            j.fromCache = j.out != nullptr;
+        }
+        if (!j.out) j.out = j.tile ? RasterizeTile(*j.pic, j.w, j.h, j.col, j.row) : LoadArt(j.path, j.w, j.h, j.nativeW, j.nativeH);
+    });
+    for (RasterJob& j : jobs_) {
+        if (j.out && !j.fromCache && !j.cacheFile.empty()) cache_.Write(j.cacheFile, j.out);
+        stats.cacheHits += j.fromCache;
+        if (j.tile) {
+            AdoptTile(std::make_tuple(j.path, j.w, j.h, j.col, j.row), j.out);
+            continue;
+        }
+        auto t = std::make_unique<SpriteTex>();
+        t->lastUsed = frame_;
+        t->standIn = j.standIn;
+        t->scene = scene_;
+        if (!j.out)
+            std::cerr << "alpaca: sprite " << j.name << ": cannot load " << j.path << ": " << IMG_GetError() << "\n";
+        else
+            MakeTexture(*t, j.out, j.tint);
+        ++stats.loads;
+        sprites_[std::make_tuple(j.path, static_cast<const void*>(nullptr), j.w, j.h)] = std::move(t);
+    }
+    jobs_.clear();
 }
 
 // Tiles rasterized on worker threads become textures here, if their picture is still cut
@@ -1385,16 +1452,33 @@ void Renderer2D::Draw(Engine& e) {
 
     // Everything of the frame in drawing order: the world, then the interface. The lists
     // keep their room from frame to frame.
+    // While the camera zooms, every picture in the world changes size each frame: none is
+    // rasterized at a size until that size holds.
+    const bool zooming = cam && lastOrthoSize_ > 0 && cam->orthographicSize != lastOrthoSize_;
+    lastOrthoSize_ = cam ? cam->orthographicSize : 0;
+    cache_.SetFolder(e.config().dataDir.empty() ? std::string() : e.config().dataDir + "/rasters");
+    collect_ = true;
+    bool culled = Build(e, cam, zooming);
+    collect_ = false;
+    if (!jobs_.empty()) {
+        RunRasterJobs();
+        int loads = stats.loads, hits = stats.cacheHits;
+        stats = {};
+        stats.loads = loads, stats.cacheHits = hits;
+        culled = Build(e, cam, zooming);
+    }
+    DrawItems(cam, culled);
+}
+
+// The frame's items in drawing order, culled; true when the occlusion pass ran.
+bool Renderer2D::Build(Engine& e, Camera* cam, bool zooming) {
     std::vector<Item>& items = items_;
     std::vector<WorldItem>& world = world_;  // custom items point into it
     items.clear();
     world.clear();
     masks_.clear();
     clipRects_.clear();
-    // While the camera zooms, every picture in the world changes size each frame: none is
-    // rasterized at a size until that size holds.
-    zooming_ = cam && lastOrthoSize_ > 0 && cam->orthographicSize != lastOrthoSize_;
-    lastOrthoSize_ = cam ? cam->orthographicSize : 0;
+    zooming_ = zooming;
     if (cam) {
         CollectSprites(e, world);
         for (auto& c : worldCollectors) c(e, world);
@@ -1448,7 +1532,11 @@ void Renderer2D::Draw(Engine& e) {
     bool culled = Cull(items);
     for (Item& it : items)
         if (it.pendingTile && !it.skip && !ResolveTile(it)) it.skip = true;
+    return culled;
+}
 
+void Renderer2D::DrawItems(Camera* cam, bool culled) {
+    std::vector<Item>& items = items_;
     // The background; on the software surface only where nothing opaque will cover it.
     Rgba bg = cam ? cam->backgroundColor : Rgba{0, 0, 0, 1};
     SDL_SetRenderDrawBlendMode(sdl_, SDL_BLENDMODE_NONE);

@@ -21,6 +21,7 @@
 #include <vector>
 
 #include "platform/engine.h"
+#include "platform/backend/raster_cache.h"
 #include "platform/render_model.h"
 
 struct SDL_Renderer;
@@ -93,7 +94,8 @@ public:
         int loads = 0;   // textures made (art rasterized, text rendered)
         int tiles = 0;   // tiles of large pictures held
         int standIns = 0;  // large pictures drawn from a stand-in while their tiles are made
-        int cutCopies = 0;  // scaled copies across the screen's edge drawn from their pieces on screen
+        int cutCopies = 0;
+        int cacheHits = 0;  // rasters read back from the raster cache  // scaled copies across the screen's edge drawn from their pieces on screen
         size_t textureBytes = 0;  // picture textures held (not texts)
     } stats;
     // Pictures wholly behind opaque ones are skipped and partly hidden ones are clipped
@@ -120,6 +122,8 @@ public:
     // Scaled copies that cross the screen's edge are cut to the pieces on screen on the
     // software surface (see ClipScaledCopy). On by default; off, SDL copies them whole.
     bool clipScaledCopies = true;
+    // Waits until the rasters being written to the raster cache are there.
+    void FinishCacheWrites() { cache_.Finish(); }
     // Which font file is in use (empty when none was found).
     const std::string& fontPath() const { return fontPath_; }
     static std::string FindFontFile(const std::string& contentDir);
@@ -152,6 +156,19 @@ private:
     bool Cull(std::vector<Item>& items);
     void Uncovered(int tx0, int ty0, int tx1, int ty1, std::vector<SDL_Rect>& out);
     void DrawItem(const Item& it);
+    bool Build(Engine& e, Camera* cam, bool zooming);
+    void DrawItems(Camera* cam, bool culled);
+    struct RasterJob {
+        bool tile = false;
+        std::string path, name, cacheFile;
+        int w = 0, h = 0, nativeW = 0, nativeH = 0, col = 0, row = 0;
+        const SvgPicture* pic = nullptr;
+        Rgba tint = Rgba::white();
+        bool standIn = false, fromCache = false;
+        SDL_Surface* out = nullptr;
+    };
+    void QueueRaster(RasterJob job);
+    void RunRasterJobs();
     bool CopyClipped(SDL_Texture* tex, const SDL_Rect& src, const SDL_FRect& dst);
     void DrawMasked(const SpriteRenderer& sr, const SpriteDraw& d);
     SDL_Surface* SurfaceOf(const Sprite* s, SpriteTex* t);
@@ -229,6 +246,9 @@ private:
     bool standInOnly_ = false;  // the sprite being prepared waits for its tiles
     bool zooming_ = false;      // the world's pictures are being prepared while the camera zooms
     float lastOrthoSize_ = 0;
+    bool collect_ = false;  // the first pass of a frame: rasters it lacks are only noted
+    std::vector<RasterJob> jobs_;
+    RasterCache cache_;
     // The working set's scene (counted up at each change), and when frames were drawn.
     uint64_t scene_ = 0;
     const void* lastScene_ = nullptr;
