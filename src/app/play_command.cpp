@@ -4,6 +4,9 @@
 #include <SDL.h>
 #include <SDL_image.h>
 #include <SDL_ttf.h>
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
 
 #include <algorithm>
 #include <chrono>
@@ -243,6 +246,13 @@ int PlayCommand(const std::vector<std::string>& args, std::ostream& out, std::os
         err << noWindow;
         return 2;
     }
+#if defined(__GLIBC__)
+    // SDL's software drawing takes a scratch picture as large as the copy for each scaled,
+    // blended one, and frees it: served from fresh mappings, every frame would pay for
+    // megabytes of page faults. Blocks that size stay in the heap for the next frame instead.
+    mallopt(M_MMAP_THRESHOLD, 64 << 20);
+    mallopt(M_TRIM_THRESHOLD, 64 << 20);
+#endif
     Window w;
     std::string rendererNote;
     if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) {

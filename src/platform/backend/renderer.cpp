@@ -379,6 +379,7 @@ constexpr int kTile = 8;  // occlusion grid cell, screen pixels
 constexpr float kSmoothRaster = 0.25f;  // raster size of smooth pictures on accelerated renderers
 constexpr int kMaxTextTextures = 600;
 constexpr int kMaxSpriteTextures = 800;
+constexpr size_t kMaxTileJobs = 96;  // tiles queued for the workers at once
 
 }  // namespace
 
@@ -634,7 +635,6 @@ bool Renderer2D::TileLarge(const SpriteDraw& d, std::vector<Item>& items) {
     if (!pic) return false;
     auto known = wanted_.find(path);
     bool have = known != wanted_.end() && known->second.tiledW == iw && known->second.tiledH == ih;
-    const size_t workers = static_cast<size_t>(WorkerPool::Shared().size());
     if (!Settled(path, iw, ih, have, true)) {
         // Its size changes (a zoom): it is drawn from a smaller stand-in. Until a worker thread
         // has rasterized that, the tiles of the size it had stand in, so the zoom starts at once.
@@ -675,9 +675,16 @@ bool Renderer2D::TileLarge(const SpriteDraw& d, std::vector<Item>& items) {
                 return;
             }
             ready = false;
-            if (tileJobs_.count(key) || tileJobs_.size() >= workers) return;
-            tileJobs_.emplace(std::move(key), WorkerPool::Shared().Submit([pic, iw, ih, c, r] {
-                                  return RasterizeTile(*pic, iw, ih, c, r);
+            if (tileJobs_.count(key) || tileJobs_.size() >= kMaxTileJobs) return;
+            std::string file = cache_.FileFor(path, iw, ih, true, c, r);
+            tileJobs_.emplace(std::move(key), WorkerPool::Shared().Submit([pic, iw, ih, c, r, file] {
+                                  TileRaster out;
+                                  out.file = file;
+                                  out.surface = RasterCache::Read(file, std::min(kTileSize, iw - c * kTileSize),
+                                                                  std::min(kTileSize, ih - r * kTileSize));
+                                  out.fromCache = out.surface != nullptr;
+                                  if (!out.surface) out.surface = RasterizeTile(*pic, iw, ih, c, r);
+                                  return out;
                               }));
         });
         if (!ready) {
@@ -828,8 +835,11 @@ void Renderer2D::CollectTileJobs(bool wait) {
             ++it;
             continue;
         }
-        SDL_Surface* s = it->second.get();
+        TileRaster tr = it->second.get();
+        SDL_Surface* s = tr.surface;
         auto wn = wanted_.find(std::get<0>(it->first));
+        if (s && !tr.fromCache) cache_.Write(tr.file, s);
+        stats.cacheHits += tr.fromCache;
         if (!wait && wn != wanted_.end() && wn->second.tiledW == std::get<1>(it->first) &&
             wn->second.tiledH == std::get<2>(it->first))
             AdoptTile(it->first, s);
@@ -1438,6 +1448,7 @@ void Renderer2D::Draw(Engine& e) {
     }
     if (clock_.front().second <= now - idleSeconds) idleFrame_ = std::max(idleFrame_, clock_.front().first);
     SDL_RenderSetClipRect(sdl_, nullptr);
+    cache_.SetFolder(e.config().dataDir.empty() ? std::string() : e.config().dataDir + "/rasters");
     CollectTileJobs(false);
     if (giveBackAt_ && frame_ >= giveBackAt_) {
         // Rasterizing and dropping pictures leaves holes in the heap that the allocator keeps
@@ -1456,7 +1467,6 @@ void Renderer2D::Draw(Engine& e) {
     // rasterized at a size until that size holds.
     const bool zooming = cam && lastOrthoSize_ > 0 && cam->orthographicSize != lastOrthoSize_;
     lastOrthoSize_ = cam ? cam->orthographicSize : 0;
-    cache_.SetFolder(e.config().dataDir.empty() ? std::string() : e.config().dataDir + "/rasters");
     collect_ = true;
     bool culled = Build(e, cam, zooming);
     collect_ = false;

@@ -198,7 +198,12 @@ private:
     std::unordered_map<const Sprite*, ArtFile> paths_;
     // Tiles of large pictures by file, whole size, column and row; the files' texts.
     std::map<TileKey, std::unique_ptr<SpriteTex>, std::less<>> tiles_;
-    std::map<TileKey, std::future<SDL_Surface*>> tileJobs_;  // tiles being rasterized on worker threads
+    struct TileRaster {
+        SDL_Surface* surface = nullptr;
+        bool fromCache = false;
+        std::string file;  // in the raster cache
+    };
+    std::map<TileKey, std::future<TileRaster>> tileJobs_;  // tiles being rasterized on worker threads
     std::map<std::tuple<std::string, int, int>, std::future<SDL_Surface*>> standInJobs_;  // and stand-ins
     std::map<std::string, std::unique_ptr<SvgPicture>, std::less<>> svgs_;
     // How many frames in a row a sprite was wanted at a size it has no texture of.
