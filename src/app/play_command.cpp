@@ -16,10 +16,12 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <limits>
 #include <memory>
 
 #include "app/frame_timing.h"
 #include "app/game.h"
+#include "app/options.h"
 #include "app/run_command.h"
 #include "app/state_dump.h"
 #include "platform/audio.h"
@@ -42,7 +44,8 @@ const char* kPlayUsage =
     "  --size WxH          window size (default 540x960)\n"
     "  --fullscreen        start in full screen\n"
     "  --data-dir DIR      folder of the stored settings (default ~/.local/share/alpaca)\n"
-    "  --state-file FILE   write the game state as JSON there when the game ends\n"
+    "  --state-file FILE   keep the game state as JSON there: about ten times a second while\n"
+    "                      the game runs, and when it ends\n"
     "  --frames N          close by itself after N frames\n"
     "  --screenshot FILE   when the game ends, write what the window shows as a PNG\n"
     "  --script FILE       replay an input script (see alpaca run --help) at a fixed step\n"
@@ -143,108 +146,35 @@ int PlayCommand(const std::vector<std::string>& args, std::ostream& out, std::os
     GameOptions opt;
     opt.logToStderr = true;
     int width = 540, height = 960;
-    bool fullscreen = false, haveScene = false, haveLevel = false;
-    std::string stateFile, screenshot, scriptPath;
-    enum class RendererChoice { Auto, Software, Accelerated } choice = RendererChoice::Auto;
+    bool fullscreen = false, timing = false;
+    std::string stateFile, screenshot, scriptPath, rendererName;
     long long maxFrames = -1;
-    bool timing = false;
-    for (size_t i = 0; i < args.size(); ++i) {
-        const std::string& a = args[i];
-        if (a == "--help" || a == "-h") {
-            out << kPlayUsage;
-            return 0;
-        }
-        auto value = [&](std::string& v) {
-            if (i + 1 >= args.size()) {
-                err << "alpaca play: " << a << " needs a value\n";
-                return false;
-            }
-            v = args[++i];
-            return true;
-        };
-        std::string v;
-        if (a == "--scene") {
-            if (!value(opt.scene)) return 2;
-            haveScene = true;
-        } else if (a == "--board") {
-            if (!value(opt.boardFile)) return 2;
-        } else if (a == "--level") {
-            if (!value(v)) return 2;
-            char* end = nullptr;
-            long n = std::strtol(v.c_str(), &end, 10);
-            if (v.empty() || *end || n < 1 || n > 26) {
-                err << "alpaca play: --level takes a level number from 1 to 26, not '" << v << "'\n";
-                return 2;
-            }
-            opt.level = static_cast<int>(n);
-            haveLevel = true;
-        } else if (a == "--size") {
-            if (!value(v)) return 2;
-            if (!ParseScreenSize(v, width, height)) {
-                err << "alpaca play: --size takes WxH, for example 540x960, not '" << v << "'\n";
-                return 2;
-            }
-        } else if (a == "--fullscreen") {
-            fullscreen = true;
-        } else if (a == "--timing") {
-            timing = true;
-        } else if (a == "--data-dir") {
-            if (!value(opt.dataDir)) return 2;
-        } else if (a == "--state-file") {
-            if (!value(stateFile)) return 2;
-        } else if (a == "--screenshot") {
-            if (!value(screenshot)) return 2;
-        } else if (a == "--script") {
-            if (!value(scriptPath)) return 2;
-        } else if (a == "--renderer") {
-            if (!value(v)) return 2;
-            if (v == "software") {
-                choice = RendererChoice::Software;
-            } else if (v == "accelerated") {
-                choice = RendererChoice::Accelerated;
-            } else {
-                err << "alpaca play: --renderer takes software or accelerated, not '" << v << "'\n";
-                return 2;
-            }
-        } else if (a == "--frames") {
-            if (!value(v)) return 2;
-            char* end = nullptr;
-            maxFrames = std::strtoll(v.c_str(), &end, 10);
-            if (v.empty() || *end || maxFrames < 0) {
-                err << "alpaca play: --frames takes a whole number, not '" << v << "'\n";
-                return 2;
-            }
-        } else {
-            err << "alpaca play: unknown option '" << a << "' (see alpaca play --help)\n";
-            return 2;
-        }
-    }
-    if (haveScene && !opt.boardFile.empty()) {
-        err << "alpaca play: give either --scene or --board, not both\n";
-        return 2;
-    }
-    if (haveLevel && opt.boardFile.empty()) {
-        err << "alpaca play: --level goes with --board\n";
-        return 2;
-    }
+    OptionParser p("alpaca play", kPlayUsage);
+    GameChoice choice(opt);
+    choice.AddTo(p);
+    p.Size("--size", "540x960", width, height);
+    p.Flag("--fullscreen", fullscreen);
+    p.Flag("--timing", timing);
+    p.Text("--state-file", stateFile);
+    p.Text("--screenshot", screenshot);
+    p.Int("--frames", 0, std::numeric_limits<long long>::max(), "a whole number", maxFrames);
+    p.Text("--script", scriptPath);
+    p.Text("--renderer", rendererName);
+    if (int rc = p.Parse(args, out, err)) return rc == 1 ? 0 : rc;
+    if (int rc = choice.Check(p, err)) return rc;
+    enum class RendererChoice { Auto, Software, Accelerated } rendererChoice = RendererChoice::Auto;
+    if (rendererName == "software")
+        rendererChoice = RendererChoice::Software;
+    else if (rendererName == "accelerated")
+        rendererChoice = RendererChoice::Accelerated;
+    else if (!rendererName.empty())
+        return p.Fail(err, "--renderer takes software or accelerated, not '" + rendererName + "'");
     if (opt.dataDir.empty()) opt.dataDir = engine::DefaultDataDir();
     std::vector<engine::ScriptCommand> script;
     if (!scriptPath.empty()) {
         std::string text, perr;
-        if (!engine::ReadTextFile(scriptPath, text)) {
-            err << "alpaca play: " << scriptPath << ": cannot read the script\n";
-            return 2;
-        }
-        if (!engine::ParseRunScript(text, scriptPath, script, perr)) {
-            err << "alpaca play: " << perr << "\n";
-            return 2;
-        }
-    }
-
-    const char* noWindow = "alpaca: no display to open the game window on; 'alpaca run' plays without one\n";
-    if (!HaveDisplay()) {
-        err << noWindow;
-        return 2;
+        if (!engine::ReadTextFile(scriptPath, text)) return p.Fail(err, scriptPath + ": cannot read the script");
+        if (!engine::ParseRunScript(text, scriptPath, script, perr)) return p.Fail(err, perr);
     }
 #if defined(__GLIBC__)
     // SDL's software drawing takes a scratch picture as large as the copy for each scaled,
@@ -253,6 +183,12 @@ int PlayCommand(const std::vector<std::string>& args, std::ostream& out, std::os
     mallopt(M_MMAP_THRESHOLD, 64 << 20);
     mallopt(M_TRIM_THRESHOLD, 64 << 20);
 #endif
+
+    const char* noWindow = "alpaca: no display to open the game window on; 'alpaca run' plays without one\n";
+    if (!HaveDisplay()) {
+        err << noWindow;
+        return 2;
+    }
     Window w;
     std::string rendererNote;
     if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) {
@@ -272,15 +208,15 @@ int PlayCommand(const std::vector<std::string>& args, std::ostream& out, std::os
     const char* driver = SDL_GetHint(SDL_HINT_RENDER_DRIVER);
     // SDL stops batching draw calls when a driver is named; ours are made for batching.
     SDL_SetHint(SDL_HINT_RENDER_BATCHING, "1");
-    if (driver && SDL_strcasecmp(driver, "software") == 0) choice = RendererChoice::Software;
+    if (driver && SDL_strcasecmp(driver, "software") == 0) rendererChoice = RendererChoice::Software;
     // Without a graphics device an accelerated renderer is a CPU rasterizer behind GL, slower
     // than SDL's own software one and tens of megabytes bigger.
-    if (choice == RendererChoice::Auto && !HaveGpuDevice() && !(driver && *driver)) choice = RendererChoice::Software;
-    if (choice == RendererChoice::Software) SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
-    if (choice != RendererChoice::Software) {
+    if (rendererChoice == RendererChoice::Auto && !HaveGpuDevice() && !(driver && *driver)) rendererChoice = RendererChoice::Software;
+    if (rendererChoice == RendererChoice::Software) SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+    if (rendererChoice != RendererChoice::Software) {
         w.ren = SDL_CreateRenderer(w.win, -1, SDL_RENDERER_ACCELERATED | SDL_RENDERER_PRESENTVSYNC);
         SDL_RendererInfo probe{};
-        if (w.ren && choice == RendererChoice::Auto && SDL_GetRendererInfo(w.ren, &probe) == 0 &&
+        if (w.ren && rendererChoice == RendererChoice::Auto && SDL_GetRendererInfo(w.ren, &probe) == 0 &&
             !(probe.flags & SDL_RENDERER_SOFTWARE)) {
             std::string gl = GlRendererName();
             if (IsSoftwareRasterizer(gl)) {
@@ -308,12 +244,12 @@ int PlayCommand(const std::vector<std::string>& args, std::ostream& out, std::os
     opt.screenWidth = pw;
     opt.screenHeight = ph;
     std::string error;
-    auto game = CreateGame(opt, error);
+    auto game = Game::Create(opt, error);
     if (!game) {
         err << "alpaca: " << error << "\n";
         return 2;
     }
-    engine::Engine& e = *game;
+    engine::Engine& e = game->engine();
     if (!rendererNote.empty()) e.Log(rendererNote);
     if (auto* as = e.service<engine::AudioService>()) {
         std::string aerr;
@@ -327,6 +263,7 @@ int PlayCommand(const std::vector<std::string>& args, std::ostream& out, std::os
     }
     engine::Renderer2D renderer;
     renderer.Init(w.ren, &error);
+    game->draw = [&renderer](engine::Engine& eng) { renderer.Draw(eng); };
     engine::SdlInput input;
     input.SetWindowSize(ww, wh, pw, ph);
 
@@ -351,6 +288,7 @@ int PlayCommand(const std::vector<std::string>& args, std::ostream& out, std::os
     long long frames = 0;
     FrameTimes times;
     double firstFrameMs = 0;
+    Clock::time_point lastStateWrite{};
     auto ms = [](Clock::time_point a, Clock::time_point b) { return std::chrono::duration<double, std::milli>(b - a).count(); };
     // The window's events; the input ones go to the game unless a script plays it.
     auto pollEvents = [&] {
@@ -381,15 +319,19 @@ int PlayCommand(const std::vector<std::string>& args, std::ostream& out, std::os
         pending.swap(later);
         later.clear();
     };
-    // Draws and shows the frame the engine has just stepped, then keeps to about 60 frames a
+    // Shows the frame the game has just stepped and drawn, then keeps to about 60 frames a
     // second where no vertical sync waits.
-    auto showFrame = [&](Clock::time_point workStart, Uint64 now) {
-        renderer.Draw(e);
-        Clock::time_point drawn = Clock::now();
+    auto showFrame = [&](Clock::time_point workStart, Clock::time_point drawn, Uint64 now) {
+        // Whoever watches the game (a test, a tool) reads how far it got without stopping it.
+        if (!stateFile.empty() && Clock::now() - lastStateWrite >= std::chrono::milliseconds(100)) {
+            WriteStateFile(e, stateFile, err);
+            lastStateWrite = Clock::now();
+        }
+        Clock::time_point presenting = Clock::now();
         SDL_RenderPresent(w.ren);
         Clock::time_point shown = Clock::now();
         if (timing) {
-            times.Add(ms(workStart, drawn), ms(drawn, shown));
+            times.Add(ms(workStart, drawn), ms(presenting, shown));
             if (times.frames() == 1) firstFrameMs = ms(started, shown);
         }
         ++frames;
@@ -400,21 +342,19 @@ int PlayCommand(const std::vector<std::string>& args, std::ostream& out, std::os
         }
     };
     if (scripted) {
-        // A fixed step, so that a replay does the same from run to run; the script's frames
-        // each step the engine, and the window shows each of them.
-        const float step = 1.0f / 60;
-        ScriptPlayer player(e);
+        // A fixed step, so that a replay does the same from run to run; each of the script's
+        // frames goes through the game's frame function, and the window shows it.
+        ScriptPlayer player(*game);
         Clock::time_point workStart = Clock::now();
         Uint64 now = SDL_GetPerformanceCounter();
         auto prepare = [&] {
             workStart = Clock::now();
             now = SDL_GetPerformanceCounter();
-            e.time.deltaTime = step;
-            e.time.realtimeSinceStartup = static_cast<double>(frames) * step;
+            e.time.realtimeSinceStartup = static_cast<double>(frames) * opt.deltaTime;
         };
         player.afterFrame = [&] {
             if (running && !g_stop) {
-                showFrame(workStart, now);
+                showFrame(workStart, Clock::now(), now);
                 pollEvents();
             }
             prepare();
@@ -432,11 +372,10 @@ int PlayCommand(const std::vector<std::string>& args, std::ostream& out, std::os
         Uint64 now = SDL_GetPerformanceCounter();
         double dt = static_cast<double>(now - last) / freq;
         last = now;
-        e.time.deltaTime = static_cast<float>(std::clamp(dt, 1.0 / 240, 1.0 / 20));
         e.time.realtimeSinceStartup = static_cast<double>(now - start) / freq;
         Clock::time_point workStart = Clock::now();
-        e.Step();
-        showFrame(workStart, now);
+        game->Frame(static_cast<float>(std::clamp(dt, 1.0 / 240, 1.0 / 20)));
+        showFrame(workStart, Clock::now(), now);
     }
     if (timing && times.frames() > 0) {
         char line[320];
