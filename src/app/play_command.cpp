@@ -236,7 +236,8 @@ int PlayCommand(const std::vector<std::string>& args, std::ostream& out, std::os
     }
     SDL_RendererInfo info{};
     SDL_GetRendererInfo(w.ren, &info);
-    w.vsync = (info.flags & SDL_RENDERER_PRESENTVSYNC) != 0;
+    // SDL's software renderer claims vertical sync but shows its surface at once.
+    w.vsync = (info.flags & SDL_RENDERER_PRESENTVSYNC) && !(info.flags & SDL_RENDERER_SOFTWARE);
 
     int ww = 0, wh = 0, pw = 0, ph = 0;
     SDL_GetWindowSize(w.win, &ww, &wh);
@@ -379,8 +380,8 @@ int PlayCommand(const std::vector<std::string>& args, std::ostream& out, std::os
     }
     if (timing && times.frames() > 0) {
         char line[320];
-        std::snprintf(line, sizeof line, "renderer %s at %dx%d, first frame shown %.0f ms after start, resident memory peak %.1f MiB\n",
-                      info.name ? info.name : "?", e.screenWidth, e.screenHeight, firstFrameMs,
+        std::snprintf(line, sizeof line, "renderer %s%s at %dx%d, first frame shown %.0f ms after start, resident memory peak %.1f MiB\n",
+                      info.name ? info.name : "?", w.vsync ? " (vertical sync)" : "", e.screenWidth, e.screenHeight, firstFrameMs,
                       engine::ReadResidentMemory().peakMiB);
         out << times.Report() << line << std::flush;
     }
