@@ -994,41 +994,14 @@ namespace {
 
 // Where a sprite renderer's picture goes on the screen this frame.
 bool PlaceSprite(const Camera& cam, const Transform& tr, const Sprite* s, int screenH, SpriteDraw& d) {
-    if (!s || s->pixelsPerUnit <= 0) return false;
-    Vec3 sp = cam.WorldToScreenPoint(tr.position());
-    Vec3 ls = tr.lossyScale();
-    float k = cam.pixelsPerUnit() / s->pixelsPerUnit;
+    DrawEntry e;
+    if (!PlaceOnScreen(cam, tr, s, screenH, e)) return false;
     d.sprite = s;
-    d.x = sp.x;
-    d.y = screenH - sp.y;
-    d.scaleX = ls.x * k;
-    d.scaleY = ls.y * k;
-    float ez = tr.eulerAngles().z;
-    if (ez > 180) ez -= 360;
-    d.angle = std::fabs(ez) < 1e-3f ? 0 : -ez;  // counter-clockwise in the world is clockwise for SDL
+    d.x = e.x, d.y = e.y, d.scaleX = e.scaleX, d.scaleY = e.scaleY, d.angle = e.angle;
     return true;
 }
 
 }  // namespace
-
-void Renderer2D::CollectSprites(Engine& e, std::vector<WorldItem>& items) {
-    e.ForEachObject([&](GameObject* go) {
-        if (!go->activeInHierarchy()) return;
-        for (auto& c : go->components()) {
-            if (auto* sr = dynamic_cast<SpriteRenderer*>(c.get())) {
-                if (!sr->isVisible() || !sr->sprite || sr->color.a <= 0) continue;
-                WorldItem it;
-                it.layerRank = sr->sortingLayerID();
-                it.order = sr->sortingOrder;
-                it.seq = sr->creationSeq();
-                it.source = sr;
-                items.push_back(std::move(it));
-            } else if (auto* m = dynamic_cast<SpriteMask*>(c.get())) {
-                if (m->isVisible() && m->sprite) masks_.push_back(m);
-            }
-        }
-    });
-}
 
 // The texture's pixels on the CPU (ARGB8888), read back once from the same source.
 SDL_Surface* Renderer2D::SurfaceOf(const Sprite* s, SpriteTex* t) {
@@ -1490,7 +1463,18 @@ bool Renderer2D::Build(Engine& e, Camera* cam, bool zooming) {
     clipRects_.clear();
     zooming_ = zooming;
     if (cam) {
-        CollectSprites(e, world);
+        // The engine's list of the frame, then what collectors add (particles), in one order.
+        BuildDrawList(e, *cam, screenW_, screenH_, drawList_);
+        masks_ = drawList_.masks;
+        for (const DrawEntry& d : drawList_.world) {
+            WorldItem w;
+            w.layerRank = d.layerRank;
+            w.order = d.order;
+            w.seq = d.seq;
+            w.source = d.source;
+            w.entry = &d;
+            world.push_back(std::move(w));
+        }
         for (auto& c : worldCollectors) c(e, world);
         std::stable_sort(world.begin(), world.end(), [](const WorldItem& a, const WorldItem& b) {
             if (a.layerRank != b.layerRank) return a.layerRank < b.layerRank;
@@ -1506,18 +1490,28 @@ bool Renderer2D::Build(Engine& e, Camera* cam, bool zooming) {
                 items.push_back(std::move(it));
                 continue;
             }
-            auto* sr = dynamic_cast<const SpriteRenderer*>(w.source);
+            const DrawEntry* de = w.entry;
+            auto* sr = de ? de->source : dynamic_cast<const SpriteRenderer*>(w.source);
             if (!sr) continue;
             SpriteDraw d;
-            if (!PlaceSprite(*cam, *sr->transform(), sr->sprite, screenH_, d)) continue;
-            d.color = sr->color;
-            d.flipX = sr->flipX;
-            d.flipY = sr->flipY;
-            if (sr->maskInteraction == MaskInteraction::None && TileLarge(d, items)) continue;
+            if (de) {
+                d.sprite = de->sprite;
+                d.x = de->x, d.y = de->y, d.scaleX = de->scaleX, d.scaleY = de->scaleY, d.angle = de->angle;
+                d.color = de->color;
+                d.flipX = de->flipX;
+                d.flipY = de->flipY;
+            } else {
+                if (!PlaceSprite(*cam, *sr->transform(), sr->sprite, screenH_, d)) continue;
+                d.color = sr->color;
+                d.flipX = sr->flipX;
+                d.flipY = sr->flipY;
+            }
+            const MaskInteraction mask = de ? de->mask : sr->maskInteraction;
+            if (mask == MaskInteraction::None && TileLarge(d, items)) continue;
             bool prepared = PrepareSprite(d, it);
             standInOnly_ = false;
             if (!prepared) continue;
-            if (sr->maskInteraction != MaskInteraction::None) {
+            if (mask != MaskInteraction::None) {
                 it.kind = Item::Masked;
                 it.renderer = sr;
                 it.occludes = false;

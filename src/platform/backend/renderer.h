@@ -2,8 +2,9 @@
 // over a surface for screenshots. Both take the same path, so a screenshot shows exactly
 // what a player sees.
 //
-// Order: clear with the main camera's background; world sprites by sorting layer rank,
-// sorting order, then creation order; then every canvas graphic in UiSystem::DrawList order.
+// Order: clear with the main camera's background; the world as the engine's draw list has it
+// (BuildDrawList: sorting layer rank, sorting order, then creation order), with what world
+// collectors add; then every canvas graphic in UiSystem::DrawList order.
 // Sprites that interact with masks are cut on the CPU before they are copied.
 // The engine drawn must be Engine::current(): the camera and canvases read the screen there.
 #pragma once
@@ -61,6 +62,7 @@ struct WorldItem {
     int order = 0;
     uint64_t seq = 0;
     const engine::Renderer* source = nullptr;  // a SpriteRenderer, drawn as such when `draw` is empty
+    const DrawEntry* entry = nullptr;          // its place in the frame's draw list
     std::function<void(class Renderer2D&)> draw;  // custom drawing (never culled)
 };
 
@@ -150,7 +152,6 @@ private:
     SpriteTex* AdoptTile(const TileKey& key, SDL_Surface* raster);
     void CollectTileJobs(bool wait);
     bool ResolveTile(Item& it);
-    void CollectSprites(Engine& e, std::vector<WorldItem>& items);
     bool PrepareSprite(const SpriteDraw& d, Item& it);
     void PrepareImage(const Image& img, Item& it);
     bool Cull(std::vector<Item>& items);
@@ -242,6 +243,7 @@ private:
     };
     std::vector<Item> items_;
     std::vector<WorldItem> world_;
+    DrawList drawList_;
     std::vector<SDL_Rect> clipRects_;  // the items' clips, then the background's rectangles
     std::vector<Run> open_, next_;
     std::vector<Band> bands_;
