@@ -188,13 +188,6 @@ int PlayCommand(const std::vector<std::string>& args, std::ostream& out, std::os
         if (!engine::ReadTextFile(scriptPath, text)) return p.Fail(err, scriptPath + ": cannot read the script");
         if (!engine::ParseRunScript(text, scriptPath, script, perr)) return p.Fail(err, perr);
     }
-#if defined(__GLIBC__)
-    // SDL's software drawing takes a scratch picture as large as the copy for each scaled,
-    // blended one, and frees it: served from fresh mappings, every frame would pay for
-    // megabytes of page faults. Blocks that size stay in the heap for the next frame instead.
-    mallopt(M_MMAP_THRESHOLD, 64 << 20);
-    mallopt(M_TRIM_THRESHOLD, 64 << 20);
-#endif
 
     const char* noWindow = "alpaca: no display to open the game window on; 'alpaca run' plays without one\n";
     if (!HaveDisplay()) {
@@ -248,6 +241,15 @@ int PlayCommand(const std::vector<std::string>& args, std::ostream& out, std::os
     }
     SDL_RendererInfo info{};
     SDL_GetRendererInfo(w.ren, &info);
+#if defined(__GLIBC__)
+    // SDL's software drawing takes a scratch picture as large as the copy for each scaled,
+    // blended one, and frees it: served from fresh mappings, every frame would pay for
+    // megabytes of page faults. Blocks that size stay in the heap for the next frame instead.
+    if (info.flags & SDL_RENDERER_SOFTWARE) {
+        mallopt(M_MMAP_THRESHOLD, 64 << 20);
+        mallopt(M_TRIM_THRESHOLD, 64 << 20);
+    }
+#endif
     // SDL's software renderer claims vertical sync but shows its surface at once.
     w.vsync = (info.flags & SDL_RENDERER_PRESENTVSYNC) && !(info.flags & SDL_RENDERER_SOFTWARE);
 
