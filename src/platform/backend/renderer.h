@@ -23,6 +23,7 @@
 
 #include "platform/engine.h"
 #include "platform/backend/raster_cache.h"
+#include "platform/particles.h"
 #include "platform/render_model.h"
 
 struct SDL_Renderer;
@@ -172,6 +173,8 @@ private:
     void RunRasterJobs();
     bool CopyClipped(SDL_Texture* tex, const SDL_Rect& src, const SDL_FRect& dst);
     void DrawMasked(const SpriteRenderer& sr, const SpriteDraw& d);
+    void CollectParticles(Engine& e, std::vector<WorldItem>& items);
+    void DrawParticles(const ParticleSystem* ps);
     SDL_Surface* SurfaceOf(const Sprite* s, SpriteTex* t);
     SDL_Texture* Tinted(const Item& it);
     SDL_Texture* SolidFor(const Item& it) const;
@@ -231,6 +234,7 @@ private:
     std::map<std::tuple<std::string, const void*, float>, Laid, std::less<>> layouts_;  // text, font, width
     // The masks of the frame being drawn, found once per frame.
     std::vector<const SpriteMask*> masks_;
+    std::vector<Particle> particles_;  // the live particles of the system being drawn
     SDL_Texture* scratch_ = nullptr;  // streaming texture for masked sprites
     int scratchW_ = 0, scratchH_ = 0;
     std::vector<uint8_t> covered_;  // occlusion tiles of the frame
