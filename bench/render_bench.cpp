@@ -12,8 +12,11 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <string>
+
+#include <unistd.h>
 
 #include "app/game.h"
 #include "camera/camera_controls.h"
@@ -212,5 +215,87 @@ void PlayLevelMemory(benchmark::State& state) {
     state.counters["frame_ms"] = frameMs;  // stepped and drawn, the first frame's loading included
 }
 BENCHMARK(PlayLevelMemory)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+}  // namespace
+
+namespace {
+
+// Level 6 of board B6 replayed in the real window as a player would play it, with two zoom
+// cycles (bench/b6_zoom.script), at a fixed step: the whole frame as the player sees it,
+// the game's work and the present together. Targets on 2 cores (`taskset -c 0,1
+// build/alpaca_bench --benchmark_filter=PlayReplay`), software at 1080x1920: p95 under
+// 16.7 ms, longest under 33 ms; at 540x960 every frame under 16.7 ms; the level's first
+// frame under 100 ms from a warm raster cache and under 300 ms cold; peak resident memory
+// under 120 MB (software) and 150 MB (accelerated). Under Xvfb when no display is set.
+void PlayReplay(benchmark::State& state) {
+    const int w = static_cast<int>(state.range(0)), h = static_cast<int>(state.range(1));
+    const bool accelerated = state.range(2) != 0, warm = state.range(3) != 0;
+    const char* display = std::getenv("DISPLAY");
+    std::string wrap;
+    if (!display || !*display) {
+        if (std::system("command -v xvfb-run >/dev/null 2>&1") != 0) {
+            state.SkipWithError("no display, and no xvfb-run to make one");
+            return;
+        }
+        wrap = "xvfb-run -a -s '-screen 0 1920x2000x24' ";
+    }
+    char tmpl[] = "/tmp/alpaca-replay-XXXXXX";
+    if (!mkdtemp(tmpl)) {
+        state.SkipWithError("cannot make a data folder");
+        return;
+    }
+    const std::string dataDir = tmpl, src = ALPACA_SOURCE_DIR;
+    char size[32];
+    std::snprintf(size, sizeof size, "%dx%d", w, h);
+    const std::string cmd = "SDL_AUDIODRIVER=dummy " + wrap + ALPACA_BINARY + " play --board " + src +
+                            "/content/boards/B6.board --level 6 --size " + size + " --renderer " +
+                            (accelerated ? "accelerated" : "software") + " --data-dir " + dataDir + " --script " + src +
+                            "/bench/b6_zoom.script --timing 2>/dev/null";
+    auto run = [&](std::string& out) {
+        out.clear();
+        FILE* p = popen(cmd.c_str(), "r");
+        if (!p) return false;
+        char buf[512];
+        while (size_t n = fread(buf, 1, sizeof buf, p)) out.append(buf, n);
+        return pclose(p) == 0;
+    };
+    std::string out;
+    if (warm && !run(out)) {  // fills the raster cache
+        state.SkipWithError("the replay did not run");
+        return;
+    }
+    bool ok = true;
+    for (auto _ : state) ok = run(out);
+    std::filesystem::remove_all(dataDir);
+    if (!ok) {
+        state.SkipWithError("the replay did not run");
+        return;
+    }
+    auto number = [&](const std::string& line, const char* after) {
+        size_t at = out.find(line);
+        if (at == std::string::npos) return -1.0;
+        size_t k = out.find(after, at);
+        return k == std::string::npos ? -1.0 : std::atof(out.c_str() + k + std::strlen(after));
+    };
+    state.counters["frame_mean_ms"] = number("  frame ", "mean");
+    state.counters["frame_p95_ms"] = number("  frame ", "p95");
+    state.counters["frame_longest_ms"] = number("  frame ", "longest");
+    state.counters["frames_over_16.7"] = number("  frame ", "over 16.7 ms");
+    state.counters["frames_over_33"] = number("  frame ", "over 33 ms");
+    state.counters["work_mean_ms"] = number("  work ", "mean");
+    state.counters["present_mean_ms"] = number("  present ", "mean");
+    state.counters["first_frame_ms"] = number("frames ", "first on its own:");
+    state.counters["peak_MiB"] = number("renderer ", "resident memory peak");
+    if (const char* keep = std::getenv("ALPACA_BENCH_REPLAY_LOG")) std::ofstream(keep, std::ios::app) << cmd << "\n" << out;
+}
+// Arguments: width, height, accelerated renderer, warm raster cache.
+BENCHMARK(PlayReplay)
+    ->ArgNames({"w", "h", "accel", "warm"})
+    ->Args({540, 960, 0, 1})
+    ->Args({1080, 1920, 0, 0})
+    ->Args({1080, 1920, 0, 1})
+    ->Args({1080, 1920, 1, 1})
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(1);
 
 }  // namespace
