@@ -20,6 +20,7 @@
 #include "platform/backend/renderer.h"
 #include "platform/backend/sdl_audio.h"
 #include "platform/backend/sdl_input.h"
+#include "platform/backend/sdl_vibration.h"
 #include "platform/memory_stats.h"
 #include "platform/settings_store.h"
 
@@ -237,6 +238,7 @@ int PlayCommand(const std::vector<std::string>& args, std::ostream& out, std::os
             e.Log(aerr);
         }
     }
+    if (auto vib = engine::SdlVibration::Open()) e.AddService<engine::VibrationService>(std::move(vib));
     engine::Renderer2D renderer;
     renderer.Init(w.ren, &error);
     engine::SdlInput input;
