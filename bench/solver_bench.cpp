@@ -26,7 +26,7 @@ void SolveLevel(benchmark::State& state, const std::string& boardPath) {
     size_t states = 0;
     int moves = 0;
     for (auto _ : state) {
-        gridpuzzle::SolveResult r = gridpuzzle::Solve(board, gridpuzzle::kDefaultMaxStates);
+        gridpuzzle::SolveResult r = gridpuzzle::Solve(board, gridpuzzle::SolveOptions{});
         benchmark::DoNotOptimize(r.moves);
         states += r.states;
         moves = r.moves;

@@ -42,10 +42,11 @@ int LevelPar(int level) {
 int RunSolveCommand(const std::vector<std::string>& args, const std::string& contentDir, std::ostream& out,
                     std::ostream& err) {
     std::string boardPath;
-    long long level = -1, maxStates = static_cast<long long>(kDefaultMaxStates);
+    long long level = -1, maxStates = static_cast<long long>(kDefaultMaxStates),
+              maxMemory = static_cast<long long>(kDefaultMaxMemory);
     for (size_t i = 0; i < args.size(); ++i) {
         const std::string& a = args[i];
-        if (a != "--board" && a != "--level" && a != "--max-states") {
+        if (a != "--board" && a != "--level" && a != "--max-states" && a != "--max-memory") {
             err << "solve: unknown argument '" << a << "'\n";
             return 2;
         }
@@ -54,9 +55,10 @@ int RunSolveCommand(const std::vector<std::string>& args, const std::string& con
             return 2;
         }
         const std::string& v = args[++i];
+        long long& target = a == "--level" ? level : a == "--max-states" ? maxStates : maxMemory;
         if (a == "--board") {
             boardPath = v;
-        } else if (!ParseCount(v, a == "--level" ? level : maxStates) || (a == "--level" ? level < 1 : maxStates < 1)) {
+        } else if (!ParseCount(v, target) || target < 1) {
             err << "solve: bad value '" << v << "' for " << a << "\n";
             return 2;
         }
@@ -77,7 +79,14 @@ int RunSolveCommand(const std::vector<std::string>& args, const std::string& con
         err << boardPath << ": no alpaca line\n";
         return 2;
     }
-    SolveResult r = Solve(board, static_cast<size_t>(maxStates));
+    SolveOptions options;
+    options.maxStates = static_cast<size_t>(maxStates);
+    options.maxMemory = static_cast<size_t>(maxMemory);
+    SolveResult r = Solve(board, options);
+    if (r.status == SolveResult::GaveUp && r.states == 0 && !r.error.empty()) {
+        out << "gave up: " << r.error << "\n";
+        return 3;
+    }
     switch (r.status) {
         case SolveResult::Solved: {
             std::string title = (level > 0 ? "B" + std::to_string(level) + ": " : std::string()) +
@@ -94,8 +103,7 @@ int RunSolveCommand(const std::vector<std::string>& args, const std::string& con
 int RunLevelsCommand(const std::vector<std::string>& args, const std::string& contentDir, std::ostream& out,
                      std::ostream& err) {
     bool check = false;
-    // Small enough that listing all levels stays quick even when a board explodes.
-    long long maxStates = 2'000'000;
+    long long maxStates = static_cast<long long>(kDefaultMaxStates);
     for (size_t i = 0; i < args.size(); ++i) {
         if (args[i] == "--check") {
             check = true;
@@ -124,7 +132,7 @@ int RunLevelsCommand(const std::vector<std::string>& args, const std::string& co
     }
 
     bool failed = false;
-    out << "level  par  recorded  shortest  title\n";
+    out << "level  par  recorded  shortest  first moves  title\n";
     for (const auto& entry : index["levels"]) {
         int level = entry.value("level", 0);
         std::string title = entry.value("title", std::string());
@@ -137,7 +145,7 @@ int RunLevelsCommand(const std::vector<std::string>& args, const std::string& co
         std::string problem;
         Board board;
         std::string error;
-        std::string recorded = "-", shortest = "-";
+        std::string recorded = "-", shortest = "-", firstMoves = "-";
         if (!LoadBoardFile(contentDir + "/" + boardRel, board, error)) {
             problem = error;
         } else {
@@ -153,12 +161,20 @@ int RunLevelsCommand(const std::vector<std::string>& args, const std::string& co
                 else if (replay.moves > par) problem = "recorded solution exceeds the par";
                 if (replay.parsed && replay.won) recorded = std::to_string(replay.moves);
             }
-            SolveResult best = Solve(board, static_cast<size_t>(maxStates));
-            if (best.status == SolveResult::Solved) shortest = std::to_string(best.moves);
-            else if (best.status == SolveResult::Unsolvable) shortest = "none";
-            else shortest = ">" + std::to_string(best.states) + " states";
+            SolveOptions options;
+            options.maxStates = static_cast<size_t>(maxStates);
+            options.countFirstMoves = true;
+            SolveResult best = Solve(board, options);
+            if (best.status == SolveResult::Solved) {
+                shortest = std::to_string(best.moves);
+                firstMoves = std::to_string(best.firstMoves);
+                if (best.moves > par && problem.empty()) problem = "shortest solution exceeds the par";
+            } else {
+                shortest = best.status == SolveResult::Unsolvable ? "none" : ">" + std::to_string(best.states) + " states";
+                if (problem.empty()) problem = best.status == SolveResult::Unsolvable ? "unsolvable" : "not proven";
+            }
         }
-        line << std::setw(10) << recorded << std::setw(10) << shortest << title;
+        line << std::setw(10) << recorded << std::setw(10) << shortest << std::setw(13) << firstMoves << title;
         if (!problem.empty()) {
             line << "  [" << problem << "]";
             failed = true;
