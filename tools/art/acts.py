@@ -141,8 +141,7 @@ def gen_backdrops(art):
     doc = K.Doc(w, h + below, "volcano_peaks")
     S.peaks_shape(doc, w, h, 760, 41, "#c9a5b3", "#ad8a9c", snow=False, count=6, height=(420, 620), spread=(330, 460))
     doc.rect(0, 760, w, 930 - 760, fill="#b08ea0")
-    for cx in (600, 1800):
-        S.volcano(doc, cx, 940, 760, 430)
+    S.volcano(doc, 1200, 940, 620, 330)
     doc.rect(0, 930, w, h + below - 930, fill="#8f7083")
     art.write("bg/volcano_peaks", doc, (w / 2, h))
 
