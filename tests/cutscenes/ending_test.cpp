@@ -4,6 +4,7 @@
 #include <cmath>
 #include <fstream>
 
+#include "cutscenes/credits_disappear.h"
 #include "cutscenes/cutscene_controller.h"
 
 #include "cutscenes/final_level.h"
@@ -179,6 +180,38 @@ TEST(EndCredits, TheScrollSlowsNearItsEndStopsAtFourHundredAndHandsOver) {
     run.Play("wait 1");
     EXPECT_TRUE(firstAfter->enabled());
     EXPECT_TRUE(run.Find("/Canvas/End1")->GetComponent<engine::Image>()->enabled());
+}
+
+class MenuRun : public testing_support::ScriptedGame {
+public:
+    MenuRun() {
+        app::GameOptions opt;
+        opt.scene = "B0 - Menu";
+        Start(opt);
+    }
+};
+
+TEST(PrivacyStatement, StartsHiddenOpensFromItsButtonAndAnyTapClosesIt) {
+    MenuRun run;
+    ASSERT_TRUE(run.ok());
+    run.Play("wait 3");
+    auto* pop = run.engine().FindObjectOfType<PrivacyStatementDisappear>();
+    ASSERT_NE(pop, nullptr);
+    EXPECT_FALSE(pop->isEnabled());
+    run.Play("click PrivacyButton\nwait 2");
+    EXPECT_TRUE(pop->isEnabled());
+    // What it says: only local progress.
+    engine::GameObject* body = run.engine().Find("/Canvas/PrivacyPopUp/Panel/Body");
+    ASSERT_NE(body, nullptr);
+    EXPECT_NE(body->GetComponent<engine::Text>()->text.find("progress"), std::string::npos);
+    State s = run.Play("tap 540 300\nwait 2");
+    EXPECT_FALSE(pop->isEnabled());
+    EXPECT_EQ(s["scene"], "B0 - Menu");  // the closing tap pressed nothing underneath
+    // A tap while it is closed leaves it closed; the button opens it again.
+    run.Play("tap 540 300\nwait 2");
+    EXPECT_FALSE(pop->isEnabled());
+    run.Play("click PrivacyButton\nwait 2");
+    EXPECT_TRUE(pop->isEnabled());
 }
 
 }  // namespace
