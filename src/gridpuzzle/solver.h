@@ -167,4 +167,6 @@ struct ReplayResult {
 // driver reads the taps. Other commands are an error: they would leave the model behind.
 ReplayResult ReplayScript(const Board& board, const std::string& script);
 
+constexpr size_t kDefaultMaxStates = 10'000'000;
+
 }  // namespace gridpuzzle

@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "gridpuzzle/board_file.h"
-#include "gridpuzzle/solve_command.h"
+#include "app/solve_command.h"
 #include "gridpuzzle/solver.h"
 
 namespace {
@@ -280,7 +280,7 @@ TEST(SolverLimits, CommandLineMemoryLimitAndBoardsTooLargeToNumber) {
         std::ofstream(wide) << "alpaca 0 1 0\nstart 0 0 0\nwinblock 1000000 0 1000000\n";
     }
     std::ostringstream out, err;
-    EXPECT_EQ(RunSolveCommand({"--board", wide}, "", out, err), 3);
+    EXPECT_EQ(app::RunSolveCommand({"--board", wide}, "", out, err), 3);
     EXPECT_EQ(out.str().rfind("gave up: ", 0), 0u) << out.str();
 
     const std::string open = dir + "solver_optimum_open.board";
@@ -292,14 +292,14 @@ TEST(SolverLimits, CommandLineMemoryLimitAndBoardsTooLargeToNumber) {
         f << "interactable 2 1 2\ninteractable 3 1 4\ngrass 5 1 5\ngrass 5 2 5\ngrass 5 3 5\nwinblock 5 4 5\n";
     }
     out.str("");
-    EXPECT_EQ(RunSolveCommand({"--board", open, "--max-memory", "4096"}, "", out, err), 3);
+    EXPECT_EQ(app::RunSolveCommand({"--board", open, "--max-memory", "4096"}, "", out, err), 3);
     EXPECT_EQ(out.str().rfind("gave up after ", 0), 0u) << out.str();
     out.str("");
-    EXPECT_EQ(RunSolveCommand({"--board", open}, "", out, err), 1);
+    EXPECT_EQ(app::RunSolveCommand({"--board", open}, "", out, err), 1);
     EXPECT_EQ(out.str(), "unsolvable\n");
     for (const char* v : {"0", "-5", "lots"}) {
         std::ostringstream o, e;
-        EXPECT_EQ(RunSolveCommand({"--board", open, "--max-memory", v}, "", o, e), 2) << v;
+        EXPECT_EQ(app::RunSolveCommand({"--board", open, "--max-memory", v}, "", o, e), 2) << v;
     }
     std::filesystem::remove(wide);
     std::filesystem::remove(open);
