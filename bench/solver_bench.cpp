@@ -10,7 +10,7 @@
 #include <nlohmann/json.hpp>
 
 #include "gridpuzzle/board_file.h"
-#include "gridpuzzle/solve_command.h"
+#include "app/solve_command.h"
 #include "gridpuzzle/solver.h"
 
 namespace {

@@ -5,6 +5,7 @@
 #include <climits>
 #include <filesystem>
 
+#include "app/level_pictures.h"
 #include "app/registry.h"
 #include "gridpuzzle/level_shell.h"
 #include "platform/services.h"
@@ -41,6 +42,7 @@ std::unique_ptr<engine::Engine> CreateGame(const GameOptions& opt, std::string& 
     cfg.logToStderr = opt.logToStderr;
     auto e = std::make_unique<engine::Engine>(cfg);
     if (!engine::InstallServices(*e, &error)) return nullptr;
+    InstallLevelPictures(*e);
     if (!e->LoadBuildIndex(&error)) return nullptr;
 
     // Objects that live from start to end exist before the first scene.
@@ -60,6 +62,21 @@ std::unique_ptr<engine::Engine> CreateGame(const GameOptions& opt, std::string& 
     }
     if (!e->LoadSceneNow(start, &error)) return nullptr;
     return e;
+}
+
+std::unique_ptr<Game> Game::Create(const GameOptions& opt, std::string& error) {
+    auto e = CreateGame(opt, error);
+    return e ? std::make_unique<Game>(std::move(e)) : nullptr;
+}
+
+void Game::Frame(float dt) {
+    if (dt > 0) engine_->time.deltaTime = dt;
+    engine_->Step();
+    if (draw) {
+        engine::Engine::Scope scope(*engine_);
+        draw(*engine_);
+    }
+    ++frames_;
 }
 
 }  // namespace app

@@ -9,8 +9,8 @@
 #include "app/play_command.h"
 #include "app/game.h"
 #include "app/run_command.h"
-#include "gridpuzzle/solve_command.h"
-#include "progress/level_preview.h"
+#include "app/solve_command.h"
+#include "app/level_pictures.h"
 
 namespace {
 
@@ -42,15 +42,15 @@ int main(int argc, char** argv) {
     }
     if (!args.empty() && args[0] == "solve") {
         args.erase(args.begin());
-        return gridpuzzle::RunSolveCommand(args, app::DefaultContentDir(), std::cout, std::cerr);
+        return app::RunSolveCommand(args, app::DefaultContentDir(), std::cout, std::cerr);
     }
     if (!args.empty() && args[0] == "levels") {
         args.erase(args.begin());
-        return gridpuzzle::RunLevelsCommand(args, app::DefaultContentDir(), std::cout, std::cerr);
+        return app::RunLevelsCommand(args, app::DefaultContentDir(), std::cout, std::cerr);
     }
     if (!args.empty() && args[0] == "previews") {
         args.erase(args.begin());
-        return progress::RunPreviewsCommand(args, app::DefaultContentDir(), std::cout, std::cerr);
+        return app::RunPreviewsCommand(args, app::DefaultContentDir(), std::cout, std::cerr);
     }
     if (args.empty() || args[0] == "play") {
         if (!args.empty()) args.erase(args.begin());

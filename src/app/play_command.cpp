@@ -11,9 +11,11 @@
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
+#include <limits>
 #include <memory>
 
 #include "app/game.h"
+#include "app/options.h"
 #include "app/run_command.h"
 #include "app/state_dump.h"
 #include "platform/audio.h"
@@ -35,7 +37,8 @@ const char* kPlayUsage =
     "  --size WxH          window size (default 540x960)\n"
     "  --fullscreen        start in full screen\n"
     "  --data-dir DIR      folder of the stored settings (default ~/.local/share/alpaca)\n"
-    "  --state-file FILE   write the game state as JSON there when the game ends\n"
+    "  --state-file FILE   keep the game state as JSON there: about ten times a second while\n"
+    "                      the game runs, and when it ends\n"
     "  --frames N          close by itself after N frames\n"
     "  --screenshot FILE   when the game ends, write what the window shows as a PNG\n"
     "  --timing            at the end, print the game's own work per frame (update and\n"
@@ -105,77 +108,20 @@ int PlayCommand(const std::vector<std::string>& args, std::ostream& out, std::os
     GameOptions opt;
     opt.logToStderr = true;
     int width = 540, height = 960;
-    bool fullscreen = false, haveScene = false, haveLevel = false;
+    bool fullscreen = false, timing = false;
     std::string stateFile, screenshot;
     long long maxFrames = -1;
-    bool timing = false;
-    for (size_t i = 0; i < args.size(); ++i) {
-        const std::string& a = args[i];
-        if (a == "--help" || a == "-h") {
-            out << kPlayUsage;
-            return 0;
-        }
-        auto value = [&](std::string& v) {
-            if (i + 1 >= args.size()) {
-                err << "alpaca play: " << a << " needs a value\n";
-                return false;
-            }
-            v = args[++i];
-            return true;
-        };
-        std::string v;
-        if (a == "--scene") {
-            if (!value(opt.scene)) return 2;
-            haveScene = true;
-        } else if (a == "--board") {
-            if (!value(opt.boardFile)) return 2;
-        } else if (a == "--level") {
-            if (!value(v)) return 2;
-            char* end = nullptr;
-            long n = std::strtol(v.c_str(), &end, 10);
-            if (v.empty() || *end || n < 1 || n > 26) {
-                err << "alpaca play: --level takes a level number from 1 to 26, not '" << v << "'\n";
-                return 2;
-            }
-            opt.level = static_cast<int>(n);
-            haveLevel = true;
-        } else if (a == "--size") {
-            if (!value(v)) return 2;
-            if (!ParseScreenSize(v, width, height)) {
-                err << "alpaca play: --size takes WxH, for example 540x960, not '" << v << "'\n";
-                return 2;
-            }
-        } else if (a == "--fullscreen") {
-            fullscreen = true;
-        } else if (a == "--timing") {
-            timing = true;
-        } else if (a == "--data-dir") {
-            if (!value(opt.dataDir)) return 2;
-        } else if (a == "--state-file") {
-            if (!value(stateFile)) return 2;
-        } else if (a == "--screenshot") {
-            if (!value(screenshot)) return 2;
-        } else if (a == "--frames") {
-            if (!value(v)) return 2;
-            char* end = nullptr;
-            maxFrames = std::strtoll(v.c_str(), &end, 10);
-            if (v.empty() || *end || maxFrames < 0) {
-                err << "alpaca play: --frames takes a whole number, not '" << v << "'\n";
-                return 2;
-            }
-        } else {
-            err << "alpaca play: unknown option '" << a << "' (see alpaca play --help)\n";
-            return 2;
-        }
-    }
-    if (haveScene && !opt.boardFile.empty()) {
-        err << "alpaca play: give either --scene or --board, not both\n";
-        return 2;
-    }
-    if (haveLevel && opt.boardFile.empty()) {
-        err << "alpaca play: --level goes with --board\n";
-        return 2;
-    }
+    OptionParser p("alpaca play", kPlayUsage);
+    GameChoice choice(opt);
+    choice.AddTo(p);
+    p.Size("--size", "540x960", width, height);
+    p.Flag("--fullscreen", fullscreen);
+    p.Flag("--timing", timing);
+    p.Text("--state-file", stateFile);
+    p.Text("--screenshot", screenshot);
+    p.Int("--frames", 0, std::numeric_limits<long long>::max(), "a whole number", maxFrames);
+    if (int rc = p.Parse(args, out, err)) return rc == 1 ? 0 : rc;
+    if (int rc = choice.Check(p, err)) return rc;
     if (opt.dataDir.empty()) opt.dataDir = engine::DefaultDataDir();
 
     const char* noWindow = "alpaca: no display to open the game window on; 'alpaca run' plays without one\n";
@@ -221,12 +167,12 @@ int PlayCommand(const std::vector<std::string>& args, std::ostream& out, std::os
     opt.screenWidth = pw;
     opt.screenHeight = ph;
     std::string error;
-    auto game = CreateGame(opt, error);
+    auto game = Game::Create(opt, error);
     if (!game) {
         err << "alpaca: " << error << "\n";
         return 2;
     }
-    engine::Engine& e = *game;
+    engine::Engine& e = game->engine();
     if (auto* as = e.service<engine::AudioService>()) {
         std::string aerr;
         if (auto dev = engine::SdlAudioDevice::Open(&aerr)) {
@@ -239,6 +185,7 @@ int PlayCommand(const std::vector<std::string>& args, std::ostream& out, std::os
     }
     engine::Renderer2D renderer;
     renderer.Init(w.ren, &error);
+    game->draw = [&renderer](engine::Engine& eng) { renderer.Draw(eng); };
     engine::SdlInput input;
     input.SetWindowSize(ww, wh, pw, ph);
 
@@ -262,6 +209,7 @@ int PlayCommand(const std::vector<std::string>& args, std::ostream& out, std::os
     long long frames = 0;
     std::vector<double> work;  // ms per frame, with --timing
     double firstFrameMs = 0;
+    Clock::time_point lastStateWrite{};
     while (running && !g_stop) {
         // Releases held back from the last frame go first, in their order.
         bool holding = false;
@@ -293,12 +241,15 @@ int PlayCommand(const std::vector<std::string>& args, std::ostream& out, std::os
         Uint64 now = SDL_GetPerformanceCounter();
         double dt = static_cast<double>(now - last) / freq;
         last = now;
-        e.time.deltaTime = static_cast<float>(std::clamp(dt, 1.0 / 240, 1.0 / 20));
         e.time.realtimeSinceStartup = static_cast<double>(now - start) / freq;
         Clock::time_point workStart = Clock::now();
-        e.Step();
-        renderer.Draw(e);
+        game->Frame(static_cast<float>(std::clamp(dt, 1.0 / 240, 1.0 / 20)));
         if (timing) work.push_back(std::chrono::duration<double, std::milli>(Clock::now() - workStart).count());
+        // Whoever watches the game (a test, a tool) reads how far it got without stopping it.
+        if (!stateFile.empty() && Clock::now() - lastStateWrite >= std::chrono::milliseconds(100)) {
+            WriteStateFile(e, stateFile, err);
+            lastStateWrite = Clock::now();
+        }
         SDL_RenderPresent(w.ren);
         if (timing && work.size() == 1)
             firstFrameMs = std::chrono::duration<double, std::milli>(Clock::now() - started).count();

@@ -40,26 +40,6 @@ const char* kRunUsage =
 
 namespace {
 
-bool ParseInt(const std::string& s, long long lo, long long hi, long long& out) {
-    if (s.empty()) return false;
-    char* end = nullptr;
-    errno = 0;
-    long long v = std::strtoll(s.c_str(), &end, 10);
-    if (errno || *end || v < lo || v > hi) return false;
-    out = v;
-    return true;
-}
-
-bool ParseFloat(const std::string& s, double& out) {
-    if (s.empty()) return false;
-    char* end = nullptr;
-    errno = 0;
-    double v = std::strtod(s.c_str(), &end);
-    if (errno || *end) return false;
-    out = v;
-    return true;
-}
-
 bool ReadText(const std::string& path, std::string& out) {
     if (path == "-") {
         std::stringstream ss;
@@ -83,18 +63,11 @@ struct TempDir {
 
 }  // namespace
 
-bool ParseScreenSize(const std::string& s, int& w, int& h) {
-    auto x = s.find('x');
-    if (x == std::string::npos) return false;
-    long long a, b;
-    if (!ParseInt(s.substr(0, x), 16, 16384, a) || !ParseInt(s.substr(x + 1), 16, 16384, b)) return false;
-    w = static_cast<int>(a);
-    h = static_cast<int>(b);
-    return true;
-}
-
 void ScriptPlayer::Frame() {
-    engine_.Step();
+    if (game_)
+        game_->Frame();
+    else
+        engine_.Step();
     if (afterFrame) afterFrame();
 }
 
@@ -174,88 +147,22 @@ bool ScriptPlayer::Run(const engine::ScriptCommand& c) {
 int RunCommand(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
     GameOptions opt;
     std::string scriptPath, dumpPath = "-", screenshot;
-    long long frames = 0;
-    bool haveScene = false, haveLevel = false;
-    for (size_t i = 0; i < args.size(); ++i) {
-        const std::string& a = args[i];
-        if (a == "--help" || a == "-h") {
-            out << kRunUsage;
-            return 0;
-        }
-        auto value = [&](std::string& v) {
-            if (i + 1 >= args.size()) {
-                err << "alpaca run: " << a << " needs a value\n";
-                return false;
-            }
-            v = args[++i];
-            return true;
-        };
-        std::string v;
-        if (a == "--scene") {
-            if (!value(v)) return 2;
-            opt.scene = v;
-            haveScene = true;
-        } else if (a == "--board") {
-            if (!value(v)) return 2;
-            opt.boardFile = v;
-        } else if (a == "--level") {
-            long long n;
-            if (!value(v)) return 2;
-            if (!ParseInt(v, 1, 26, n)) {
-                err << "alpaca run: --level takes a level number from 1 to 26, not '" << v << "'\n";
-                return 2;
-            }
-            opt.level = static_cast<int>(n);
-            haveLevel = true;
-        } else if (a == "--script") {
-            if (!value(scriptPath)) return 2;
-        } else if (a == "--frames") {
-            if (!value(v)) return 2;
-            if (!ParseInt(v, 0, 100000000, frames)) {
-                err << "alpaca run: --frames takes a whole number, not '" << v << "'\n";
-                return 2;
-            }
-        } else if (a == "--dt") {
-            double d;
-            if (!value(v)) return 2;
-            if (!ParseFloat(v, d) || d <= 0 || d > 1) {
-                err << "alpaca run: --dt takes seconds between 0 and 1, not '" << v << "'\n";
-                return 2;
-            }
-            opt.deltaTime = static_cast<float>(d);
-        } else if (a == "--screen") {
-            if (!value(v)) return 2;
-            if (!ParseScreenSize(v, opt.screenWidth, opt.screenHeight)) {
-                err << "alpaca run: --screen takes WxH, for example 1080x1920, not '" << v << "'\n";
-                return 2;
-            }
-        } else if (a == "--data-dir") {
-            if (!value(opt.dataDir)) return 2;
-        } else if (a == "--seed") {
-            long long n;
-            if (!value(v)) return 2;
-            if (!ParseInt(v, 0, 4294967295LL, n)) {
-                err << "alpaca run: --seed takes a whole number, not '" << v << "'\n";
-                return 2;
-            }
-            opt.seed = static_cast<uint32_t>(n);
-        } else if (a == "--dump") {
-            if (!value(dumpPath)) return 2;
-        } else if (a == "--screenshot") {
-            if (!value(screenshot)) return 2;
-        } else {
-            err << "alpaca run: unknown option '" << a << "' (see alpaca run --help)\n";
-            return 2;
-        }
-    }
-    if (haveScene && !opt.boardFile.empty()) {
-        err << "alpaca run: give either --scene or --board, not both\n";
-        return 2;
-    }
-    if (haveLevel && opt.boardFile.empty()) {
-        err << "alpaca run: --level goes with --board\n";
-        return 2;
-    }
+    long long frames = 0, seed = opt.seed;
+    double dt = opt.deltaTime;
+    OptionParser p("alpaca run", kRunUsage);
+    GameChoice choice(opt);
+    choice.AddTo(p);
+    p.Text("--script", scriptPath);
+    p.Int("--frames", 0, 100000000, "a whole number", frames);
+    p.Float("--dt", 0, 1, "seconds between 0 and 1", dt);
+    p.Size("--screen", "1080x1920", opt.screenWidth, opt.screenHeight);
+    p.Int("--seed", 0, 4294967295LL, "a whole number", seed);
+    p.Text("--dump", dumpPath);
+    p.Text("--screenshot", screenshot);
+    if (int rc = p.Parse(args, out, err)) return rc == 1 ? 0 : rc;
+    if (int rc = choice.Check(p, err)) return rc;
+    opt.deltaTime = static_cast<float>(dt);
+    opt.seed = static_cast<uint32_t>(seed);
     std::vector<engine::ScriptCommand> script;
     if (!scriptPath.empty()) {
         std::string text, perr;
@@ -278,13 +185,13 @@ int RunCommand(const std::vector<std::string>& args, std::ostream& out, std::ost
         opt.dataDir = temp.path = tmpl;
     }
     std::string error;
-    auto game = CreateGame(opt, error);
+    auto game = Game::Create(opt, error);
     if (!game) {
         err << "alpaca run: " << error << "\n";
         return 2;
     }
-    engine::Engine& e = *game;
-    ScriptPlayer player(e);
+    engine::Engine& e = game->engine();
+    ScriptPlayer player(*game);
     player.onDump = [&] { out << DumpState(e).dump() << "\n"; };
     for (auto& c : script) player.Run(c);
     for (long long i = 0; i < frames; ++i) player.Frame();

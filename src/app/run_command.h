@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "app/game.h"
+#include "app/options.h"
 #include "platform/engine.h"
 #include "platform/run_script.h"
 
@@ -17,6 +19,8 @@ extern const char* kRunUsage;
 class ScriptPlayer {
 public:
     explicit ScriptPlayer(engine::Engine& e) : engine_(e) {}
+    // Frames go through the game's frame function.
+    explicit ScriptPlayer(Game& g) : engine_(g.engine()), game_(&g) {}
     bool Run(const engine::ScriptCommand& c);
     void Frame();
     std::function<void()> onDump, afterFrame;
@@ -25,9 +29,9 @@ private:
     void PointerTo(engine::Vec2 p);
     void TapAt(engine::Vec2 p);
     engine::Engine& engine_;
+    Game* game_ = nullptr;
 };
 
-bool ParseScreenSize(const std::string& s, int& w, int& h);
 int RunCommand(const std::vector<std::string>& args, std::ostream& out, std::ostream& err);
 
 }  // namespace app

@@ -1,5 +1,7 @@
 #include "gridpuzzle/block_butt.h"
 
+#include "gridpuzzle/quadrant.h"
+
 #include "gridpuzzle/world_script.h"
 #include "progress/player_settings.h"
 
@@ -65,16 +67,7 @@ bool ArrowQuadrantsController::ClickedNow() const {
 }
 
 int ArrowQuadrantsController::ClickedWhere(engine::Vec3 p) const {
-    if (p.x < static_cast<float>(middle_x - padding)) {
-        if (p.y < static_cast<float>(middle_y - padding)) return 3;
-        if (p.y > static_cast<float>(middle_y + padding)) return 0;
-        return -1;
-    }
-    if (p.x > static_cast<float>(middle_x + padding)) {
-        if (p.y < static_cast<float>(middle_y - padding)) return 2;
-        if (p.y > static_cast<float>(middle_y + padding)) return 1;
-    }
-    return -1;
+    return gridpuzzle::QuadrantAt(p.x, p.y, middle_x, middle_y, padding);
 }
 
 void ArrowQuadrantsController::HighlightQuadrant(int d) {

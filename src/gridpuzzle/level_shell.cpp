@@ -6,6 +6,7 @@
 #include <limits>
 
 #include "gridpuzzle/alpaca.h"
+#include "levels/level_catalogue.h"
 #include "gridpuzzle/world_script.h"
 #include "platform/render_model.h"
 #include "platform/ui.h"
@@ -101,23 +102,14 @@ bool BuildLevel(engine::Engine& e, const Board& board, const LevelInfo& info, st
 }
 
 bool RegisterLevels(engine::Engine& e, const std::string& boardFile, int boardLevel, std::string& error) {
-    namespace fs = std::filesystem;
-    std::string levelsFile = e.ContentPath("levels.json");
+    auto catalogue = levels::LevelCatalogue::Of(e.config().contentDir, error);
+    if (!catalogue) return false;
     std::map<int, LevelInfo> infos;
     std::map<int, std::string> boards;
-    if (fs::exists(levelsFile)) {
-        json j;
-        if (!engine::ReadJsonFile(levelsFile, j, error)) return false;
-        for (auto& l : j.value("levels", json::array())) {
-            LevelInfo info;
-            info.level = l.value("level", 0);
-            info.title = l.value("title", "");
-            for (auto& x : l.value("extras", json::array()))
-                if (x.is_string()) info.extras.push_back(x.get<std::string>());
-            if (info.level < 1) continue;
-            infos[info.level] = info;
-            if (l.contains("board") && l["board"].is_string()) boards[info.level] = e.ContentPath(l["board"].get<std::string>());
-        }
+    for (const levels::LevelEntry& l : catalogue->levels()) {
+        if (l.level < 1) continue;
+        infos[l.level] = LevelInfo{l.level, l.title, l.extras};
+        if (!l.board.empty()) boards[l.level] = catalogue->BoardPath(l.level);
     }
     if (!boardFile.empty()) {
         Board probe;

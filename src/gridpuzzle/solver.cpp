@@ -1,5 +1,7 @@
 #include "gridpuzzle/solver.h"
 
+#include "gridpuzzle/quadrant.h"
+
 #include <algorithm>
 #include <bit>
 #include <cstdint>
@@ -737,19 +739,7 @@ std::string ActionsToScript(const std::vector<Action>& actions, const std::strin
 namespace {
 
 // The quadrant rule of the level driver on the 1080x1920 screen the scripts assume.
-int QuadrantOf(float px, float py) {
-    const int padding = 1920 / 12, middleX = 1080 / 2, middleY = 1920 / 2;
-    if (px < static_cast<float>(middleX - padding)) {
-        if (py < static_cast<float>(middleY - padding)) return 3;
-        if (py > static_cast<float>(middleY + padding)) return 0;
-        return -1;
-    }
-    if (px > static_cast<float>(middleX + padding)) {
-        if (py < static_cast<float>(middleY - padding)) return 2;
-        if (py > static_cast<float>(middleY + padding)) return 1;
-    }
-    return -1;
-}
+int QuadrantOf(float px, float py) { return QuadrantOnScreen(px, py, 1080, 1920); }
 
 bool ParseInt(const std::string& s, long& v) {
     if (s.empty()) return false;

@@ -187,4 +187,7 @@ struct ReplayResult {
 // driver reads the taps. Other commands are an error: they would leave the model behind.
 ReplayResult ReplayScript(const Board& board, const std::string& script);
 
+constexpr size_t kDefaultMaxStates = 60'000'000;
+constexpr size_t kDefaultMaxMemory = size_t{1536} << 20;
+
 }  // namespace gridpuzzle

@@ -1,5 +1,7 @@
 #include "gridpuzzle/world_script.h"
 
+#include "gridpuzzle/quadrant.h"
+
 #include <cmath>
 #include <regex>
 
@@ -137,19 +139,7 @@ bool WorldScript::ClickedNow() const {
 }
 
 int WorldScript::ClickedWhere() const {
-    float x = clickPos.x, y = clickPos.y, p = static_cast<float>(padding);
-    if (x < static_cast<float>(middle_x - padding)) {
-        if (y < static_cast<float>(middle_y - padding)) return 3;
-        if (y > static_cast<float>(middle_y + padding)) return 0;
-        return -1;
-    }
-    if (x > static_cast<float>(middle_x + padding)) {
-        if (y < static_cast<float>(middle_y - padding)) return 2;
-        if (y > static_cast<float>(middle_y + padding)) return 1;
-        return -1;
-    }
-    (void)p;
-    return -1;
+    return gridpuzzle::QuadrantAt(clickPos.x, clickPos.y, middle_x, middle_y, padding);
 }
 
 void WorldScript::ClearHighlights() {

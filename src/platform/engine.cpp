@@ -1,6 +1,8 @@
 #include "platform/engine.h"
 
 #include <algorithm>
+#include <atomic>
+#include <mutex>
 #include <fstream>
 #include <iostream>
 #include <sstream>
@@ -8,8 +10,23 @@
 namespace engine {
 
 void ReleaseSlot(Object* o);  // object.cpp
+HandleTable* NewHandleTable(uint32_t serial);
+void OrphanHandleTable(HandleTable* t);
 
-Engine* Engine::current_ = nullptr;
+thread_local Engine* Engine::current_ = nullptr;
+
+namespace {
+std::atomic<uint32_t> gEngineSerial{0};
+// Every live engine, so one that goes can hand its place as "previous" on.
+std::mutex gEnginesMutex;
+std::vector<Engine*>& LiveEngines() {
+    static std::vector<Engine*>* v = new std::vector<Engine*>;
+    return *v;
+}
+std::atomic<size_t> gClassWideIds{0};
+}  // namespace
+
+size_t NextClassWideId() { return gClassWideIds++; }
 
 // ---- routine awaiters (they need the clock) --------------------------------------------
 
@@ -75,7 +92,14 @@ Engine::Engine(EngineConfig cfg) : cfg_(std::move(cfg)) {
     screenWidth = cfg_.screenWidth;
     screenHeight = cfg_.screenHeight;
     rng.seed(cfg_.seed);
+    serial_ = ++gEngineSerial;
+    handles_ = NewHandleTable(serial_);
+    previous_ = current_;
     current_ = this;
+    {
+        std::lock_guard<std::mutex> lock(gEnginesMutex);
+        LiveEngines().push_back(this);
+    }
     time.deltaTime = cfg_.deltaTime;
     persistent_ = std::make_unique<Scene>("DontDestroyOnLoad", -1);
     active_ = std::make_unique<Scene>("", -1);
@@ -90,6 +114,9 @@ Engine::Engine(EngineConfig cfg) : cfg_(std::move(cfg)) {
 
 Engine::~Engine() {
     // Tear down scenes while the engine is still reachable for the components' last calls.
+    bool wasCurrent = current_ == this;
+    Engine* outer = wasCurrent ? previous_ : current_;
+    current_ = this;
     inFrame_ = true;
     for (Scene* s : {active_.get(), persistent_.get()})
         if (s) DestroyScene(*s);
@@ -98,7 +125,18 @@ Engine::~Engine() {
     persistent_.reset();
     if (settings.Dirty()) settings.Save();
     services_.clear();
-    if (current_ == this) current_ = nullptr;
+    classWide_.clear();
+    OrphanHandleTable(handles_);
+    {
+        std::lock_guard<std::mutex> lock(gEnginesMutex);
+        auto& live = LiveEngines();
+        live.erase(std::remove(live.begin(), live.end(), this), live.end());
+        for (Engine* e : live)
+            if (e->previous_ == this) e->previous_ = previous_;
+        if (outer == this) outer = nullptr;
+    }
+    // The engine made before this one is current again, unless another one was switched to.
+    current_ = outer;
 }
 
 void Engine::Log(const std::string& line) {
@@ -199,6 +237,7 @@ bool Engine::LoadSceneAt(int buildIndex) {
 }
 
 bool Engine::LoadSceneNow(const std::string& name, std::string* error) {
+    Scope scope(*this);
     std::string err;
     bool ok = ReplaceScene(name, &err);
     if (!ok) {
@@ -438,6 +477,7 @@ void Engine::ComponentBecameInactive(Component* c) {
 }
 
 GameObject* Engine::CreateObject(const std::string& name, Transform* parent) {
+    Scope scope(*this);
     auto go = std::make_unique<GameObject>(name);
     GameObject* raw = go.get();
     std::vector<std::unique_ptr<GameObject>> list;
@@ -449,6 +489,7 @@ GameObject* Engine::CreateObject(const std::string& name, Transform* parent) {
 }
 
 GameObject* Engine::Instantiate(const std::string& templateName, Transform* parent, std::string* error) {
+    Scope scope(*this);
     json obj = json::object({{"template", templateName}});
     LoadContext ctx;
     ctx.file = ContentPath("templates/" + templateName + ".json");
@@ -500,6 +541,7 @@ std::unique_ptr<GameObject> CloneTree(const GameObject* src, std::vector<std::un
 }  // namespace
 
 GameObject* Engine::Instantiate(const GameObject* original, Transform* parent) {
+    Scope scope(*this);
     if (!original) return nullptr;
     // Field values are copied by writing them out and reading them back in, so a copy
     // behaves exactly like an object loaded from a file. References inside the copied
@@ -553,11 +595,13 @@ GameObject* Engine::Instantiate(const GameObject* original, Transform* parent) {
 }
 
 void Engine::Destroy(GameObject* go, float delay) {
+    Scope scope(*this);
     if (!go || go->destroyed_) return;
     toDestroy_.push_back({go, time.time + delay});
 }
 
 void Engine::DestroyComponent(Component* c, bool immediate) {
+    Scope scope(*this);
     if (!c || c->destroyed_) return;
     if (immediate) {
         FinishComponent(c);
@@ -579,6 +623,7 @@ void Engine::FinishComponent(Component* c) {
 }
 
 void Engine::DestroyImmediate(GameObject* go) {
+    Scope scope(*this);
     if (!go || go->destroyed_) return;
     DestroyNow(go);
     // A routine may destroy its own object; its memory must outlive the routine's run.
@@ -877,6 +922,7 @@ void Engine::FlushDestroyed(bool freeMemory) {
 }
 
 void Engine::Step() {
+    Scope scope(*this);
     inFrame_ = true;
     ApplyPendingLoad();
     time.frameCount += 1;

@@ -10,6 +10,7 @@
 #include <memory>
 #include <random>
 #include <string>
+#include <type_traits>
 #include <unordered_map>
 #include <vector>
 
@@ -97,8 +98,35 @@ public:
     Engine(const Engine&) = delete;
     Engine& operator=(const Engine&) = delete;
 
+    // The engine that game code reaches through the facades below: per thread, the one
+    // most recently made, or the one a Scope switched to. Every frame runs with its own
+    // engine current, so several engines can live side by side in one process.
     static Engine* current() { return current_; }
+    // Makes `e` current until the scope ends, then puts back the one before.
+    class Scope {
+    public:
+        explicit Scope(Engine& e) : prev_(current_) { current_ = &e; }
+        ~Scope() { current_ = prev_; }
+        Scope(const Scope&) = delete;
+        Scope& operator=(const Scope&) = delete;
+
+    private:
+        Engine* prev_;
+    };
+    // Unique within the process, never reused.
+    uint32_t serial() const { return serial_; }
     const EngineConfig& config() const { return cfg_; }
+
+    // Storage of class-wide values (see ClassWide below): one slot per value, per engine.
+    struct ClassWideSlot {
+        virtual ~ClassWideSlot() = default;
+    };
+    template <class T> T& ClassWideValue(size_t id, const T& initial) {
+        if (id >= classWide_.size()) classWide_.resize(id + 1);
+        auto& slot = classWide_[id];
+        if (!slot) slot = std::make_unique<ClassWideHolder<T>>(initial);
+        return static_cast<ClassWideHolder<T>*>(slot.get())->value;
+    }
 
     // ---- services ----
     TimeState time;
@@ -170,9 +198,14 @@ public:
     std::string ContentPath(const std::string& rel) const { return cfg_.contentDir + "/" + rel; }
 
 private:
+    friend class Object;
     friend class GameObject;
     friend class Component;
     friend class Transform;
+    template <class T> struct ClassWideHolder : ClassWideSlot {
+        explicit ClassWideHolder(const T& v) : value(v) {}
+        T value;
+    };
     void ApplyPendingLoad();
     bool ReplaceScene(const std::string& name, std::string* error);
     void RunStarts();
@@ -193,7 +226,11 @@ private:
     void FinishComponent(Component* c);  // OnDisable/OnDestroy and slot release
     void ResumeRoutine(Component* owner, Routine::Handle root, bool& finished);
 
-    static Engine* current_;
+    static thread_local Engine* current_;
+    Engine* previous_ = nullptr;  // current before this one was made
+    uint32_t serial_ = 0;
+    HandleTable* handles_ = nullptr;
+    std::vector<std::unique_ptr<ClassWideSlot>> classWide_;
     EngineConfig cfg_;
     std::unique_ptr<Scene> active_;
     std::unique_ptr<Scene> persistent_;
@@ -241,6 +278,57 @@ bool LoadObjects(const json& list, LoadContext& ctx, std::vector<std::unique_ptr
                  std::vector<GameObject*>& roots, const std::vector<GameObject*>& extraRoots);
 bool ReadJsonFile(const std::string& path, json& out, std::string& error);
 bool ReadTextFile(const std::string& path, std::string& out);  // the whole file, as bytes
+
+// A class-wide value of a game type (a field every instance shares, that outlives scene
+// loads) kept per engine: each engine sees its own, starting from the initial value.
+// Reads and writes like the plain value; with no engine current it falls back to one
+// process-wide copy.
+size_t NextClassWideId();
+
+template <class T> class ClassWide {
+public:
+    ClassWide() : ClassWide(T{}) {}
+    ClassWide(T initial) : id_(NextClassWideId()), initial_(initial), fallback_(std::move(initial)) {}
+    ClassWide(const ClassWide&) = delete;
+    ClassWide& operator=(const ClassWide&) = delete;
+
+    T& value() {
+        Engine* e = Engine::current();
+        return e ? e->ClassWideValue<T>(id_, initial_) : fallback_;
+    }
+    const T& value() const { return const_cast<ClassWide*>(this)->value(); }
+    operator T&() { return value(); }
+    operator const T&() const { return value(); }
+    template <class U> ClassWide& operator=(U&& v) {
+        value() = std::forward<U>(v);
+        return *this;
+    }
+    T& operator++() { return ++value(); }
+    T& operator--() { return --value(); }
+    T operator++(int) { return value()++; }
+    T operator--(int) { return value()--; }
+    template <class U> T& operator+=(const U& v) { return value() += v; }
+    template <class U> T& operator-=(const U& v) { return value() -= v; }
+    // Handles keep their own spelling: `instance->Foo()`, `instance.get()`, `!instance`.
+    decltype(auto) operator->() { return value().operator->(); }
+    auto get() const { return value().get(); }
+    void reset() { value().reset(); }
+    explicit operator bool() const
+        requires(!std::is_arithmetic_v<T> && !std::is_enum_v<T>)
+    {
+        return static_cast<bool>(value());
+    }
+    bool operator!() const
+        requires(!std::is_arithmetic_v<T> && !std::is_enum_v<T>)
+    {
+        return !static_cast<bool>(value());
+    }
+
+private:
+    size_t id_;
+    T initial_;
+    T fallback_;
+};
 
 // ---- facades for game code -------------------------------------------------------
 

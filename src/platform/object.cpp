@@ -8,62 +8,86 @@
 
 namespace engine {
 
-// ---- slot table -------------------------------------------------------------------
+// ---- handle tables ----------------------------------------------------------------
 
-namespace {
-struct SlotTable {
+// One per engine, plus one for objects made while no engine is current. A table lives as
+// long as its engine or its last object, whichever goes later: objects owned by statics
+// may die after their engine.
+struct HandleTable {
     struct Entry {
         Object* ptr = nullptr;
-        uint32_t gen = 1;
+        uint32_t gen = 0;
     };
     std::vector<Entry> entries{Entry{}};  // slot 0 means "no object"
     std::vector<uint32_t> free;
+    uint32_t genBase = 0;  // the engine's serial, in the high bits of every generation
+    size_t objects = 0;
+    bool orphaned = false;  // its engine is gone
+
+    uint32_t NextGen(uint32_t g) const {
+        uint32_t low = (g + 1) & kGenMask;
+        return genBase | (low ? low : 1);
+    }
+    static constexpr uint32_t kGenMask = (1u << 20) - 1;
 };
-SlotTable& Slots() {
-    // Never destroyed: objects owned by other statics may die after it at exit.
-    static SlotTable* t = new SlotTable;
+
+namespace {
+HandleTable& Detached() {
+    // Never destroyed, for the same reason.
+    static HandleTable* t = new HandleTable;
     return *t;
 }
 }  // namespace
 
+HandleTable* NewHandleTable(uint32_t serial) {
+    auto* t = new HandleTable;
+    t->genBase = (serial & 0xFFFu) << 20;
+    return t;
+}
+
+void OrphanHandleTable(HandleTable* t) {
+    t->orphaned = true;
+    if (t->objects == 0) delete t;
+}
+
 Object::Object() {
-    auto& t = Slots();
+    engine_ = Engine::current();
+    table_ = engine_ ? engine_->handles_ : &Detached();
+    auto& t = *table_;
     if (!t.free.empty()) {
         slot_ = t.free.back();
         t.free.pop_back();
     } else {
         slot_ = static_cast<uint32_t>(t.entries.size());
-        t.entries.push_back({});
+        t.entries.push_back({nullptr, t.NextGen(0)});
     }
     t.entries[slot_].ptr = this;
     gen_ = t.entries[slot_].gen;
+    ++t.objects;
 }
 
 Object::~Object() {
-    auto& t = Slots();
-    auto& e = t.entries[slot_];
-    if (e.ptr == this) {
-        e.ptr = nullptr;
-        ++e.gen;
-        t.free.push_back(slot_);
-    }
+    ReleaseSlot(this);
+    HandleTable* t = table_;
+    if (--t->objects == 0 && t->orphaned) delete t;
 }
 
 Object* Object::Resolve(uint32_t slot, uint32_t gen) {
-    auto& t = Slots();
+    Engine* e = Engine::current();
+    const HandleTable& t = e ? *e->handles_ : Detached();
     if (slot >= t.entries.size()) return nullptr;
-    const auto& e = t.entries[slot];
-    return e.gen == gen ? e.ptr : nullptr;
+    const auto& en = t.entries[slot];
+    return en.gen == gen ? en.ptr : nullptr;
 }
 
 // Cuts every handle to `o` at once, while its memory lives on until the frame ends.
 void ReleaseSlot(Object* o) {
-    auto& t = Slots();
-    auto& e = t.entries[o->slot()];
+    auto& t = *o->table_;
+    auto& e = t.entries[o->slot_];
     if (e.ptr == o) {
         e.ptr = nullptr;
-        ++e.gen;
-        t.free.push_back(o->slot());
+        e.gen = t.NextGen(e.gen);
+        t.free.push_back(o->slot_);
     }
 }
 
@@ -213,7 +237,7 @@ void Transform::SetParent(Transform* p, bool worldPositionStays) {
     // Moving under an inactive parent (or out of one) changes what is active.
     if (scene) {
         bool parentActive = p ? p->gameObject_->activeInHierarchy() : true;
-        if (Engine* e = Engine::current()) {
+        if (Engine* e = go->engineOrNull()) {
             bool now = parentActive && go->activeSelf();
             if (now != go->activeInHierarchy()) {
                 if (now)
@@ -297,7 +321,7 @@ bool Component::isActiveAndEnabled() const {
 void Component::SetEnabled(bool e) {
     if (e == enabled_) return;
     enabled_ = e;
-    Engine* eng = Engine::current();
+    Engine* eng = engineOrNull();
     if (!eng || !gameObject_ || !gameObject_->scene_ || !gameObject_->activeInHierarchy() || destroyed_) return;
     if (e)
         eng->ComponentBecameActive(this);
@@ -306,7 +330,7 @@ void Component::SetEnabled(bool e) {
 }
 
 void Component::StopHandle(Routine::Handle& h) {
-    Engine* eng = Engine::current();
+    Engine* eng = engineOrNull();
     if (eng && eng->runningRoot_ == h)
         eng->killRunning_ = true;  // destroyed by the resumer once it suspends
     else
@@ -315,7 +339,7 @@ void Component::StopHandle(Routine::Handle& h) {
 }
 
 Routine::Handle Component::StartRoutine(Routine r) {
-    Engine* eng = Engine::current();
+    Engine* eng = engineOrNull();
     if (!r.valid() || !eng || !isActiveAndEnabled()) return {};
     Routine::Handle h = r.release();
     if (routines_.empty()) eng->routineOwners_.push_back(this);
@@ -349,7 +373,7 @@ void Component::StopAllRoutines() {
 }
 
 void Component::Invoke(const std::string& method, float delay) {
-    Engine* eng = Engine::current();
+    Engine* eng = engineOrNull();
     if (!eng) return;
     if (invokes_.empty()) eng->invokeOwners_.push_back(this);
     invokes_.push_back({method, eng->time.time + delay});
@@ -366,13 +390,13 @@ bool Component::IsInvoking(const std::string& method) const {
 // ---- GameObject ---------------------------------------------------------------------
 
 GameObject::GameObject(std::string name) : name_(std::move(name)), transform_(std::make_unique<Transform>(this)) {
-    if (Engine* e = Engine::current()) seq_ = e->nextSeq_++;
+    if (Engine* e = engineOrNull()) seq_ = e->nextSeq_++;
 }
 
 GameObject::~GameObject() = default;
 
 void GameObject::SetName(const std::string& n) {
-    Engine* e = Engine::current();
+    Engine* e = engineOrNull();
     bool indexed = scene_ && e && !destroyed_;
     if (indexed) e->UnindexObject(this);
     name_ = n;
@@ -380,7 +404,7 @@ void GameObject::SetName(const std::string& n) {
 }
 
 void GameObject::SetTag(const std::string& t) {
-    Engine* e = Engine::current();
+    Engine* e = engineOrNull();
     bool indexed = scene_ && e && !destroyed_;
     if (indexed) e->UnindexObject(this);
     tag_ = t;
@@ -390,7 +414,7 @@ void GameObject::SetTag(const std::string& t) {
 void GameObject::SetActive(bool a) {
     if (a == activeSelf_ || destroyed_) return;
     activeSelf_ = a;
-    Engine* e = Engine::current();
+    Engine* e = engineOrNull();
     if (!scene_ || !e) return;
     Transform* p = transform_->parent();
     bool parentActive = p ? p->gameObject()->activeInHierarchy() : true;
@@ -405,10 +429,10 @@ Component* GameObject::AttachComponent(std::unique_ptr<Component> c, const TypeI
     Component* raw = c.get();
     raw->gameObject_ = this;
     raw->type_ = type;
-    if (Engine* e = Engine::current()) raw->seq_ = e->nextSeq_++;
+    if (Engine* e = engineOrNull()) raw->seq_ = e->nextSeq_++;
     components_.push_back(std::move(c));
     if (scene_)
-        if (Engine* e = Engine::current()) e->ComponentAttached(raw);
+        if (Engine* e = engineOrNull()) e->ComponentAttached(raw);
     return raw;
 }
 
@@ -430,7 +454,7 @@ Component* GameObject::GetComponentByName(std::string_view typeName) const {
 }
 
 void GameObject::Destroy(Component* c, bool immediate) {
-    if (Engine* e = Engine::current()) e->DestroyComponent(c, immediate);
+    if (Engine* e = c ? c->engineOrNull() : nullptr) e->DestroyComponent(c, immediate);
 }
 
 std::string GameObject::Path() const {

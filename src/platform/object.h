@@ -18,9 +18,12 @@ class Component;
 class Scene;
 class Engine;
 struct TypeInfo;
+struct HandleTable;
 
-// Everything a Ref can point at. Each live object owns a slot in a global table;
-// destroying it bumps the slot's generation so every handle to it turns null.
+// Everything a Ref can point at. Each live object owns a slot in the handle table of the
+// engine it was made in (the current one); destroying it bumps the slot's generation so
+// every handle to it turns null. Generations carry the engine's serial, so a handle taken
+// in one engine resolves to nothing in another.
 class Object {
 public:
     Object();
@@ -30,11 +33,17 @@ public:
 
     uint32_t slot() const { return slot_; }
     uint32_t generation() const { return gen_; }
+    // The engine this object was made in; null for objects made while no engine was current.
+    Engine* engineOrNull() const { return engine_; }
 
+    // Looks the handle up in the current engine's table.
     static Object* Resolve(uint32_t slot, uint32_t gen);
 
 private:
+    friend void ReleaseSlot(Object* o);
     uint32_t slot_ = 0, gen_ = 0;
+    Engine* engine_ = nullptr;
+    HandleTable* table_ = nullptr;
 };
 
 template <class T>
@@ -140,6 +149,8 @@ public:
 
     GameObject* gameObject() const { return gameObject_; }
     Transform* transform() const;
+    // The engine this component lives in.
+    Engine& engine() const { return *engineOrNull(); }
     const TypeInfo* type() const { return type_; }
     const std::string& typeName() const;
 
@@ -227,6 +238,8 @@ public:
 
     Transform* transform() const { return transform_.get(); }
     Scene* scene() const { return scene_; }
+    // The engine this object lives in.
+    Engine& engine() const { return *engineOrNull(); }
 
     bool activeSelf() const { return activeSelf_; }
     bool activeInHierarchy() const { return activeInHierarchy_; }

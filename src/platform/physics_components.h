@@ -253,9 +253,9 @@ struct Physics {
     // Every layer but "Ignore Raycast" (2).
     static constexpr uint32_t DefaultRaycastLayers = ~(1u << 2);
 
-    static inline Vec3 gravity{0, -9.81f, 0};
-    static inline bool queriesHitTriggers = true;
-    static inline bool autoSyncTransforms = true;
+    static inline ClassWide<Vec3> gravity{Vec3{0, -9.81f, 0}};
+    static inline ClassWide<bool> queriesHitTriggers{true};
+    static inline ClassWide<bool> autoSyncTransforms{true};
 
     static bool Raycast(Vec3 origin, Vec3 direction, PhysicsHit& hit, float maxDistance = INFINITY,
                         uint32_t layerMask = DefaultRaycastLayers,

@@ -21,6 +21,8 @@
 
 namespace engine {
 
+template <class T> class ClassWide;
+
 using json = nlohmann::json;
 
 struct Sprite;
@@ -287,6 +289,14 @@ public:
         return *this;
     }
     // A static (class-wide) field, written in dumps and settable from scene files.
+    // A class-wide value kept per engine: the current engine's copy is read and written.
+    template <class V> Reflector& staticField(const std::string& name, ClassWide<V>* member) {
+        t_.fields.push_back(FieldInfo{
+            name,
+            [member](Component*, const json& j, LoadContext& ctx) { return FieldCodec<V>::Read(j, member->value(), ctx); },
+            [member](const Component*) { return FieldCodec<V>::Write(member->value()); }});
+        return *this;
+    }
     template <class V> Reflector& staticField(const std::string& name, V* member) {
         t_.fields.push_back(FieldInfo{
             name, [member](Component*, const json& j, LoadContext& ctx) { return FieldCodec<V>::Read(j, *member, ctx); },

@@ -4,12 +4,13 @@
 
 #include <string>
 
+#include "levels/level_catalogue.h"
 #include "platform/engine.h"
 #include "progress/current_level_name.h"
 
 class GoHome : public engine::Component {
 public:
-    static constexpr int32_t numLevels = 26;
+    static constexpr int32_t numLevels = levels::kLevelCount;
 
     std::string menuLevel = "B0 - Menu";
     std::string levelSelect = "Level Select Menu Mobile";

@@ -5,7 +5,7 @@
 void LevelCompleteScreen::CompletedLevel(int lev, ScoreboardController* sc) {
     level = lev;
     scoreboardController = sc;
-    if (levelBanner && lev >= 1 && lev <= 26) levelBanner->sprite = levelBannersArray[lev - 1];
+    if (levelBanner && lev >= 1 && lev <= levels::kLevelCount) levelBanner->sprite = levelBannersArray[lev - 1];
     if (!sc) return;
     sc->processFinalScore(level);
     if (currentScore) currentScore->text = sc->getNumMovesMade() + "\n" + sc->getTotalTime();

@@ -8,7 +8,7 @@
 
 class LevelCompleteScreen : public engine::Component {
 public:
-    std::array<const engine::Sprite*, 26> levelBannersArray{};
+    std::array<const engine::Sprite*, levels::kLevelCount> levelBannersArray{};
     std::array<engine::Ref<engine::GameObject>, 5> uiElementsArray{};
     std::array<const engine::Sprite*, 4> starSpritesArray{};
     std::array<engine::Ref<engine::Image>, 3> starsArray{};

@@ -1,7 +1,6 @@
 #include "progress/level_info.h"
 
-#include <map>
-
+#include "levels/level_catalogue.h"
 #include "platform/engine.h"
 #include "platform/render_model.h"
 #include "platform/ui.h"
@@ -36,25 +35,9 @@ int TrailingNumber(const std::string& s) {
 std::string LevelTitle(int level) {
     engine::Engine* e = engine::Engine::current();
     if (!e) return "";
-    // One read per content folder: the titles do not change while the game runs.
-    static std::map<std::string, std::map<int, std::string>> cache;
-    std::string file = e->ContentPath("levels.json");
-    auto it = cache.find(file);
-    if (it == cache.end()) {
-        std::map<int, std::string> titles;
-        engine::json j;
-        std::string err;
-        if (engine::ReadJsonFile(file, j, err) && j.is_object() && j.contains("levels") && j["levels"].is_array()) {
-            for (auto& l : j["levels"]) {
-                if (!l.is_object() || !l.contains("level") || !l["level"].is_number_integer()) continue;
-                if (l.contains("title") && l["title"].is_string())
-                    titles[l["level"].get<int>()] = l["title"].get<std::string>();
-            }
-        }
-        it = cache.emplace(file, std::move(titles)).first;
-    }
-    auto t = it->second.find(level);
-    return t == it->second.end() ? "" : t->second;
+    auto catalogue = levels::LevelCatalogue::Of(e->config().contentDir);
+    const levels::LevelEntry* entry = catalogue->Find(level);
+    return entry ? entry->title : "";
 }
 
 std::string LevelLabel(int level) {

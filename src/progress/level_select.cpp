@@ -38,7 +38,7 @@ void UpdateLevelSelectMenu::Start() {
         }
         currentLevel = n - 1;
     }
-    if (currentLevel < 0 || currentLevel >= 26) currentLevel = 0;
+    if (currentLevel < 0 || currentLevel >= levels::kLevelCount) currentLevel = 0;
     if (engine::GameObject* c = alpacaCursor.get()) {
         alpacaPos = c->transform();
         alpacaSR = c->GetComponent<engine::SpriteRenderer>();
@@ -49,7 +49,7 @@ void UpdateLevelSelectMenu::Start() {
     PrevLevelImage = ImageOf(prevLevelButtArrow.get());
     if (currentLevel == 0)
         SetShown(PrevLevelImage.get(), false);
-    else if (currentLevel == 25)
+    else if (currentLevel == levels::kLevelCount - 1)
         SetShown(NextLevelImage.get(), false);
     if (currentLevel == PlayerPrefs::GetInt("LevelPassed")) SetShown(NextLevelImage.get(), false);
     MoveCursor();
@@ -58,14 +58,14 @@ void UpdateLevelSelectMenu::Start() {
 }
 
 void UpdateLevelSelectMenu::NextLevelClicked() {
-    if (currentLevel < 25) {
+    if (currentLevel < levels::kLevelCount - 1) {
         ++currentLevel;
         MoveCursor();
     }
     if (currentLevel == 6 || currentLevel == 13 || currentLevel == 20 || currentLevel == 24) flipAlpacaSprite();
     if (currentLevel == 1)
         SetShown(PrevLevelImage.get(), true);
-    else if (currentLevel == 25)
+    else if (currentLevel == levels::kLevelCount - 1)
         SetShown(NextLevelImage.get(), false);
     // The cursor never walks past the first level not yet completed.
     if (currentLevel == PlayerPrefs::GetInt("LevelPassed")) SetShown(NextLevelImage.get(), false);
@@ -73,14 +73,14 @@ void UpdateLevelSelectMenu::NextLevelClicked() {
 }
 
 void UpdateLevelSelectMenu::PrevLevelClicked() {
-    if (currentLevel > 0 && currentLevel < 26) {
+    if (currentLevel > 0 && currentLevel < levels::kLevelCount) {
         --currentLevel;
         MoveCursor();
     }
     if (currentLevel == 5 || currentLevel == 12 || currentLevel == 19 || currentLevel == 23) flipAlpacaSprite();
     if (currentLevel == 0)
         SetShown(PrevLevelImage.get(), false);
-    else if (currentLevel == 24)
+    else if (currentLevel == levels::kLevelCount - 2)
         SetShown(NextLevelImage.get(), true);
     if (PlayerPrefs::GetInt("LevelPassed") == currentLevel + 1) SetShown(NextLevelImage.get(), true);
     ShowLevel();
@@ -116,8 +116,8 @@ void UpdateLevelSelectMenu::ShowLevel() {
 // ---- the buttons --------------------------------------------------------------------------
 
 void LevelMenuControllerScript::Start() {
-    levelPassed = 26;
-    moveAlpacaAround = 26;
+    levelPassed = levels::kLevelCount;
+    moveAlpacaAround = levels::kLevelCount;
     levelBanner = ImageOf(engine::Objects::Find("LevelBanner"));
     levelImagePreview = ImageOf(engine::Objects::Find("ImagePreview"));
     int last = std::min(levelPassed + 1, GoHome::numLevels);
@@ -132,14 +132,15 @@ void LevelMenuControllerScript::levelToLoad(int level) { engine::SceneManager::L
 void LevelMenuControllerScript::positionAlpacaOnRecentLevel(int m) {
     // A record that names no level (the main menu, or nothing yet) puts the alpaca at the first.
     if (m < 0) m = 0;
-    std::string name = m >= 26 ? "B26Button" : "B" + std::to_string(m + 1) + "Button";
+    const int last = levels::kLevelCount;
+    std::string name = "B" + std::to_string(m >= last ? last : m + 1) + "Button";
     engine::GameObject* button = engine::Objects::Find(name);
     engine::GameObject* alpaca = engine::Objects::Find("AlpacaSprite");
     if (!button || !alpaca) return;
     auto* brt = button->GetComponent<engine::RectTransform>();
     auto* art = alpaca->GetComponent<engine::RectTransform>();
     progress::SetUiWorldPosition(art, progress::UiWorldPosition(brt) + engine::Vec3{0, 40, 0});
-    bool left = (m >= 0 && m <= 6) || (m >= 14 && m <= 18) || m == 25;
+    bool left = (m >= 0 && m <= 6) || (m >= 14 && m <= 18) || m == levels::kLevelCount - 1;
     if (engine::Image* img = ImageOf(alpaca)) img->sprite = left ? alpacaLeft : alpacaRight;
 }
 

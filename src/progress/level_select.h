@@ -1,4 +1,4 @@
-// The two level selects (the map with its alpaca cursor, and the grid of 26 buttons) and
+// The two level selects (the map with its alpaca cursor, and the grid of a button per level) and
 // the banner each level shows when it starts.
 #pragma once
 
@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "levels/level_catalogue.h"
 #include "platform/animation.h"
 #include "platform/render_model.h"
 #include "platform/routine.h"
@@ -19,30 +20,23 @@ public:
     engine::Ref<engine::GameObject> ImagePreviewUI;
     engine::Ref<engine::GameObject> LevelBannerUI;
     // Entries left empty fall back to the level's preview picture and to the banner's own sprite.
-    std::array<const engine::Sprite*, 26> imagePreviewsArray{};
-    std::array<const engine::Sprite*, 26> levelBannersArray{};
+    std::array<const engine::Sprite*, levels::kLevelCount> imagePreviewsArray{};
+    std::array<const engine::Sprite*, levels::kLevelCount> levelBannersArray{};
     engine::Ref<engine::GameObject> nextLevelButtArrow;
     engine::Ref<engine::GameObject> prevLevelButtArrow;
     std::array<const engine::Sprite*, 4> starSpritesArray{};
     std::array<engine::Ref<engine::Image>, 3> starsArray{};
-    static inline engine::Ref<engine::Transform> alpacaPos;
-    static inline engine::Ref<engine::SpriteRenderer> alpacaSR;
+    static inline engine::ClassWide<engine::Ref<engine::Transform>> alpacaPos;
+    static inline engine::ClassWide<engine::Ref<engine::SpriteRenderer>> alpacaSR;
     engine::Ref<engine::Image> ImagePreviewImage, LevelBannerImage, NextLevelImage, PrevLevelImage;
     engine::Ref<ScoreboardController> scoreboardController;
     // Index (level - 1) under the cursor; class-wide, so the next visit starts here when
     // there is no record to go by.
-    static inline int32_t currentLevel = 0;
-    std::array<engine::Vec3, 26> levelPositions = kLevelPositions;
+    static inline engine::ClassWide<int32_t> currentLevel{0};
+    std::array<engine::Vec3, levels::kLevelCount> levelPositions = kLevelPositions;
 
-    // Where the cursor stands for each level, in world units.
-    static constexpr std::array<engine::Vec3, 26> kLevelPositions = {{
-        {-280, -14, 93},     {-302.5f, -48, 93}, {-314, -82, 93},     {-332.5f, -103, 93}, {-358, -114, 93},
-        {-395, -117, 93},    {-405, -132.5f, 93}, {-369.5f, -128, 93}, {-336.5f, -131.5f, 93}, {-302, -126.5f, 93},
-        {-278.5f, -88.5f, 93}, {-247, -68.5f, 93}, {-223, -81, 93},     {-197, -109, 93},    {-239, -108, 93},
-        {-288.5f, -147.5f, 93}, {-312.5f, -161, 93}, {-338, -161.5f, 93}, {-369, -161.5f, 93}, {-402.5f, -154.5f, 93},
-        {-379, -175, 93},    {-300, -175, 93},    {-258.5f, -161, 93}, {-224, -147, 93},    {-187, -157, 93},
-        {-215, -180, 93},
-    }};
+    // Where the cursor stands for each level, in world units: the catalogue's map stations.
+    static constexpr const std::array<engine::Vec3, levels::kLevelCount>& kLevelPositions = levels::kMapStations;
 
     void Start() override;
     void NextLevelClicked();
@@ -97,7 +91,7 @@ public:
     void positionAlpacaOnRecentLevel(int mostRecentLevel);
 
     static void reflect(engine::Reflector<LevelMenuControllerScript>& r) {
-        for (int i = 0; i < 26; ++i) r.field("B" + std::to_string(i + 1) + "Button", kButtons[i]);
+        for (int i = 0; i < levels::kLevelCount; ++i) r.field("B" + std::to_string(i + 1) + "Button", kButtons[i]);
         r.field("levelPassed", &LevelMenuControllerScript::levelPassed)
             .field("moveAlpacaAround", &LevelMenuControllerScript::moveAlpacaAround)
             .field("alpacaLeft", &LevelMenuControllerScript::alpacaLeft)
@@ -108,7 +102,7 @@ public:
 
 private:
     using ButtonField = engine::Ref<engine::Button> LevelMenuControllerScript::*;
-    static constexpr ButtonField kButtons[26] = {
+    static constexpr ButtonField kButtons[levels::kLevelCount] = {
         &LevelMenuControllerScript::B1Button,  &LevelMenuControllerScript::B2Button,
         &LevelMenuControllerScript::B3Button,  &LevelMenuControllerScript::B4Button,
         &LevelMenuControllerScript::B5Button,  &LevelMenuControllerScript::B6Button,

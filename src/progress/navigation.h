@@ -62,7 +62,7 @@ public:
 
 class LevelControlScript : public engine::Component {
 public:
-    static inline engine::Ref<LevelControlScript> instance;
+    static inline engine::ClassWide<engine::Ref<LevelControlScript>> instance;
     int32_t sceneIndex = 0;
     int32_t levelPassed = 0;
     void Start() override;

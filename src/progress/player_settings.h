@@ -10,10 +10,10 @@ enum class MusicLevel : uint8_t { OFF = 0, HALF = 1, FULL = 2 };
 
 class PlayerSettingsController : public engine::Component {
 public:
-    static inline engine::Ref<PlayerSettingsController> instance;
-    static inline MusicLevel currSoundLevel = MusicLevel::FULL;
-    static inline bool useArrows = true;
-    static inline bool useLights = true;
+    static inline engine::ClassWide<engine::Ref<PlayerSettingsController>> instance;
+    static inline engine::ClassWide<MusicLevel> currSoundLevel{MusicLevel::FULL};
+    static inline engine::ClassWide<bool> useArrows{true};
+    static inline engine::ClassWide<bool> useLights{true};
 
     static MusicLevel CurrSoundLevel() { return currSoundLevel; }
     static bool UseArrows() { return useArrows; }

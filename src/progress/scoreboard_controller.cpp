@@ -10,7 +10,7 @@ void ScoreboardController::Start() {
 }
 
 int ScoreboardController::ScoreFor(int level, int m) {
-    if (level < 1 || level > 26) return 0;
+    if (level < 1 || level > levels::kLevelCount) return 0;
     int par = bestScoreNumMoves[level - 1];
     int worst = static_cast<int>(std::ceil(static_cast<float>(par) * 1.8f));
     float f = 0;
@@ -27,7 +27,7 @@ void ScoreboardController::processFinalScore(int level) {
     float elapsed = engine::Time::time() - levelStartTime;
     timeAtLevelFinish = engine::RoundHalfEven(elapsed * 100.0f) / 100.0f;
     // Levels outside the par table have no rating; the play still counts as finished.
-    score = level >= 1 && level <= 26 ? ScoreFor(level, numMovesMade) : 0;
+    score = level >= 1 && level <= levels::kLevelCount ? ScoreFor(level, numMovesMade) : 0;
     saveBestStatsIfApplicable(timeAtLevelFinish, numMovesMade, score, level);
 }
 

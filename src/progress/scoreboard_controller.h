@@ -5,13 +5,14 @@
 #include <array>
 #include <string>
 
+#include "levels/level_catalogue.h"
 #include "platform/render_model.h"
 #include "platform/ui.h"
 
 class ScoreboardController : public engine::Component {
 public:
-    static constexpr std::array<int32_t, 26> bestScoreNumMoves = {
-        999, 999, 999, 999, 10, 46, 15, 24, 116, 104, 62, 9, 18, 35, 48, 50, 56, 25, 144, 65, 205, 47, 98, 114, 129, 999};
+    // The par of each level, index level - 1: the catalogue's table.
+    static constexpr const std::array<int32_t, levels::kLevelCount>& bestScoreNumMoves = levels::kLevelPars;
 
     void Start() override;
 

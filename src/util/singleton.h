@@ -1,5 +1,6 @@
 // Base of components that exist once per scene: the instance is found lazily and
-// a second copy removes itself (and its object) when it is created.
+// a second copy removes itself (and its object) when it is created. The instance is
+// kept per engine, so a second engine (a level drawn for a preview) finds its own.
 #pragma once
 
 #include "platform/engine.h"
@@ -8,7 +9,7 @@ namespace Zephra::Util {
 
 template <class T> class Singleton : public engine::Component {
 public:
-    static inline engine::Ref<T> _instance;
+    static inline engine::ClassWide<engine::Ref<T>> _instance;
 
     static bool IsNull() {
         if (!_instance) {
@@ -28,8 +29,8 @@ protected:
         T* self = static_cast<T*>(this);
         if (instance() == self) return false;
         engine::GameObject* go = gameObject();
-        engine::Engine::current()->DestroyComponent(this, false);
-        engine::Engine::current()->Destroy(go);
+        engine().DestroyComponent(this, false);
+        engine().Destroy(go);
         return true;
     }
 };

@@ -11,6 +11,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <nlohmann/json.hpp>
 #include <sstream>
 #include <string>
@@ -137,6 +138,31 @@ protected:
         while (!wid.empty() && wid.back() == '\n') wid.pop_back();
     }
 
+    // The state the game keeps in `path` as soon as it satisfies `done`; fails when the game
+    // ends first or it takes far longer than any build needs.
+    nlohmann::json WaitForState(const std::string& path, const std::function<bool(const nlohmann::json&)>& done,
+                                const std::string& what) {
+        auto end = Clock::now() + std::chrono::seconds(30);
+        nlohmann::json last;
+        while (Clock::now() < end) {
+            auto j = nlohmann::json::parse(ReadAll(path), nullptr, false);
+            if (!j.is_discarded() && j.is_object()) {
+                last = j;
+                if (done(j)) return j;
+            }
+            int st;
+            if (waitpid(game_, &st, WNOHANG) == game_) {
+                game_ = -1;
+                ADD_FAILURE() << "the game ended while waiting for " << what << ": " << ReadAll(dir_ + "/game.log");
+                return last;
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        }
+        ADD_FAILURE() << "the state never showed " << what << "; last: " << last.dump();
+        return last;
+    }
+    static long long FrameOf(const nlohmann::json& j) { return j.value("frame", 0LL); }
+
     std::string dir_, display_;
     pid_t xvfb_ = -1, game_ = -1;
 };
@@ -152,9 +178,12 @@ TEST_F(WindowTest, OpensTakesAClickAndWritesTheStateOnSigterm) {
     ASSERT_NO_FATAL_FAILURE(WaitForWindow(xdo, wid));
     std::string geometry = Capture(xdo + "getwindowgeometry " + wid);
     EXPECT_NE(geometry.find("540x960"), std::string::npos) << geometry;
+    auto running = WaitForState(state, [](const nlohmann::json& j) { return FrameOf(j) > 1; }, "a running game");
     // The "Hello" button sits in the middle of the screen.
     EXPECT_EQ(std::system((xdo + "mousemove --window " + wid + " 270 480 click 1").c_str()), 0);
-    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    // A few frames on, the click has gone through the frame loop.
+    long long clicked = FrameOf(running);
+    WaitForState(state, [clicked](const nlohmann::json& j) { return FrameOf(j) > clicked + 5; }, "frames after the click");
 
     ASSERT_EQ(kill(game_, SIGTERM), 0);
     int status = 0;
@@ -204,13 +233,33 @@ TEST_F(WindowTest, MouseClicksOnTheQuadrantsWalkTheAlpaca) {
     std::string xdo = "DISPLAY=" + display_ + " xdotool ";
     std::string wid;
     ASSERT_NO_FATAL_FAILURE(WaitForWindow(xdo, wid));
-    // The first frame of a level rasterizes its backdrop, which takes seconds in a sanitized build.
-    std::this_thread::sleep_for(std::chrono::milliseconds(2500));
+    // The first frame of a level rasterizes its backdrop, which takes seconds in a sanitized
+    // build: the clicks wait until the level runs and the alpaca stands still.
+    auto standing = [](const nlohmann::json& j) {
+        return FrameOf(j) > 2 && j.contains("alpaca") && j["alpaca"].is_object() && !j["alpaca"].value("walking", true) &&
+               !j["alpaca"].value("falling", true);
+    };
+    auto now = WaitForState(state, standing, "the level running");
     // Window pixels from the top-left: the bottom-right quadrant walks +x (the alpaca already
     // faces it), the top-right one turns toward +z and then walks.
-    for (const char* at : {"405 720", "405 720", "405 240", "405 240"}) {
-        ASSERT_EQ(std::system((xdo + "mousemove --window " + wid + " " + at + " click 1").c_str()), 0);
-        std::this_thread::sleep_for(std::chrono::milliseconds(700));
+    struct Click {
+        const char* at;
+        int moves;  // counted moves once the click has been played out
+        bool turns;
+    } clicks[] = {{"405 720", 1, false}, {"405 720", 2, false}, {"405 240", 2, true}, {"405 240", 3, false}};
+    for (const Click& c : clicks) {
+        SCOPED_TRACE(c.at);
+        int dir = now["alpaca"].value("dir", -1);
+        long long frame = FrameOf(now);
+        ASSERT_EQ(std::system((xdo + "mousemove --window " + wid + " " + c.at + " click 1").c_str()), 0);
+        now = WaitForState(
+            state,
+            [&](const nlohmann::json& j) {
+                return standing(j) && FrameOf(j) > frame && j.value("moves", -1) == c.moves &&
+                       (j["alpaca"].value("dir", -1) != dir) == c.turns;
+            },
+            "the click played out");
+        ASSERT_FALSE(HasFailure());
     }
     ASSERT_EQ(kill(game_, SIGTERM), 0);
     int status = 0;

@@ -11,12 +11,14 @@
 #include <vector>
 
 #include "gridpuzzle/board_file.h"
-#include "gridpuzzle/solve_command.h"
+#include "app/solve_command.h"
 #include "gridpuzzle/solver.h"
 
 namespace {
 
 using namespace gridpuzzle;
+using app::RunLevelsCommand;
+using app::RunSolveCommand;
 
 Board MakeBoard(const std::string& text) {
     Board b;

@@ -10,12 +10,15 @@
 #include <nlohmann/json.hpp>
 
 #include "gridpuzzle/board_file.h"
-#include "gridpuzzle/solve_command.h"
+#include "app/solve_command.h"
 #include "gridpuzzle/solver.h"
 
 namespace {
 
 using namespace gridpuzzle;
+using app::RunLevelsCommand;
+using app::RunSolveCommand;
+using levels::LevelPar;
 
 Board MakeBoard(const std::string& text) {
     Board b;

@@ -246,7 +246,7 @@ protected:
     }
     // One frame as a movement engine drives it: gravity only while airborne.
     uint32_t Frame(engine::CharacterControllerComponent* cc, Vec3 walk) {
-        Vec3 fall = cc->isGrounded ? Vec3{} : Physics::gravity * kDt;
+        Vec3 fall = cc->isGrounded ? Vec3{} : Physics::gravity.value() * kDt;
         return cc->Move(walk + fall);
     }
     IsoTestListener* ears = nullptr;

@@ -8,6 +8,7 @@
 #include <sstream>
 
 #include "app/game.h"
+#include "app/level_pictures.h"
 #include "platform/engine.h"
 #include "platform/render_model.h"
 #include "platform/ui.h"
@@ -143,31 +144,37 @@ TEST(LevelPreview, LevelsWithoutABoardHaveNone) {
     EXPECT_EQ(engine::Engine::current(), &run.engine());
 }
 
-// The picture is drawn in a child process; what it hands back is what drawing here gives.
-TEST(LevelPreview, ChildProcessHandsBackThePictureItDrew) {
-    progress::Picture here, child;
+// The picture is drawn in this process, in an engine beside the asking one: drawn beside a
+// running game it is the picture drawn alone, and the game is current again, untouched.
+TEST(LevelPreview, DrawnBesideARunningGameItIsThePictureDrawnAlone) {
+    progress::Picture alone, beside;
     std::string err;
-    ASSERT_TRUE(progress::RenderLevelPreview(ContentDir(), 3, 240, 180, child, err)) << err;
-    ASSERT_TRUE(progress::RenderLevelPreviewHere(ContentDir(), 3, 240, 180, here, err)) << err;
-    EXPECT_EQ(engine::Engine::current(), nullptr) << "the game made here is gone";
-    ASSERT_EQ(child.width, 240);
-    ASSERT_EQ(child.height, 180);
-    EXPECT_EQ(child.pixels, here.pixels);
+    ASSERT_TRUE(app::RenderLevelPreview(ContentDir(), 3, 240, 180, alone, err)) << err;
+    EXPECT_EQ(engine::Engine::current(), nullptr) << "the game made for the picture is gone";
+    ASSERT_EQ(alone.width, 240);
+    ASSERT_EQ(alone.height, 180);
 
-    progress::Picture none;
-    EXPECT_FALSE(progress::RenderLevelPreview(ContentDir(), 20, 240, 180, none, err));
-    EXPECT_NE(err.find("B20"), std::string::npos) << err;
-}
-
-TEST(LevelPreview, DrawingInTheGamesOwnProcessIsRefused) {
-    GameRun run("Level Select Menu Mobile", Progress(0));
+    GameRun run("Level Select Menu Mobile", Progress(5));
     ASSERT_TRUE(run.ok());
-    progress::Picture pic;
-    std::string err;
-    EXPECT_FALSE(progress::RenderLevelPreviewHere(ContentDir(), 1, 64, 48, pic, err));
-    EXPECT_FALSE(err.empty());
+    run.Play("wait 2");
+    size_t objects = 0;
+    run.engine().ForEachObject([&](engine::GameObject*) { ++objects; });
+    ASSERT_TRUE(app::RenderLevelPreview(ContentDir(), 3, 240, 180, beside, err)) << err;
+    EXPECT_EQ(beside.pixels, alone.pixels);
     EXPECT_EQ(engine::Engine::current(), &run.engine());
     EXPECT_EQ(run.scene(), "Level Select Menu Mobile");
+    size_t after = 0;
+    run.engine().ForEachObject([&](engine::GameObject*) { ++after; });
+    EXPECT_EQ(after, objects) << "nothing of the drawn level is left in the game";
+    EXPECT_EQ(run.engine().Find("/Board"), nullptr);
+    // The game goes on as before.
+    run.Play("click NextLevelArrow\nwait 1");
+    EXPECT_EQ(UpdateLevelSelectMenu::currentLevel, 1);
+
+    progress::Picture none;
+    EXPECT_FALSE(app::RenderLevelPreview(ContentDir(), 20, 240, 180, none, err));
+    EXPECT_NE(err.find("B20"), std::string::npos) << err;
+    EXPECT_EQ(engine::Engine::current(), &run.engine());
 }
 
 // ---- the data folder -----------------------------------------------------------------------------
@@ -221,13 +228,13 @@ TEST_F(StoredPreview, LaterRunsReadThePictureUntilTheBoardChanges) {
     ASSERT_TRUE(fs::exists(CacheFile(2)));
     progress::Picture stored;
     std::string err;
-    ASSERT_TRUE(progress::LoadPicturePng(CacheFile(2), stored, err)) << err;
+    ASSERT_TRUE(app::LoadPicturePng(CacheFile(2), stored, err)) << err;
     EXPECT_EQ(stored.pixels, *s->pixels) << "the file holds the picture shown";
 
     // Put a plain picture in its place: a later run must show the file, not draw again.
     progress::Picture plain{progress::kPreviewWidth, progress::kPreviewHeight,
                             std::vector<uint32_t>(size_t(progress::kPreviewWidth) * progress::kPreviewHeight, 0xff00ffffu)};
-    ASSERT_TRUE(progress::SavePicturePng(plain, CacheFile(2), err)) << err;
+    ASSERT_TRUE(app::SavePicturePng(plain, CacheFile(2), err)) << err;
     Start();
     s = progress::LevelPreview(2);
     ASSERT_TRUE(s && s->pixels);
@@ -254,7 +261,7 @@ TEST_F(StoredPreview, AnUnreadableFileIsDrawnAgain) {
     EXPECT_GT(CountNear(*s->pixels, kGrassTop, 14), 2000);
     progress::Picture stored;
     std::string err;
-    EXPECT_TRUE(progress::LoadPicturePng(CacheFile(4), stored, err)) << "the damaged file is replaced: " << err;
+    EXPECT_TRUE(app::LoadPicturePng(CacheFile(4), stored, err)) << "the damaged file is replaced: " << err;
 }
 
 TEST(PreviewCacheFile, KeyFollowsTheBoardTextAndTheSize) {

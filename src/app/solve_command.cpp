@@ -1,19 +1,25 @@
-#include "gridpuzzle/solve_command.h"
+#include "app/solve_command.h"
 
 #include <algorithm>
 #include <charconv>
 #include <chrono>
+#include <filesystem>
 #include <fstream>
 #include <iomanip>
 #include <sstream>
 
-#include <nlohmann/json.hpp>
 
 #include "gridpuzzle/board_file.h"
 #include "gridpuzzle/solver.h"
-#include "progress/scoreboard_controller.h"
+#include "levels/level_catalogue.h"
 
-namespace gridpuzzle {
+namespace app {
+
+using namespace gridpuzzle;
+using levels::LevelCatalogue;
+using levels::LevelEntry;
+using levels::LevelPar;
+
 namespace {
 
 bool ParseCount(const std::string& s, long long& v) {
@@ -31,15 +37,15 @@ bool ReadFile(const std::string& path, std::string& text) {
 }
 
 std::string BoardPathForLevel(const std::string& contentDir, long long level) {
+    // The catalogue names the board; a level it does not list is looked for by its usual name.
+    if (level >= 1 && level <= 1000000) {
+        std::string listed = LevelCatalogue::Of(contentDir)->BoardPath(static_cast<int>(level));
+        if (!listed.empty()) return listed;
+    }
     return contentDir + "/boards/B" + std::to_string(level) + ".board";
 }
 
 }  // namespace
-
-int LevelPar(int level) {
-    const auto& pars = ScoreboardController::bestScoreNumMoves;
-    return level >= 1 && level <= static_cast<int>(pars.size()) ? pars[level - 1] : 0;
-}
 
 int RunSolveCommand(const std::vector<std::string>& args, const std::string& contentDir, std::ostream& out,
                     std::ostream& err) {
@@ -134,32 +140,30 @@ int RunLevelsCommand(const std::vector<std::string>& args, const std::string& co
         }
     }
 
-    const std::string indexPath = contentDir + "/levels.json";
-    std::string text;
-    if (!ReadFile(indexPath, text)) {
-        err << indexPath << ": cannot read\n";
+    std::string error;
+    auto catalogue = LevelCatalogue::Of(contentDir, error);
+    if (!catalogue) {
+        err << error << "\n";
         return 2;
     }
-    nlohmann::json index = nlohmann::json::parse(text, nullptr, false);
-    if (index.is_discarded() || !index.contains("levels") || !index["levels"].is_array()) {
-        err << indexPath << ": not a levels index ({\"levels\": [...]})\n";
+    if (!std::filesystem::exists(catalogue->file())) {
+        err << catalogue->file() << ": cannot read\n";
         return 2;
     }
 
     bool failed = false;
     out << "level  par  recorded  shortest  first moves  title\n";
-    for (const auto& entry : index["levels"]) {
-        int level = entry.value("level", 0);
-        std::string title = entry.value("title", std::string());
-        std::string boardRel = entry.value("board", std::string());
-        std::string solution = entry.value("solution", std::string());
+    for (const LevelEntry& entry : catalogue->levels()) {
+        int level = entry.level;
+        const std::string& title = entry.title;
+        const std::string& boardRel = entry.board;
+        const std::string& solution = entry.solution;
         int par = LevelPar(level);
         std::ostringstream line;
         line << std::left << std::setw(7) << ("B" + std::to_string(level)) << std::setw(5) << par;
 
         std::string problem;
         Board board;
-        std::string error;
         std::string recorded = "-", shortest = "-", firstMoves = "-";
         if (!LoadBoardFile(contentDir + "/" + boardRel, board, error)) {
             problem = error;
@@ -199,4 +203,4 @@ int RunLevelsCommand(const std::vector<std::string>& args, const std::string& co
     return check && failed ? 1 : 0;
 }
 
-}  // namespace gridpuzzle
+}  // namespace app

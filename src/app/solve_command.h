@@ -6,7 +6,10 @@
 #include <string>
 #include <vector>
 
-namespace gridpuzzle {
+#include "levels/level_catalogue.h"
+#include "gridpuzzle/solver.h"
+
+namespace app {
 
 // alpaca solve (--board FILE [--level N] | --level N) [--max-states N] [--max-memory BYTES] [--stats]
 // Prints "moves: K" and a winning script; exit 0 solved, 1 "unsolvable", 3 "gave up after N
@@ -24,10 +27,9 @@ int RunSolveCommand(const std::vector<std::string>& args, const std::string& con
 int RunLevelsCommand(const std::vector<std::string>& args, const std::string& contentDir, std::ostream& out,
                      std::ostream& err);
 
-// The rating par of a level (1..26) from the scoreboard, 0 outside.
-int LevelPar(int level);
+using gridpuzzle::kDefaultMaxStates;
+using levels::LevelPar;
 
-constexpr size_t kDefaultMaxStates = 60'000'000;
-constexpr size_t kDefaultMaxMemory = size_t{1536} << 20;
+using gridpuzzle::kDefaultMaxMemory;
 
-}  // namespace gridpuzzle
+}  // namespace app
