@@ -1,6 +1,8 @@
 #include "app/solve_command.h"
 
+#include <algorithm>
 #include <charconv>
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <iomanip>
@@ -50,8 +52,13 @@ int RunSolveCommand(const std::vector<std::string>& args, const std::string& con
     std::string boardPath;
     long long level = -1, maxStates = static_cast<long long>(kDefaultMaxStates),
               maxMemory = static_cast<long long>(kDefaultMaxMemory);
+    bool stats = false;
     for (size_t i = 0; i < args.size(); ++i) {
         const std::string& a = args[i];
+        if (a == "--stats") {
+            stats = true;
+            continue;
+        }
         if (a != "--board" && a != "--level" && a != "--max-states" && a != "--max-memory") {
             err << "solve: unknown argument '" << a << "'\n";
             return 2;
@@ -88,7 +95,15 @@ int RunSolveCommand(const std::vector<std::string>& args, const std::string& con
     SolveOptions options;
     options.maxStates = static_cast<size_t>(maxStates);
     options.maxMemory = static_cast<size_t>(maxMemory);
+    options.countFirstMoves = stats;
+    const auto started = std::chrono::steady_clock::now();
     SolveResult r = Solve(board, options);
+    if (stats) {
+        const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
+        err << r.states << " states in " << std::fixed << std::setprecision(2) << seconds << " s ("
+            << static_cast<long long>(static_cast<double>(r.states) / std::max(seconds, 1e-6)) << " states/s), peak "
+            << (r.peakBytes >> 20) << " MiB, first moves " << r.firstMoves << "\n";
+    }
     if (r.status == SolveResult::GaveUp && r.states == 0 && !r.error.empty()) {
         out << "gave up: " << r.error << "\n";
         return 3;

@@ -11,10 +11,11 @@
 
 namespace app {
 
-// alpaca solve (--board FILE [--level N] | --level N) [--max-states N] [--max-memory BYTES]
+// alpaca solve (--board FILE [--level N] | --level N) [--max-states N] [--max-memory BYTES] [--stats]
 // Prints "moves: K" and a winning script; exit 0 solved, 1 "unsolvable", 3 "gave up after N
 // states" (or "gave up: WHY" when the board cannot be searched at all), 2 bad arguments or an
-// unreadable board (one line on err).
+// unreadable board (one line on err). --stats adds one line on err: states, time, memory and
+// the number of different first moves of shortest solutions.
 int RunSolveCommand(const std::vector<std::string>& args, const std::string& contentDir, std::ostream& out,
                     std::ostream& err);
 
@@ -26,9 +27,9 @@ int RunSolveCommand(const std::vector<std::string>& args, const std::string& con
 int RunLevelsCommand(const std::vector<std::string>& args, const std::string& contentDir, std::ostream& out,
                      std::ostream& err);
 
+using gridpuzzle::kDefaultMaxStates;
 using levels::LevelPar;
 
-constexpr size_t kDefaultMaxStates = 60'000'000;
-constexpr size_t kDefaultMaxMemory = size_t{1536} << 20;
+using gridpuzzle::kDefaultMaxMemory;
 
 }  // namespace app

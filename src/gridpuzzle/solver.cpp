@@ -8,6 +8,9 @@
 #include <cstring>
 #include <map>
 #include <memory>
+#include <new>
+
+#include <sys/mman.h>
 #include <sstream>
 #include <tuple>
 
@@ -217,12 +220,45 @@ StarDistance::StarDistance(const RuleModel& model) : dist_(static_cast<size_t>(m
 
 namespace {
 
+// Zeroed words straight from the system, in huge pages where it offers them: the hash table is
+// read at random, and with small pages nearly every probe would also miss the address cache.
+class WordBuffer {
+public:
+    explicit WordBuffer(size_t words) : words_(words) {
+        // Small tables (most boards, every hint) stay in small pages: zeroing 2 MiB would cost more.
+        const size_t unit = words * sizeof(uint64_t) >= kHuge ? kHuge : 4096;
+        bytes_ = (words * sizeof(uint64_t) + unit - 1) / unit * unit;
+        void* p = mmap(nullptr, bytes_, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+        if (p == MAP_FAILED) throw std::bad_alloc();
+        if (unit == kHuge) madvise(p, bytes_, MADV_HUGEPAGE);
+        data_ = static_cast<uint64_t*>(p);
+    }
+    WordBuffer(WordBuffer&& o) noexcept : data_(o.data_), words_(o.words_), bytes_(o.bytes_) { o.data_ = nullptr; }
+    WordBuffer& operator=(WordBuffer&& o) noexcept {
+        std::swap(data_, o.data_), std::swap(words_, o.words_), std::swap(bytes_, o.bytes_);
+        return *this;
+    }
+    WordBuffer(const WordBuffer&) = delete;
+    WordBuffer& operator=(const WordBuffer&) = delete;
+    ~WordBuffer() {
+        if (data_) munmap(data_, bytes_);
+    }
+    uint64_t& operator[](size_t i) { return data_[i]; }
+    const uint64_t& operator[](size_t i) const { return data_[i]; }
+    size_t size() const { return words_; }
+
+private:
+    static constexpr size_t kHuge = size_t{2} << 20;
+    uint64_t* data_ = nullptr;
+    size_t words_ = 0, bytes_ = 0;
+};
+
 // An array in fixed chunks: it never copies itself to grow, so the memory it holds is what it
 // reports, and a search near its memory limit is not killed by one doubling.
 template <class T>
 class Chunked {
 public:
-    static constexpr size_t kShift = 16, kChunk = size_t{1} << kShift;
+    static constexpr size_t kShift = 13, kChunk = size_t{1} << kShift;
     T& operator[](size_t i) { return chunks_[i >> kShift][i & (kChunk - 1)]; }
     const T& operator[](size_t i) const { return chunks_[i >> kShift][i & (kChunk - 1)]; }
     // Room for `n` more elements at the end; returns the index of the first.
@@ -250,10 +286,10 @@ public:
 
     int words() const { return words_; }
     size_t size() const { return parent_.size(); }
-    const uint64_t* At(size_t id) const { return &arena_[id * words_]; }
+    const uint64_t* At(size_t id) const { return &arena_[id * static_cast<size_t>(words_)]; }
     uint32_t& Parent(size_t id) { return parent_[id]; }
     uint8_t& Move(size_t id) { return move_[id]; }
-    uint16_t& G(size_t id) { return g_[id]; }
+    uint16_t G(size_t id) const { return g_[id]; }
     uint16_t& Mask(size_t id) { return mask_[id]; }
 
     void Pack(const std::vector<int>& values, uint64_t* out) const {
@@ -276,47 +312,10 @@ public:
         }
     }
 
-    // The id of a stored state, or kNone.
+    // The id of a stored state, or kNone. A table slot holds the id plus one (0: free), the
+    // state's distance from the start and 16 bits of its hash, then the state's words, so that a
+    // probe stays within one or two cache lines and a known state's distance needs no other read.
     static constexpr uint32_t kNone = 0xFFFFFFFFu;
-    uint32_t Find(const uint64_t* key, size_t* slotOut) const {
-        size_t mask = table_.size() - 1;
-        for (size_t slot = Hash(key) & mask;; slot = (slot + 1) & mask) {
-            uint32_t id = table_[slot];
-            if (id == kNone || std::memcmp(At(id), key, sizeof(uint64_t) * words_) == 0) {
-                *slotOut = slot;
-                return id;
-            }
-        }
-    }
-    // Stores a state Find did not find at `slot`.
-    uint32_t Add(const uint64_t* key, size_t slot) {
-        uint32_t id = static_cast<uint32_t>(size());
-        table_[slot] = id;
-        size_t at = arena_.Extend(words_);
-        for (int w = 0; w < words_; ++w) arena_[at + w] = key[w];
-        parent_.Extend(1), move_.Extend(1), g_.Extend(1);
-        if (masks_) mask_.Extend(1);
-        return id;
-    }
-    // Whether one more state makes the table grow, and the bytes that growth would add.
-    bool NeedsGrow() const { return (size() + 1) * 4 > table_.size() * 3; }
-    size_t GrowBytes() const { return std::max<size_t>(1024, table_.size() * 2) * sizeof(uint32_t); }
-    void Grow() {
-        std::vector<uint32_t> bigger(std::max<size_t>(1024, table_.size() * 2), kNone);
-        size_t mask = bigger.size() - 1;
-        for (size_t id = 0; id < size(); ++id) {
-            size_t slot = Hash(At(id)) & mask;
-            while (bigger[slot] != kNone) slot = (slot + 1) & mask;
-            bigger[slot] = static_cast<uint32_t>(id);
-        }
-        table_.swap(bigger);
-    }
-    size_t Bytes() const {
-        return arena_.Bytes() + parent_.Bytes() + move_.Bytes() + g_.Bytes() + mask_.Bytes() +
-               table_.capacity() * sizeof(uint32_t);
-    }
-
-private:
     uint64_t Hash(const uint64_t* key) const {
         uint64_t h = 0x9E3779B97F4A7C15ull;
         for (int w = 0; w < words_; ++w) {
@@ -327,7 +326,68 @@ private:
         }
         return h;
     }
+    void Prefetch(uint64_t hash) const { __builtin_prefetch(&table_[(hash & (slots_ - 1)) * stride_]); }
+    // Finds the state; on return *slotOut names its slot (or the free slot for it) and *g its distance.
+    uint32_t Find(const uint64_t* key, uint64_t hash, size_t* slotOut, int* g = nullptr) const {
+        const uint64_t tag = hash >> 48 << 48;
+        const size_t mask = slots_ - 1;
+        for (size_t slot = hash & mask;; slot = (slot + 1) & mask) {
+            const uint64_t* e = &table_[slot * stride_];
+            if (e[0] == 0) {
+                *slotOut = slot;
+                return kNone;
+            }
+            if ((e[0] & kTagBits) == tag) {
+                bool same = true;
+                for (int w = 0; w < words_ && same; ++w) same = e[1 + w] == key[w];
+                if (same) {
+                    *slotOut = slot;
+                    if (g) *g = static_cast<int>((e[0] >> 32) & 0xFFFF);
+                    return static_cast<uint32_t>(e[0]) - 1;
+                }
+            }
+        }
+    }
+    // Stores a state Find did not find, at the slot it named.
+    uint32_t Add(const uint64_t* key, uint64_t hash, size_t slot, int g) {
+        uint32_t id = static_cast<uint32_t>(size());
+        uint64_t* e = &table_[slot * stride_];
+        e[0] = (hash >> 48 << 48) | (static_cast<uint64_t>(g) << 32) | (uint64_t{id} + 1);
+        size_t at = arena_.Extend(static_cast<size_t>(words_));
+        for (int w = 0; w < words_; ++w) arena_[at + static_cast<size_t>(w)] = e[1 + w] = key[w];
+        parent_.Extend(1), move_.Extend(1), g_.Extend(1);
+        if (masks_) mask_.Extend(1);
+        g_[id] = static_cast<uint16_t>(g);
+        return id;
+    }
+    // A shorter way to a known state, at the slot Find named.
+    void Shorten(size_t slot, uint32_t id, int g) {
+        uint64_t& e = table_[slot * stride_];
+        e = (e & ~(uint64_t{0xFFFF} << 32)) | (static_cast<uint64_t>(g) << 32);
+        g_[id] = static_cast<uint16_t>(g);
+    }
+    // Whether one more state makes the table grow, and the bytes that growth would add.
+    bool NeedsGrow() const { return (size() + 1) * 5 > slots_ * 3; }
+    size_t GrowBytes() const { return table_.size() * 2 * sizeof(uint64_t); }
+    void Grow() {
+        WordBuffer bigger(table_.size() * 2);
+        const size_t mask = slots_ * 2 - 1;
+        for (size_t old = 0; old < slots_; ++old) {
+            const uint64_t* e = &table_[old * stride_];
+            if (e[0] == 0) continue;
+            size_t slot = Hash(e + 1) & mask;
+            while (bigger[slot * stride_] != 0) slot = (slot + 1) & mask;
+            std::copy(e, e + stride_, &bigger[slot * stride_]);
+        }
+        table_ = std::move(bigger);
+        slots_ *= 2;
+    }
+    size_t Bytes() const {
+        return arena_.Bytes() + parent_.Bytes() + move_.Bytes() + g_.Bytes() + mask_.Bytes() +
+               table_.size() * sizeof(uint64_t);
+    }
 
+private:
     int fields_, bits_, words_;
     bool masks_;
     Chunked<uint64_t> arena_;
@@ -335,7 +395,9 @@ private:
     Chunked<uint8_t> move_;
     Chunked<uint16_t> g_;
     Chunked<uint16_t> mask_;
-    std::vector<uint32_t> table_ = std::vector<uint32_t>(1024, kNone);
+    size_t stride_ = static_cast<size_t>(words_) + 1, slots_ = 1024;
+    static constexpr uint64_t kTagBits = uint64_t{0xFFFF} << 48;
+    WordBuffer table_{slots_ * stride_};
 };
 
 // Open states by (f, g): lowest f first, and within one f lowest g first, so that every state is
@@ -396,6 +458,14 @@ SolveResult Search(RuleModel& model, const std::vector<int>& movable, bool carry
     OpenList open;
     std::vector<uint64_t> key(static_cast<size_t>(store.words()));
     std::vector<int> fields(static_cast<size_t>(blocks + 1)), next, placed;
+    struct Successor {
+        std::vector<uint64_t> key;
+        uint64_t hash = 0;
+        int h = 0;
+        uint8_t code = 0;
+        uint16_t mask = 0;
+    };
+    std::vector<Successor> batch(12);
 
     auto giveUp = [&](const std::string& why) {
         result.status = SolveResult::GaveUp;
@@ -415,10 +485,9 @@ SolveResult Search(RuleModel& model, const std::vector<int>& movable, bool carry
     }
     store.Pack(fields, key.data());
     size_t slot = 0;
-    store.Find(key.data(), &slot);
-    store.Add(key.data(), slot);
+    store.Find(key.data(), store.Hash(key.data()), &slot);
+    store.Add(key.data(), store.Hash(key.data()), slot, 0);
     store.Parent(0) = StateStore::kNone;
-    store.G(0) = 0;
     if (count) store.Mask(0) = 0;
     open.Push(h(fields[0]), 0, 0);
 
@@ -441,6 +510,8 @@ SolveResult Search(RuleModel& model, const std::vector<int>& movable, bool carry
             model.Load(model.CellOf(fields[0]), carries, placed);
             const uint16_t fromMask = count ? store.Mask(id) : 0;
 
+            // Every successor first, so that the table lines they need are fetched together.
+            int found = 0;
             for (int kind = 0; kind < 3; ++kind) {
                 if (kind == Action::PickUp && (carries || blocks == 0)) continue;
                 if (kind == Action::Drop && !carries) continue;
@@ -459,39 +530,49 @@ SolveResult Search(RuleModel& model, const std::vector<int>& movable, bool carry
                         const Cell& a = model.alpaca();
                         next[0] = model.IndexOf(a.x, a.y, a.z);
                         const int hn = h(next[0]);
-                        if (hn != StarDistance::kUnreachable || !options.useHeuristic) {
+                        if (hn != StarDistance::kUnreachable) {
                             if (undo.removed >= 0 || undo.added >= 0) {
                                 auto first = next.begin() + 1;
                                 auto it = std::find(first, next.end(), undo.removed >= 0 ? undo.removed : cells);
                                 *it = undo.removed >= 0 ? cells : undo.added;
                                 std::sort(first, next.end());
                             }
-                            store.Pack(next, key.data());
-                            uint32_t known = store.Find(key.data(), &slot);
-                            const int gn = g + 1;
-                            if (known == StateStore::kNone) {
-                                if (store.size() >= options.maxStates) return giveUp("state limit");
-                                if (store.NeedsGrow()) {
-                                    if (bytes() + store.GrowBytes() > options.maxMemory) return giveUp("memory limit");
-                                    store.Grow();
-                                    store.Find(key.data(), &slot);
-                                }
-                                known = store.Add(key.data(), slot);
-                                store.G(known) = static_cast<uint16_t>(gn);
-                                store.Parent(known) = id, store.Move(known) = code;
-                                if (count) store.Mask(known) = mask;
-                                open.Push(gn + hn, gn, known);
-                            } else if (gn < store.G(known)) {
-                                store.G(known) = static_cast<uint16_t>(gn);
-                                store.Parent(known) = id, store.Move(known) = code;
-                                if (count) store.Mask(known) = mask;
-                                open.Push(gn + hn, gn, known);
-                            } else if (count && gn == store.G(known)) {
-                                store.Mask(known) |= mask;
-                            }
+                            Successor& c = batch[static_cast<size_t>(found++)];
+                            c.key.resize(static_cast<size_t>(store.words()));
+                            store.Pack(next, c.key.data());
+                            c.hash = store.Hash(c.key.data());
+                            c.h = hn, c.code = code, c.mask = mask;
+                            store.Prefetch(c.hash);
                         }
                     }
                     model.Revert(undo);
+                }
+            }
+            const int gn = g + 1;
+            if (found > 0 && gn > 0xFFFF) return giveUp("solutions longer than 65535 moves are not searched");
+            for (int n = 0; n < found; ++n) {
+                const Successor& c = batch[static_cast<size_t>(n)];
+                int gKnown = 0;
+                uint32_t known = store.Find(c.key.data(), c.hash, &slot, &gKnown);
+                if (known == StateStore::kNone) {
+                    if (store.size() >= std::min<size_t>(options.maxStates, StateStore::kNone - 1))
+                        return giveUp("state limit");
+                    if (store.NeedsGrow()) {
+                        if (bytes() + store.GrowBytes() > options.maxMemory) return giveUp("memory limit");
+                        store.Grow();
+                        store.Find(c.key.data(), c.hash, &slot);
+                    }
+                    known = store.Add(c.key.data(), c.hash, slot, gn);
+                    store.Parent(known) = id, store.Move(known) = c.code;
+                    if (count) store.Mask(known) = c.mask;
+                    open.Push(gn + c.h, gn, known);
+                } else if (gn < gKnown) {
+                    store.Shorten(slot, known, gn);
+                    store.Parent(known) = id, store.Move(known) = c.code;
+                    if (count) store.Mask(known) = c.mask;
+                    open.Push(gn + c.h, gn, known);
+                } else if (count && gn == gKnown) {
+                    store.Mask(known) |= c.mask;
                 }
             }
             if (store.size() >= checkAt) {
@@ -587,6 +668,55 @@ SolveResult SolveFrom(const Board& board, const PuzzleState& from, const SolveOp
     }
     model.Load(a, from.carrying, movable);
     return Search(model, movable, from.carrying, options, from.facing & 3);
+}
+
+SolutionCache::SolutionCache(Board board, SolveOptions options) : board_(std::move(board)), options_(options) {}
+
+std::string SolutionCache::Key(const PuzzleState& s) {
+    std::vector<std::tuple<int, int, int>> cells;
+    for (const Cell& c : s.movable) cells.emplace_back(c.x, c.y, c.z);
+    std::sort(cells.begin(), cells.end());
+    std::ostringstream k;
+    k << s.alpaca.x << ',' << s.alpaca.y << ',' << s.alpaca.z << (s.carrying ? '+' : '-');
+    for (const auto& [x, y, z] : cells) k << x << ',' << y << ',' << z << ';';
+    return k.str();
+}
+
+SolveResult SolutionCache::From(const PuzzleState& state) {
+    auto known = known_.find(Key(state));
+    if (known != known_.end()) {
+        SolveResult r;
+        r.status = SolveResult::Solved;
+        r.actions = known->second;
+        r.moves = static_cast<int>(r.actions.size());
+        r.script = ActionsToScript(r.actions, "shortest solution: " + std::to_string(r.moves) + " moves", state.facing & 3);
+        return r;
+    }
+    ++searches_;
+    SolveResult r = SolveFrom(board_, state, options_);
+    if (r.status != SolveResult::Solved) return r;
+    // Walk the solution and remember where each of its states leads.
+    RuleModel model(board_);
+    model.Load(model.alpaca(), false, {});
+    std::vector<int> movable;
+    for (const Cell& c : state.movable) movable.push_back(model.IndexOf(c.x, c.y, c.z));
+    std::sort(movable.begin(), movable.end());
+    model.Load(state.alpaca, state.carrying, movable);
+    PuzzleState here = state;
+    for (size_t i = 0; i < r.actions.size(); ++i) {
+        known_.emplace(Key(here), std::vector<Action>(r.actions.begin() + static_cast<std::ptrdiff_t>(i), r.actions.end()));
+        Undo undo;
+        if (model.Apply(r.actions[i], &undo) != Outcome::Moved) break;
+        here.alpaca = model.alpaca();
+        here.carrying = model.carrying();
+        if (undo.removed >= 0 || undo.added >= 0) {
+            const Cell gone = undo.removed >= 0 ? model.CellOf(undo.removed) : Cell{};
+            if (undo.removed >= 0)
+                here.movable.erase(std::find(here.movable.begin(), here.movable.end(), gone));
+            if (undo.added >= 0) here.movable.push_back(model.CellOf(undo.added));
+        }
+    }
+    return r;
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -4,6 +4,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <map>
 #include <optional>
 #include <string>
 #include <vector>
@@ -149,6 +150,25 @@ SolveResult Solve(const Board& board, const SolveOptions& options);
 // fit the board (block count, cells outside the board, blocks inside others) gives up with `error`.
 SolveResult SolveFrom(const Board& board, const PuzzleState& from, const SolveOptions& options);
 
+// Shortest solutions from the states of one board, remembered: every state along a solution found
+// is stored with the rest of that solution, so a player who follows the hints gets each next one
+// without a search, and a search runs only after a move off the known ways.
+class SolutionCache {
+public:
+    explicit SolutionCache(Board board, SolveOptions options = {});
+    // Like SolveFrom; `actions` and `moves` are the rest of a shortest solution from `state`.
+    SolveResult From(const PuzzleState& state);
+    size_t Remembered() const { return known_.size(); }
+    size_t Searches() const { return searches_; }
+
+private:
+    static std::string Key(const PuzzleState& s);
+    Board board_;
+    SolveOptions options_;
+    std::map<std::string, std::vector<Action>> known_;
+    size_t searches_ = 0;
+};
+
 // The taps that play `actions` on a 1080x1920 screen in tap control, starting from `facing`
 // (2, the facing every level starts with). `title` becomes the first (comment) line.
 std::string ActionsToScript(const std::vector<Action>& actions, const std::string& title, int facing = 2);
@@ -167,6 +187,7 @@ struct ReplayResult {
 // driver reads the taps. Other commands are an error: they would leave the model behind.
 ReplayResult ReplayScript(const Board& board, const std::string& script);
 
-constexpr size_t kDefaultMaxStates = 10'000'000;
+constexpr size_t kDefaultMaxStates = 60'000'000;
+constexpr size_t kDefaultMaxMemory = size_t{1536} << 20;
 
 }  // namespace gridpuzzle

@@ -17,6 +17,8 @@
 namespace {
 
 using namespace gridpuzzle;
+using app::RunLevelsCommand;
+using app::RunSolveCommand;
 
 Board MakeBoard(const std::string& text) {
     Board b;
@@ -303,6 +305,69 @@ TEST(SolverLimits, CommandLineMemoryLimitAndBoardsTooLargeToNumber) {
     }
     std::filesystem::remove(wide);
     std::filesystem::remove(open);
+}
+
+TEST(SolverLevelsList, ShowsHowManyFirstMovesStartAShortestSolution) {
+    const std::string dir = ::testing::TempDir() + "solver_optimum_levels";
+    std::filesystem::create_directories(dir + "/boards");
+    struct Listed {
+        const KnownCase* board;
+        const char* solution;
+    };
+    // Two ways round a square (two first moves), then a corridor (one).
+    const Listed listed[] = {{&kKnown[1], "quad 1\nquad 1\nquad 2\nquad 2\n"}, {&kKnown[0], "quad 2\nquad 2\nquad 2\nquad 2\nquad 2\n"}};
+    for (const Listed& l : listed) {
+        std::ofstream(dir + "/boards/B5.board") << l.board->board;
+        std::ofstream(dir + "/B5.script") << l.solution;
+        std::ofstream(dir + "/levels.json") << R"({"levels": [{"level": 5, "title": "t", "board": "boards/B5.board", "solution": "B5.script"}]})";
+        std::ostringstream out, err;
+        ASSERT_EQ(RunLevelsCommand({"--check"}, dir, out, err), 0) << out.str() << err.str();
+        std::istringstream lines(out.str());
+        std::string header, row;
+        std::getline(lines, header);
+        std::getline(lines, row);
+        EXPECT_NE(header.find("first moves"), std::string::npos) << header;
+        std::istringstream words(row);
+        std::string name, par, recorded, shortest, firsts;
+        words >> name >> par >> recorded >> shortest >> firsts;
+        EXPECT_EQ(name, "B5");
+        EXPECT_EQ(shortest, std::to_string(l.board->moves)) << row;
+        EXPECT_EQ(firsts, std::to_string(l.board->firstMoves)) << row;
+    }
+    std::filesystem::remove_all(dir);
+}
+
+}  // namespace
+
+namespace {
+
+TEST(SolverCache, FollowingTheSolutionNeedsNoNewSearchAndLeavingItDoes) {
+    const Board b = MakeBoard(kKnown[5].board);  // carry a step: 5 moves
+    SolutionCache cache(b);
+    RuleModel m(b);
+    PuzzleState s = StateOf(m, 2);
+    SolveResult first = cache.From(s);
+    ASSERT_EQ(first.status, SolveResult::Solved);
+    ASSERT_EQ(first.moves, 5);
+    EXPECT_EQ(cache.Searches(), 1u);
+    // Follow the hints to the win: each answer is the rest of a shortest solution, and no
+    // further search is needed.
+    for (int left = 5; left > 0; --left) {
+        SolveResult r = cache.From(StateOf(m, 2));
+        ASSERT_EQ(r.status, SolveResult::Solved);
+        ASSERT_EQ(r.moves, left);
+        Outcome o = m.Apply(r.actions.front());
+        ASSERT_NE(o, Outcome::Refused);
+        EXPECT_EQ(o == Outcome::Won, left == 1);
+    }
+    EXPECT_EQ(cache.Searches(), 1u);
+    // A move off the way (step back without the block) needs a new search, with a true answer.
+    RuleModel off(b);
+    ASSERT_EQ(off.Apply({Action::Step, 2}), Outcome::Moved);
+    SolveResult r = cache.From(StateOf(off, 2));
+    EXPECT_EQ(cache.Searches(), 2u);
+    ASSERT_EQ(r.status, SolveResult::Solved);
+    EXPECT_EQ(r.moves, SolveFrom(b, StateOf(off, 2), Bfs()).moves);
 }
 
 }  // namespace
