@@ -218,6 +218,9 @@ def gen_eruption(art):
         if i >= 1:
             puffs = [(cx - 60 + rnd.uniform(-30, 30), top - 90 - 60 * k, 60 + 18 * k) for k in range(min(i, 5))]
             S.A.puff_balls(doc, doc.body, puffs, fill="#d8cdd8", line="#9b90a8", lw=3)
+        # The game scales the picture to twice the screen's height (like the backdrops), so the
+        # volcano is drawn small in the middle of a roomy canvas.
+        doc.body[:] = ['<g transform="translate(700 560) scale(0.34) translate(-700 -760)">'] + doc.body + ["</g>"]
         art.write("volcano/erupt_%d" % i, doc, (w / 2, h / 2))
 
 
