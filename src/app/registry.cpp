@@ -6,10 +6,12 @@
 #include "gridpuzzle/show_with_image.h"
 #include "gridpuzzle/world_script.h"
 #include "isometric/grid.h"
+#include "isometric/iso_light.h"
 #include "isometric/iso_map.h"
 #include "isometric/iso_tile.h"
 #include "isometric/regular_collider.h"
 #include "isometric/sorting.h"
+#include "isometric/sprite_mask.h"
 #include "lighting/environment_controller.h"
 #include "platform/animation.h"
 #include "platform/audio.h"
@@ -18,6 +20,14 @@
 #include "platform/render_model.h"
 #include "platform/ui.h"
 #include "cutscenes/credits_disappear.h"
+#include "directcontrol/block_highlights.h"
+#include "directcontrol/key_input_assist.h"
+#include "directcontrol/play_mode_toggle.h"
+#include "directcontrol/win_collision.h"
+#include "movement/isometric_movement.h"
+#include "movement/nav_mesh_agent.h"
+#include "platform/navigation.h"
+#include "tutorials/corner_button_highlights.h"
 #include "cutscenes/cutscene_controller.h"
 #include "cutscenes/fades.h"
 #include "cutscenes/final_level.h"
@@ -25,11 +35,19 @@
 #include "cutscenes/volcano_animation.h"
 #include "progress/current_level_name.h"
 #include "progress/go_home.h"
+#include "progress/hover_hint.h"
 #include "progress/level_select.h"
 #include "progress/navigation.h"
 #include "progress/level_complete_screen.h"
 #include "progress/player_settings.h"
 #include "progress/scoreboard_controller.h"
+#include "platform/commerce.h"
+#include "support/iap_manager.h"
+#include "support/support_us_between_levels.h"
+#include "support/support_us_controller.h"
+#include "tutorials/tutorials.h"
+#include "util/touch_tiles.h"
+#include "progress/scene_link.h"
 
 namespace app {
 
@@ -78,6 +96,10 @@ void RegisterComponentTypes() {
     r.Register<Zephra::Isometric::ISOBasis>("ISOBasis");
     r.Register<Zephra::Isometric::SubColliderHelper>("SubColliderHelper");
     r.Register<Zephra::Isometric::RegularCollider>("RegularCollider");
+    r.Register<Zephra::Isometric::IsoLight>("IsoLight");
+    r.Register<Zephra::Isometric::IsoLightReciver>("IsoLightReciver");
+    r.Register<Zephra::Isometric::SpriteMaskAssist>("SpriteMaskAssist");
+    r.Register<Zephra::Isometric::TallCharacterHelper>("TallCharacterHelper");
     // Grid puzzle.
     r.Register<WorldScript>("WorldScript");
     r.Register<Alpaca>("Alpaca");
@@ -97,6 +119,8 @@ void RegisterComponentTypes() {
     r.Register<LevelCompleteScreen>("LevelCompleteScreen");
     r.Register<currentLevelName>("currentLevelName");
     r.Register<PlayerSettingsController>("PlayerSettingsController");
+    r.Register<ToggleSound>("ToggleSound");
+    r.Register<displayTextWhenHover>("displayTextWhenHover");
     // Game flow.
     r.Register<GoHome>("GoHome");
     r.Register<StartButton>("StartButton");
@@ -128,6 +152,37 @@ void RegisterComponentTypes() {
     r.Register<FinalWinBlockController>("FinalWinBlockController");
     r.Register<EndCreditsController>("EndCreditsController");
     r.Register<DestroyEndSong>("DestroyEndSong");
+    // Support menu and its local services.
+    r.Register<engine::StoreDialog>("StoreDialog");
+    r.Register<engine::TestAdvert>("TestAdvert");
+    r.Register<SupportUsController>("SupportUsController");
+    r.Register<SupportUsBetweenLevels>("SupportUsBetweenLevels");
+    r.Register<IAPManager>("IAPManager");
+    r.Register<Donate>("Donate");
+    r.Register<SceneLink>("SceneLink");
+    // Touch tiles.
+    r.Register<Zephra::Util::TouchManager>("TouchManager");
+    r.Register<Zephra::Util::ColoredObject>("ColoredObject");
+    // Lessons of the first levels.
+    r.Register<Lvl1Tutorial>("Lvl1Tutorial");
+    r.Register<LvlBlockTutorial>("LvlBlockTutorial");
+    r.Register<LvlBlockTutorial_2>("LvlBlockTutorial_2");
+    // Direct control and the movement engines.
+    r.Register<engine::NavMeshAgent>("NavMeshAgent");
+    r.Register<Zephra::Isometric::IsometricMovement>("IsometricMovement");
+    r.Register<Zephra::Isometric::IsometricCharacterController>("IsometricCharacterController");
+    r.Register<Zephra::Isometric::IsometricNavMeshAgent>("IsometricNavMeshAgent");
+    r.Register<Zephra::Isometric::CCTutorialMGR>("CCTutorialMGR");
+    r.Register<Zephra::Isometric::KeyInputAssist>("KeyInputAssist");
+    r.Register<clickable_block>("clickable_block");
+    r.Register<Unclickable>("Unclickable");
+    r.Register<changeFacingDirection>("changeFacingDirection");
+    r.Register<fireBlockCollision>("fireBlockCollision");
+    r.Register<WinCollision>("WinCollision");
+    r.Register<TouchedFinish>("TouchedFinish");
+    r.Register<CornerButtonHighlights>("CornerButtonHighlights");
+    r.Register<PlayModeToggle>("PlayModeToggle");
+    r.Register<LoadSceneButton>("LoadSceneButton");
 }
 
 }  // namespace app

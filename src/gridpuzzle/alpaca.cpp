@@ -1,6 +1,7 @@
 #include "gridpuzzle/alpaca.h"
 
 #include "gridpuzzle/world_script.h"
+#include "platform/particles.h"
 
 using engine::RoundHalfEven;
 using engine::Vec3;
@@ -105,6 +106,8 @@ void Alpaca::SetFalling(bool set) {
 
 void Alpaca::SetBlock(bool has) {
     if (auto* s = popSound.get()) s->Play();
+    // A puff of dust with the pop; its particles sort with the alpaca's place.
+    if (auto* puff = GetComponentInChildren<engine::ParticleSystem>()) puff->Emit(16);
     SetAnim("poof", has);
     SetAnim("is_blockpaca", has);
     lastBlock = has;

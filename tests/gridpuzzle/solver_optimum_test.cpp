@@ -321,7 +321,7 @@ TEST(SolverLevelsList, ShowsHowManyFirstMovesStartAShortestSolution) {
         std::ofstream(dir + "/B5.script") << l.solution;
         std::ofstream(dir + "/levels.json") << R"({"levels": [{"level": 5, "title": "t", "board": "boards/B5.board", "solution": "B5.script"}]})";
         std::ostringstream out, err;
-        ASSERT_EQ(RunLevelsCommand({"--check"}, dir, out, err), 0) << out.str() << err.str();
+        ASSERT_EQ(app::RunLevelsCommand({"--check"}, dir, out, err), 0) << out.str() << err.str();
         std::istringstream lines(out.str());
         std::string header, row;
         std::getline(lines, header);
