@@ -170,6 +170,33 @@ void RenderSplashFirstFrame(benchmark::State& state) {
 }
 BENCHMARK(RenderSplashFirstFrame)->Unit(benchmark::kMillisecond)->Iterations(5);
 
+// A level's first frame with cold art: a new game loads the level (its act's backdrop and
+// ground, its extras), steps once and draws at 1080x1920 with no picture rasterized before.
+// Target: under 300 ms. Levels: 10 (the volcano opening), 19 (the largest snow level), 26
+// (the last level and its ending's objects), 9 (the largest meadow level).
+void RenderLevelFirstFrame(benchmark::State& state) {
+    int level = static_cast<int>(state.range(0));
+    for (auto _ : state) {
+        app::GameOptions opt;
+        opt.scene = "B" + std::to_string(level);
+        std::string error;
+        auto game = app::CreateGame(opt, error);
+        if (!game) {
+            state.SkipWithError(("the level does not load: " + error).c_str());
+            return;
+        }
+        game->Step();
+        OffscreenSurface target;
+        target.Create(game->screenWidth, game->screenHeight, &error);
+        Renderer2D r;
+        r.Init(target.renderer(), &error);
+        r.Draw(*game);
+        target.Flush();
+        r.ReleaseTextures();
+    }
+}
+BENCHMARK(RenderLevelFirstFrame)->Arg(9)->Arg(10)->Arg(19)->Arg(26)->Unit(benchmark::kMillisecond)->Iterations(3);
+
 // Memory of a played level: the game from its start with level 6 of board B6, stepped and
 // drawn off-screen at 1080x1920 for 900 frames (fifteen seconds of play), as the window
 // would, zooming out at 3 s and back in at 8 s. Counters in MiB: VmHWM, the peak resident

@@ -31,6 +31,7 @@
 #include "platform/backend/renderer.h"
 #include "platform/backend/sdl_audio.h"
 #include "platform/backend/sdl_input.h"
+#include "platform/backend/sdl_vibration.h"
 #include "platform/memory_stats.h"
 #include "platform/run_script.h"
 #include "platform/settings_store.h"
@@ -277,6 +278,7 @@ int PlayCommand(const std::vector<std::string>& args, std::ostream& out, std::os
             e.Log(aerr);
         }
     }
+    if (auto vib = engine::SdlVibration::Open()) e.AddService<engine::VibrationService>(std::move(vib));
     engine::Renderer2D renderer;
     renderer.Init(w.ren, &error);
     game->draw = [&renderer](engine::Engine& eng) { renderer.Draw(eng); };

@@ -31,7 +31,9 @@
 #include "tutorials/corner_button_highlights.h"
 #include "cutscenes/cutscene_controller.h"
 #include "cutscenes/fades.h"
+#include "cutscenes/final_level.h"
 #include "cutscenes/move_to_target.h"
+#include "cutscenes/volcano_animation.h"
 #include "progress/current_level_name.h"
 #include "progress/go_home.h"
 #include "progress/hover_hint.h"
@@ -151,6 +153,11 @@ void RegisterComponentTypes() {
     r.Register<DelayTamberSound>("DelayTamberSound");
     r.Register<MoveToTarget>("MoveToTarget");
     r.Register<CreditsDisappear>("CreditsDisappear");
+    r.Register<PrivacyStatementDisappear>("PrivacyStatementDisappear");
+    r.Register<VolcanoAnimationController>("VolcanoAnimationController");
+    r.Register<FinalWinBlockController>("FinalWinBlockController");
+    r.Register<EndCreditsController>("EndCreditsController");
+    r.Register<DestroyEndSong>("DestroyEndSong");
     // Support menu and its local services.
     r.Register<engine::StoreDialog>("StoreDialog");
     r.Register<engine::TestAdvert>("TestAdvert");
