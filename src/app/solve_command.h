@@ -30,6 +30,6 @@ int RunLevelsCommand(const std::vector<std::string>& args, const std::string& co
 using gridpuzzle::kDefaultMaxStates;
 using levels::LevelPar;
 
-using gridpuzzle::kDefaultMaxMemory;
+constexpr size_t kDefaultMaxMemory = size_t{1536} << 20;
 
 }  // namespace app

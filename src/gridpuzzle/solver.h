@@ -188,6 +188,5 @@ struct ReplayResult {
 ReplayResult ReplayScript(const Board& board, const std::string& script);
 
 constexpr size_t kDefaultMaxStates = 60'000'000;
-constexpr size_t kDefaultMaxMemory = size_t{1536} << 20;
 
 }  // namespace gridpuzzle

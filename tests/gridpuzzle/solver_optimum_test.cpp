@@ -282,7 +282,7 @@ TEST(SolverLimits, CommandLineMemoryLimitAndBoardsTooLargeToNumber) {
         std::ofstream(wide) << "alpaca 0 1 0\nstart 0 0 0\nwinblock 1000000 0 1000000\n";
     }
     std::ostringstream out, err;
-    EXPECT_EQ(RunSolveCommand({"--board", wide}, "", out, err), 3);
+    EXPECT_EQ(app::RunSolveCommand({"--board", wide}, "", out, err), 3);
     EXPECT_EQ(out.str().rfind("gave up: ", 0), 0u) << out.str();
 
     const std::string open = dir + "solver_optimum_open.board";
@@ -294,14 +294,14 @@ TEST(SolverLimits, CommandLineMemoryLimitAndBoardsTooLargeToNumber) {
         f << "interactable 2 1 2\ninteractable 3 1 4\ngrass 5 1 5\ngrass 5 2 5\ngrass 5 3 5\nwinblock 5 4 5\n";
     }
     out.str("");
-    EXPECT_EQ(RunSolveCommand({"--board", open, "--max-memory", "4096"}, "", out, err), 3);
+    EXPECT_EQ(app::RunSolveCommand({"--board", open, "--max-memory", "4096"}, "", out, err), 3);
     EXPECT_EQ(out.str().rfind("gave up after ", 0), 0u) << out.str();
     out.str("");
-    EXPECT_EQ(RunSolveCommand({"--board", open}, "", out, err), 1);
+    EXPECT_EQ(app::RunSolveCommand({"--board", open}, "", out, err), 1);
     EXPECT_EQ(out.str(), "unsolvable\n");
     for (const char* v : {"0", "-5", "lots"}) {
         std::ostringstream o, e;
-        EXPECT_EQ(RunSolveCommand({"--board", open, "--max-memory", v}, "", o, e), 2) << v;
+        EXPECT_EQ(app::RunSolveCommand({"--board", open, "--max-memory", v}, "", o, e), 2) << v;
     }
     std::filesystem::remove(wide);
     std::filesystem::remove(open);
@@ -321,7 +321,7 @@ TEST(SolverLevelsList, ShowsHowManyFirstMovesStartAShortestSolution) {
         std::ofstream(dir + "/B5.script") << l.solution;
         std::ofstream(dir + "/levels.json") << R"({"levels": [{"level": 5, "title": "t", "board": "boards/B5.board", "solution": "B5.script"}]})";
         std::ostringstream out, err;
-        ASSERT_EQ(RunLevelsCommand({"--check"}, dir, out, err), 0) << out.str() << err.str();
+        ASSERT_EQ(app::RunLevelsCommand({"--check"}, dir, out, err), 0) << out.str() << err.str();
         std::istringstream lines(out.str());
         std::string header, row;
         std::getline(lines, header);
