@@ -7,8 +7,10 @@
 
 #include "app/level_pictures.h"
 #include "app/registry.h"
+#include "directcontrol/direct_level.h"
 #include "gridpuzzle/level_shell.h"
 #include "platform/services.h"
+#include "progress/player_settings.h"
 
 namespace app {
 
@@ -41,6 +43,8 @@ std::unique_ptr<engine::Engine> CreateGame(const GameOptions& opt, std::string& 
     cfg.seed = opt.seed;
     cfg.logToStderr = opt.logToStderr;
     auto e = std::make_unique<engine::Engine>(cfg);
+    // The player settings live with this engine: full sound, arrows and lights unless told.
+    PlayerSettingsController::useLights = opt.lights;
     if (!engine::InstallServices(*e, &error)) return nullptr;
     engine::InstallCommerce(*e, opt.store, opt.openLink);
     InstallLevelPictures(*e);
@@ -55,6 +59,9 @@ std::unique_ptr<engine::Engine> CreateGame(const GameOptions& opt, std::string& 
     }
 
     std::string start = opt.scene;
+    directcontrol::InstallLevelBuilder();
+    directcontrol::SetRunPlayMode(*e, opt.mode);
+    directcontrol::RegisterCharacterLab(*e);
     if (!gridpuzzle::RegisterLevels(*e, opt.boardFile, opt.level, error, opt.levelExtras)) return nullptr;
     if (!opt.boardFile.empty()) start = "B" + std::to_string(opt.level);
     if (!e->CanLoadScene(start)) {

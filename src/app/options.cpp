@@ -119,6 +119,7 @@ void GameChoice::AddTo(OptionParser& p) {
           &haveLevel_);
     p.Text("--data-dir", opt_.dataDir);
     p.Text("--store", store_);
+    p.Text("--mode", mode_, &haveMode_);
 }
 
 int GameChoice::Check(const OptionParser& p, std::ostream& err) const {
@@ -127,6 +128,10 @@ int GameChoice::Check(const OptionParser& p, std::ostream& err) const {
     if (haveLevel_) opt_.level = static_cast<int>(level_);
     if (!engine::ParseStoreMode(store_, opt_.store))
         return p.Fail(err, "--store takes ok, decline or offline, not '" + store_ + "'");
+    if (haveMode_) {
+        if (mode_ != "tap" && mode_ != "direct") return p.Fail(err, "--mode takes tap or direct, not '" + mode_ + "'");
+        opt_.mode = mode_;
+    }
     return 0;
 }
 

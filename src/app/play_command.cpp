@@ -31,6 +31,7 @@ const char* kPlayUsage =
     "usage: alpaca [play] [--scene NAME | --board FILE [--level N]] [--size WxH] [--fullscreen]\n"
     "                     [--data-dir DIR] [--state-file FILE] [--frames N] [--timing]\n"
     "                     [--screenshot FILE.png] [--store ok|decline|offline]\n"
+    "                     [--mode tap|direct]\n"
     "Opens the game window. F11 switches full screen; closing the window ends the game.\n"
     "  --scene NAME        scene to start in (default \"Splash Screen\")\n"
     "  --board FILE        build level B<N> from a board file (see --level, default 5)\n"
@@ -42,6 +43,7 @@ const char* kPlayUsage =
     "  --frames N          close by itself after N frames\n"
     "  --screenshot FILE   when the game ends, write what the window shows as a PNG\n"
     "  --store MODE        how the local test store answers: ok, decline or offline (default ok)\n"
+    "  --mode tap|direct   play levels by tapping or with the keys (default: the stored choice, else tap)\n"
     "  --timing            at the end, print the game's own work per frame (update and\n"
     "                      drawing, without the wait for the screen), the renderer used\n"
     "                      and the peak resident memory\n";
@@ -144,6 +146,8 @@ int PlayCommand(const std::vector<std::string>& args, std::ostream& out, std::os
         err << noWindow;
         return 2;
     }
+    // Game controllers are welcome but not needed: a machine without them plays all the same.
+    SDL_InitSubSystem(SDL_INIT_GAMECONTROLLER);
     // Flat pictures need no depth buffer; SDL asks for one by default (a window's worth of memory).
     SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 0);
     Uint32 flags = SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI | (fullscreen ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0);

@@ -1,5 +1,6 @@
 #include "app/state_dump.h"
 
+#include "directcontrol/direct_level.h"
 #include "gridpuzzle/level_shell.h"
 
 namespace app {
@@ -17,7 +18,10 @@ nlohmann::ordered_json DumpState(engine::Engine& e) {
     j["complete_screen"] = nullptr;
     j["blocks"] = nullptr;
     j["carried"] = nullptr;
+    j["undo"] = nullptr;
+    j["hint"] = nullptr;
     gridpuzzle::DumpLevelState(e, j);
+    directcontrol::DumpDirectState(e, j);
     j["settings"] = e.settings.ToJson();
     j["log"] = e.log;
     return j;

@@ -6,6 +6,7 @@
 #include <limits>
 
 #include "gridpuzzle/alpaca.h"
+#include "gridpuzzle/play_assist.h"
 #include "levels/level_catalogue.h"
 #include "gridpuzzle/world_script.h"
 #include "platform/render_model.h"
@@ -18,7 +19,17 @@ namespace gridpuzzle {
 using engine::json;
 using engine::Vec3;
 
+namespace {
+LevelBuilderHook& BuilderHook() {
+    static LevelBuilderHook hook;
+    return hook;
+}
+}  // namespace
+
+void SetLevelBuilderHook(LevelBuilderHook hook) { BuilderHook() = std::move(hook); }
+
 std::string BlockTemplateFor(const std::string& name) {
+    if (name.find("sticky") != std::string::npos) return "blocks/sticky";
     std::optional<BlockKind> k = KindFromName(name);
     if (!k) return "blocks/grass";
     switch (*k) {
@@ -127,7 +138,9 @@ bool RegisterLevels(engine::Engine& e, const std::string& boardFile, int boardLe
         e.RegisterBuiltScene("B" + std::to_string(n), [path, info](engine::Engine& eng, engine::Scene&, std::string& err) {
             Board b;
             if (!LoadBoardFile(path, b, err)) return false;
-            return BuildLevel(eng, b, info, err);
+            bool built = false;
+            if (BuilderHook() && !BuilderHook()(eng, b, info, err, built)) return false;
+            return built || BuildLevel(eng, b, info, err);
         });
     }
     return true;
@@ -179,6 +192,13 @@ void DumpLevelState(engine::Engine& e, nlohmann::ordered_json& j) {
         if (const Block* held = ws->map->heldBlock())
             j["carried"] = oj{{"name", held->name}, {"cell", {held->p_x, held->p_y, held->p_z}}};
     }
+    j["undo"] = ws->UndoCount();
+    if (auto* assist = ws->gameObject()->GetComponent<PlayAssist>())
+        if (auto h = assist->hint()) {
+            j["hint"] = oj{{"action", nullptr}, {"moves_left", nullptr}};
+            if (h->action) j["hint"]["action"] = *h->action;
+            if (h->movesLeft) j["hint"]["moves_left"] = *h->movesLeft;
+        }
 }
 
 }  // namespace gridpuzzle

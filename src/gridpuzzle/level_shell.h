@@ -2,6 +2,7 @@
 // interface) around the blocks of a board.
 #pragma once
 
+#include <functional>
 #include <nlohmann/json.hpp>
 #include <string>
 
@@ -20,6 +21,12 @@ struct LevelInfo {
 std::string BlockTemplateFor(const std::string& name);
 
 bool BuildLevel(engine::Engine& e, const Board& board, const LevelInfo& info, std::string& error);
+
+// Another front-end may build the same levels instead (the direct-control mode): it is asked
+// first and leaves `built` false when the level is to be a grid puzzle.
+using LevelBuilderHook =
+    std::function<bool(engine::Engine&, const Board&, const LevelInfo&, std::string& error, bool& built)>;
+void SetLevelBuilderHook(LevelBuilderHook hook);
 
 // Registers the shipped levels of content/levels.json as built scenes "B<n>", and a
 // board given on the command line as "B<level>" over them.

@@ -17,7 +17,6 @@
 namespace {
 
 using namespace gridpuzzle;
-using app::RunLevelsCommand;
 using app::RunSolveCommand;
 
 Board MakeBoard(const std::string& text) {
