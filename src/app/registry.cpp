@@ -31,6 +31,7 @@
 #include "progress/level_complete_screen.h"
 #include "progress/player_settings.h"
 #include "progress/scoreboard_controller.h"
+#include "util/particle_sorting_trick.h"
 
 namespace app {
 
@@ -83,6 +84,7 @@ void RegisterComponentTypes() {
     r.Register<Zephra::Isometric::IsoLightReciver>("IsoLightReciver");
     r.Register<Zephra::Isometric::SpriteMaskAssist>("SpriteMaskAssist");
     r.Register<Zephra::Isometric::TallCharacterHelper>("TallCharacterHelper");
+    r.Register<Zephra::Util::ParticleSortingTrick>("ParticleSortingTrick");
     // Grid puzzle.
     r.Register<WorldScript>("WorldScript");
     r.Register<Alpaca>("Alpaca");
