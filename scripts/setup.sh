@@ -12,7 +12,7 @@ shift || true
 here="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 jobs="$(nproc 2>/dev/null || echo 2)"
 
-build_packages=(build-essential cmake pkg-config libsdl2-dev libsdl2-image-dev libsdl2-ttf-dev
+build_packages=(build-essential cmake pkg-config libsdl2-dev librecast-dev libsdl2-image-dev libsdl2-ttf-dev
                 libsdl2-mixer-dev nlohmann-json3-dev libgtest-dev libbenchmark-dev fonts-comfortaa
                 fonts-dejavu-core)
 test_packages=(xvfb xdotool)

@@ -7,6 +7,7 @@
 
 #include "app/level_pictures.h"
 #include "app/registry.h"
+#include "directcontrol/direct_level.h"
 #include "gridpuzzle/level_shell.h"
 #include "platform/services.h"
 #include "progress/player_settings.h"
@@ -45,6 +46,7 @@ std::unique_ptr<engine::Engine> CreateGame(const GameOptions& opt, std::string& 
     // The player settings live with this engine: full sound, arrows and lights unless told.
     PlayerSettingsController::useLights = opt.lights;
     if (!engine::InstallServices(*e, &error)) return nullptr;
+    engine::InstallCommerce(*e, opt.store, opt.openLink);
     InstallLevelPictures(*e);
     if (!e->LoadBuildIndex(&error)) return nullptr;
 
@@ -57,7 +59,10 @@ std::unique_ptr<engine::Engine> CreateGame(const GameOptions& opt, std::string& 
     }
 
     std::string start = opt.scene;
-    if (!gridpuzzle::RegisterLevels(*e, opt.boardFile, opt.level, error)) return nullptr;
+    directcontrol::InstallLevelBuilder();
+    directcontrol::SetRunPlayMode(*e, opt.mode);
+    directcontrol::RegisterCharacterLab(*e);
+    if (!gridpuzzle::RegisterLevels(*e, opt.boardFile, opt.level, error, opt.levelExtras)) return nullptr;
     if (!opt.boardFile.empty()) start = "B" + std::to_string(opt.level);
     if (!e->CanLoadScene(start)) {
         error = "unknown scene '" + start + "'";

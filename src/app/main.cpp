@@ -8,6 +8,7 @@
 
 #include "app/play_command.h"
 #include "app/game.h"
+#include "app/keys_command.h"
 #include "app/run_command.h"
 #include "app/solve_command.h"
 #include "app/level_pictures.h"
@@ -20,6 +21,7 @@ const char* kUsage =
     "       alpaca solve ...           find the shortest solution of a board\n"
     "       alpaca levels [--check]    list and check the shipped levels\n"
     "       alpaca previews --out DIR  draw the level select previews as PNG files\n"
+    "       alpaca keys --level N      a key script for the level in direct control\n"
     "       alpaca --help              this text\n";
 
 }  // namespace
@@ -47,6 +49,10 @@ int main(int argc, char** argv) {
     if (!args.empty() && args[0] == "levels") {
         args.erase(args.begin());
         return app::RunLevelsCommand(args, app::DefaultContentDir(), std::cout, std::cerr);
+    }
+    if (!args.empty() && args[0] == "keys") {
+        args.erase(args.begin());
+        return app::KeysCommand(args, std::cout, std::cerr);
     }
     if (!args.empty() && args[0] == "previews") {
         args.erase(args.begin());

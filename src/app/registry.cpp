@@ -20,6 +20,14 @@
 #include "platform/render_model.h"
 #include "platform/ui.h"
 #include "cutscenes/credits_disappear.h"
+#include "directcontrol/block_highlights.h"
+#include "directcontrol/key_input_assist.h"
+#include "directcontrol/play_mode_toggle.h"
+#include "directcontrol/win_collision.h"
+#include "movement/isometric_movement.h"
+#include "movement/nav_mesh_agent.h"
+#include "platform/navigation.h"
+#include "tutorials/corner_button_highlights.h"
 #include "cutscenes/cutscene_controller.h"
 #include "cutscenes/fades.h"
 #include "cutscenes/move_to_target.h"
@@ -32,6 +40,13 @@
 #include "progress/player_settings.h"
 #include "progress/scoreboard_controller.h"
 #include "util/particle_sorting_trick.h"
+#include "platform/commerce.h"
+#include "support/iap_manager.h"
+#include "support/support_us_between_levels.h"
+#include "support/support_us_controller.h"
+#include "tutorials/tutorials.h"
+#include "util/touch_tiles.h"
+#include "progress/scene_link.h"
 
 namespace app {
 
@@ -132,6 +147,37 @@ void RegisterComponentTypes() {
     r.Register<DelayTamberSound>("DelayTamberSound");
     r.Register<MoveToTarget>("MoveToTarget");
     r.Register<CreditsDisappear>("CreditsDisappear");
+    // Support menu and its local services.
+    r.Register<engine::StoreDialog>("StoreDialog");
+    r.Register<engine::TestAdvert>("TestAdvert");
+    r.Register<SupportUsController>("SupportUsController");
+    r.Register<SupportUsBetweenLevels>("SupportUsBetweenLevels");
+    r.Register<IAPManager>("IAPManager");
+    r.Register<Donate>("Donate");
+    r.Register<SceneLink>("SceneLink");
+    // Touch tiles.
+    r.Register<Zephra::Util::TouchManager>("TouchManager");
+    r.Register<Zephra::Util::ColoredObject>("ColoredObject");
+    // Lessons of the first levels.
+    r.Register<Lvl1Tutorial>("Lvl1Tutorial");
+    r.Register<LvlBlockTutorial>("LvlBlockTutorial");
+    r.Register<LvlBlockTutorial_2>("LvlBlockTutorial_2");
+    // Direct control and the movement engines.
+    r.Register<engine::NavMeshAgent>("NavMeshAgent");
+    r.Register<Zephra::Isometric::IsometricMovement>("IsometricMovement");
+    r.Register<Zephra::Isometric::IsometricCharacterController>("IsometricCharacterController");
+    r.Register<Zephra::Isometric::IsometricNavMeshAgent>("IsometricNavMeshAgent");
+    r.Register<Zephra::Isometric::CCTutorialMGR>("CCTutorialMGR");
+    r.Register<Zephra::Isometric::KeyInputAssist>("KeyInputAssist");
+    r.Register<clickable_block>("clickable_block");
+    r.Register<Unclickable>("Unclickable");
+    r.Register<changeFacingDirection>("changeFacingDirection");
+    r.Register<fireBlockCollision>("fireBlockCollision");
+    r.Register<WinCollision>("WinCollision");
+    r.Register<TouchedFinish>("TouchedFinish");
+    r.Register<CornerButtonHighlights>("CornerButtonHighlights");
+    r.Register<PlayModeToggle>("PlayModeToggle");
+    r.Register<LoadSceneButton>("LoadSceneButton");
 }
 
 }  // namespace app

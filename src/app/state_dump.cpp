@@ -1,5 +1,6 @@
 #include "app/state_dump.h"
 
+#include "directcontrol/direct_level.h"
 #include "gridpuzzle/level_shell.h"
 
 namespace app {
@@ -18,6 +19,7 @@ nlohmann::ordered_json DumpState(engine::Engine& e) {
     j["blocks"] = nullptr;
     j["carried"] = nullptr;
     gridpuzzle::DumpLevelState(e, j);
+    directcontrol::DumpDirectState(e, j);
     j["settings"] = e.settings.ToJson();
     j["log"] = e.log;
     return j;

@@ -18,7 +18,17 @@ namespace gridpuzzle {
 using engine::json;
 using engine::Vec3;
 
+namespace {
+LevelBuilderHook& BuilderHook() {
+    static LevelBuilderHook hook;
+    return hook;
+}
+}  // namespace
+
+void SetLevelBuilderHook(LevelBuilderHook hook) { BuilderHook() = std::move(hook); }
+
 std::string BlockTemplateFor(const std::string& name) {
+    if (name.find("sticky") != std::string::npos) return "blocks/sticky";
     std::optional<BlockKind> k = KindFromName(name);
     if (!k) return "blocks/grass";
     switch (*k) {
@@ -101,14 +111,15 @@ bool BuildLevel(engine::Engine& e, const Board& board, const LevelInfo& info, st
     return true;
 }
 
-bool RegisterLevels(engine::Engine& e, const std::string& boardFile, int boardLevel, std::string& error) {
+bool RegisterLevels(engine::Engine& e, const std::string& boardFile, int boardLevel, std::string& error,
+                    bool withExtras) {
     auto catalogue = levels::LevelCatalogue::Of(e.config().contentDir, error);
     if (!catalogue) return false;
     std::map<int, LevelInfo> infos;
     std::map<int, std::string> boards;
     for (const levels::LevelEntry& l : catalogue->levels()) {
         if (l.level < 1) continue;
-        infos[l.level] = LevelInfo{l.level, l.title, l.extras};
+        infos[l.level] = LevelInfo{l.level, l.title, withExtras ? l.extras : std::vector<std::string>{}};
         if (!l.board.empty()) boards[l.level] = catalogue->BoardPath(l.level);
     }
     if (!boardFile.empty()) {
@@ -126,7 +137,9 @@ bool RegisterLevels(engine::Engine& e, const std::string& boardFile, int boardLe
         e.RegisterBuiltScene("B" + std::to_string(n), [path, info](engine::Engine& eng, engine::Scene&, std::string& err) {
             Board b;
             if (!LoadBoardFile(path, b, err)) return false;
-            return BuildLevel(eng, b, info, err);
+            bool built = false;
+            if (BuilderHook() && !BuilderHook()(eng, b, info, err, built)) return false;
+            return built || BuildLevel(eng, b, info, err);
         });
     }
     return true;

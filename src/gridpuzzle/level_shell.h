@@ -2,6 +2,7 @@
 // interface) around the blocks of a board.
 #pragma once
 
+#include <functional>
 #include <nlohmann/json.hpp>
 #include <string>
 
@@ -21,9 +22,17 @@ std::string BlockTemplateFor(const std::string& name);
 
 bool BuildLevel(engine::Engine& e, const Board& board, const LevelInfo& info, std::string& error);
 
+// Another front-end may build the same levels instead (the direct-control mode): it is asked
+// first and leaves `built` false when the level is to be a grid puzzle.
+using LevelBuilderHook =
+    std::function<bool(engine::Engine&, const Board&, const LevelInfo&, std::string& error, bool& built)>;
+void SetLevelBuilderHook(LevelBuilderHook hook);
+
 // Registers the shipped levels of content/levels.json as built scenes "B<n>", and a
 // board given on the command line as "B<level>" over them.
-bool RegisterLevels(engine::Engine& e, const std::string& boardFile, int boardLevel, std::string& error);
+// Without `withExtras` the shipped levels come without their overlays (lessons), as previews want.
+bool RegisterLevels(engine::Engine& e, const std::string& boardFile, int boardLevel, std::string& error,
+                    bool withExtras = true);
 
 // The grid puzzle's part of the state dump: alpaca, moves, won, complete_screen, blocks, carried.
 void DumpLevelState(engine::Engine& e, nlohmann::ordered_json& j);
