@@ -3,6 +3,7 @@
 #include "camera/camera_controls.h"
 #include "gridpuzzle/alpaca.h"
 #include "gridpuzzle/block_butt.h"
+#include "gridpuzzle/play_assist.h"
 #include "gridpuzzle/show_with_image.h"
 #include "gridpuzzle/world_script.h"
 #include "isometric/grid.h"
@@ -34,6 +35,8 @@
 #include "progress/current_level_name.h"
 #include "progress/go_home.h"
 #include "progress/hover_hint.h"
+#include "progress/focus_navigator.h"
+#include "progress/level_hint_mark.h"
 #include "progress/level_select.h"
 #include "progress/navigation.h"
 #include "progress/level_complete_screen.h"
@@ -102,6 +105,9 @@ void RegisterComponentTypes() {
     r.Register<Zephra::Util::ParticleSortingTrick>("ParticleSortingTrick");
     // Grid puzzle.
     r.Register<WorldScript>("WorldScript");
+    r.Register<PlayAssist>("PlayAssist");
+    r.Register<LevelHintMark>("LevelHintMark");
+    r.Register<FocusNavigator>("FocusNavigator");
     r.Register<Alpaca>("Alpaca");
     r.Register<BlockButt>("BlockButt");
     r.Register<ArrowQuadrantsController>("ArrowQuadrantsController");
