@@ -44,6 +44,7 @@
 #include "progress/level_complete_screen.h"
 #include "progress/player_settings.h"
 #include "progress/scoreboard_controller.h"
+#include "util/particle_sorting_trick.h"
 #include "platform/commerce.h"
 #include "support/iap_manager.h"
 #include "support/support_us_between_levels.h"
@@ -103,6 +104,7 @@ void RegisterComponentTypes() {
     r.Register<Zephra::Isometric::IsoLightReciver>("IsoLightReciver");
     r.Register<Zephra::Isometric::SpriteMaskAssist>("SpriteMaskAssist");
     r.Register<Zephra::Isometric::TallCharacterHelper>("TallCharacterHelper");
+    r.Register<Zephra::Util::ParticleSortingTrick>("ParticleSortingTrick");
     // Grid puzzle.
     r.Register<WorldScript>("WorldScript");
     r.Register<PlayAssist>("PlayAssist");
