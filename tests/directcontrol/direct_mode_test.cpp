@@ -9,6 +9,7 @@
 
 #include "platform/render_model.h"
 #include "platform/ui.h"
+#include "app/keys_command.h"
 #include "support/scripted_game.h"
 
 namespace {
@@ -61,6 +62,26 @@ TEST(DirectLevels, EveryRecordedKeyScriptWinsItsLevel) {
         ++checked;
     }
     EXPECT_GE(checked, 8);
+}
+
+// A level shipped without a recorded key script yet is still won by keys steered along its tap
+// solution (what `alpaca keys` records).
+TEST(DirectLevels, EveryShippedLevelWithoutAKeyScriptIsWonByKeysAlongItsTapSolution) {
+    namespace fs = std::filesystem;
+    std::string content = std::string(ALPACA_SOURCE_DIR) + "/content";
+    auto levels = nlohmann::json::parse(ReadFile(content + "/levels.json"), nullptr, false);
+    ASSERT_TRUE(levels.is_object());
+    for (auto& l : levels.value("levels", nlohmann::json::array())) {
+        int n = l.value("level", 0);
+        if (!l.contains("solution") || fs::exists(content + "/solutions/direct/B" + std::to_string(n) + ".script")) continue;
+        SCOPED_TRACE("B" + std::to_string(n));
+        app::GameOptions opt;
+        opt.contentDir = content;
+        opt.scene = "B" + std::to_string(n);
+        std::string keys, error;
+        EXPECT_TRUE(app::RecordKeyScript(opt, ReadFile(content + "/" + l["solution"].get<std::string>()), keys, error))
+            << error.substr(0, 300);
+    }
 }
 
 // Glides held until the path's edge, and turns: the end does not hang on the frame time.

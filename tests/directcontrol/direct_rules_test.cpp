@@ -138,6 +138,25 @@ TEST(DirectRules, ADropOverAnOpenColumnIsRefused) {
     EXPECT_TRUE(s["alpaca"]["carrying"].get<bool>());
 }
 
+TEST(DirectRules, APressInTheDoublePressWindowOfAWalkPutsTheCarriedBlockDown) {
+    // Carrying, the player glides along +z; a press on the middle of the screen (in no quarter)
+    // while the double-press window is open drops the block in front.
+    BoardGame g("alpaca 0 1 0\ngrass 0 0 0\ngrass 0 0 1\ngrass 0 0 2\ngrass 0 0 3\ngrass 0 0 4\ngrass 0 0 5\n"
+                "grass 1 0 0\ninteractable 1 1 0\nwinblock 5 0 5\n");
+    engine::GameObject* block = g.BlockAt("Clickable", {1, 1, 0});
+    ASSERT_NE(block, nullptr);
+    State carrying = g.Play("key D tap\nwait 2\nkey Space tap\nwait 2\nkey W tap\nwait 2");
+    ASSERT_TRUE(carrying["alpaca"]["carrying"].get<bool>());
+    State outside = g.Play("key W down\nwait 3\ndown 540 960\nup\nwait 2");
+    EXPECT_TRUE(outside["alpaca"]["carrying"].get<bool>());  // too early: the window is not open yet
+    State dropped = g.Play("wait 6\ndown 540 960\nup\nkey W up\nwait 5");
+    EXPECT_FALSE(dropped["alpaca"]["carrying"].get<bool>());
+    engine::Vec3 at = block->transform()->position();
+    EXPECT_FLOAT_EQ(at.x, 0);
+    EXPECT_FLOAT_EQ(at.y, 1);
+    EXPECT_GT(at.z, 0);
+}
+
 TEST(DirectRules, BoardQueriesAnswerAsAFullLookAtTheScene) {
     BoardGame g("alpaca 0 3 0\ngrass 0 2 0\ngrass 1 -1 0\nmagma 2 0 0\ninteractable 0 2 1\ninteractable 0 3 1\nwinblock 3 0 0\n");
     auto* k = KeyInputAssist::instance();
