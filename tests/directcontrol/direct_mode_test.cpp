@@ -205,6 +205,7 @@ TEST(Navigation, APressOnAReachableCubeWalksThereInGridStepsAnUnreachableOneDoes
     } cases[] = {
         {{-2, 0, 2}, {-2, 1, 2}},   // across the field
         {{-1, 0, 4}, {-1, 1, 4}},   // round the corner, past the gap
+        {{2, 1, 1}, {2, 2, 1}},     // one block up: a jump along the link
         {{4, 0, -2}, {0, 1, 0}},    // the island: no way leads there
     };
     for (auto& c : cases) {
