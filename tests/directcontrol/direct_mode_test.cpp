@@ -154,6 +154,19 @@ TEST(DirectLevels, TheStoredChoiceBuildsTheLevelsAndTheMenuTogglesIt) {
     EXPECT_EQ(g.state()["mode"], "direct");
 }
 
+TEST(DirectLevels, AFatalStepShowsTheDeathScreenAndRRestartsTheLevelInThisMode) {
+    DirectGame g("B1");
+    State dead = g.Play("wait 3\nkey S tap\nwait 3\nkey S tap\nwait 90");
+    EXPECT_TRUE(dead["alpaca"]["dead"].get<bool>());
+    auto* image = g.engine().Find("/Canvas/DeathImage")->GetComponent<engine::Image>();
+    EXPECT_TRUE(image->enabled());
+    State again = g.Play("key R tap\nwait 10");
+    EXPECT_EQ(again["scene"], "B1");
+    EXPECT_EQ(again["mode"], "direct");
+    EXPECT_FALSE(again["alpaca"]["dead"].get<bool>());
+    EXPECT_EQ(Cell(again), (std::vector<int>{0, 1, 0}));
+}
+
 TEST(CornerButtons, TheFirstHeldKeyLightsAlone) {
     DirectGame g("B1");
     g.Play("key W down\nkey D down\nwait 1");
