@@ -4,6 +4,7 @@
 #include <fstream>
 
 #include "directcontrol/block_highlights.h"
+#include "platform/animation.h"
 #include "directcontrol/key_input_assist.h"
 #include "movement/isometric_movement.h"
 #include "platform/render_model.h"
@@ -184,6 +185,35 @@ TEST(DirectRules, BoardQueriesAnswerAsAFullLookAtTheScene) {
     EXPECT_FLOAT_EQ(none.y, k->boardLowestY - 1);
     EXPECT_FLOAT_EQ(none.x, 0);
     EXPECT_EQ(KeyInputAssist::RoundLocation({2.5f, 1.0f, 3.5f}), engine::Vec3(2, 1, 4));
+}
+
+TEST(DirectRules, TheWalkPoseLastsItsTimeThenRestartsWhileTheKeyIsHeld) {
+    BoardGame g(std::string(kFloor) + "winblock 9 0 9\n");
+    auto* cfd = g.engine().FindObjectOfType<changeFacingDirection>();
+    ASSERT_NE(cfd, nullptr);
+    engine::Animator* a = cfd->animator.get();
+    ASSERT_NE(a, nullptr);
+    std::vector<bool> ne;
+    g.afterFrame = [&] { ne.push_back(a->GetBool("walkne")); };
+    g.Play("key W down\nwait 40");
+    g.afterFrame = nullptr;
+    // On for 0.3 s (18 frames), off for one frame, on again.
+    ASSERT_GE(ne.size(), 40u);
+    int firstOff = -1;
+    for (size_t i = 0; i < ne.size(); ++i)
+        if (!ne[i]) {
+            firstOff = static_cast<int>(i);
+            break;
+        }
+    EXPECT_TRUE(ne[0]);
+    EXPECT_GE(firstOff, 17);
+    EXPECT_LE(firstOff, 20);
+    ASSERT_GE(firstOff, 0);
+    EXPECT_TRUE(ne[firstOff + 1]);
+    // Another direction takes over in the same frame.
+    g.Play("key W up\nkey S down");
+    EXPECT_TRUE(a->GetBool("walksw"));
+    EXPECT_FALSE(a->GetBool("walkne"));
 }
 
 TEST(Movement, StepVectorsAndDirectionsFollowTheTables) {
