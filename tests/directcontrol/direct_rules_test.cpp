@@ -127,6 +127,9 @@ TEST(DirectRules, AStickyBlockDropsOneLevelAPlainOneToTheBottom) {
         std::string tag = std::string(c.name) == "sticky" ? "StickyBlock" : "Clickable";
         engine::GameObject* block = g.BlockAt(tag, {1, 1, 0});
         ASSERT_NE(block, nullptr);
+        // Each has its own look.
+        ASSERT_NE(FirstSprite(block)->sprite, nullptr);
+        EXPECT_EQ(FirstSprite(block)->sprite->name, std::string(c.name) == "sticky" ? "blocks/sticky" : "blocks/movable");
         g.Play("key D tap\nwait 2\nkey Space tap\nwait 2\nkey W tap\nwait 2\nkey Space tap\nwait 2");
         EXPECT_FLOAT_EQ(block->transform()->position().y, c.y);
         EXPECT_FLOAT_EQ(block->transform()->position().z, 1.0f);
