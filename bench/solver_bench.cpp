@@ -1,7 +1,8 @@
 // Shortest-solution search on every shipped board of content/levels.json; the counters show how
-// fast the search walks the state space and how much of it each level needs.
+// fast the search walks the state space, how much of it each level needs and the memory it held.
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -23,17 +24,19 @@ void SolveLevel(benchmark::State& state, const std::string& boardPath) {
         state.SkipWithError(error.c_str());
         return;
     }
-    size_t states = 0;
+    size_t states = 0, peak = 0;
     int moves = 0;
     for (auto _ : state) {
-        gridpuzzle::SolveResult r = gridpuzzle::Solve(board, gridpuzzle::kDefaultMaxStates);
+        gridpuzzle::SolveResult r = gridpuzzle::Solve(board, gridpuzzle::SolveOptions{});
         benchmark::DoNotOptimize(r.moves);
         states += r.states;
+        peak = std::max(peak, r.peakBytes);
         moves = r.moves;
     }
     state.counters["states/s"] = benchmark::Counter(static_cast<double>(states), benchmark::Counter::kIsRate);
     state.counters["states"] = benchmark::Counter(static_cast<double>(states), benchmark::Counter::kAvgIterations);
     state.counters["moves"] = moves;
+    state.counters["peak MiB"] = static_cast<double>(peak) / (1 << 20);
 }
 
 // Registered before main runs, one benchmark per level in the index.

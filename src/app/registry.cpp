@@ -36,6 +36,13 @@
 #include "progress/level_complete_screen.h"
 #include "progress/player_settings.h"
 #include "progress/scoreboard_controller.h"
+#include "platform/commerce.h"
+#include "support/iap_manager.h"
+#include "support/support_us_between_levels.h"
+#include "support/support_us_controller.h"
+#include "tutorials/tutorials.h"
+#include "util/touch_tiles.h"
+#include "progress/scene_link.h"
 
 namespace app {
 
@@ -129,6 +136,21 @@ void RegisterComponentTypes() {
     r.Register<DelayTamberSound>("DelayTamberSound");
     r.Register<MoveToTarget>("MoveToTarget");
     r.Register<CreditsDisappear>("CreditsDisappear");
+    // Support menu and its local services.
+    r.Register<engine::StoreDialog>("StoreDialog");
+    r.Register<engine::TestAdvert>("TestAdvert");
+    r.Register<SupportUsController>("SupportUsController");
+    r.Register<SupportUsBetweenLevels>("SupportUsBetweenLevels");
+    r.Register<IAPManager>("IAPManager");
+    r.Register<Donate>("Donate");
+    r.Register<SceneLink>("SceneLink");
+    // Touch tiles.
+    r.Register<Zephra::Util::TouchManager>("TouchManager");
+    r.Register<Zephra::Util::ColoredObject>("ColoredObject");
+    // Lessons of the first levels.
+    r.Register<Lvl1Tutorial>("Lvl1Tutorial");
+    r.Register<LvlBlockTutorial>("LvlBlockTutorial");
+    r.Register<LvlBlockTutorial_2>("LvlBlockTutorial_2");
     // Direct control and the movement engines.
     r.Register<engine::NavMeshAgent>("NavMeshAgent");
     r.Register<Zephra::Isometric::IsometricMovement>("IsometricMovement");

@@ -1,6 +1,8 @@
 #include "app/solve_command.h"
 
+#include <algorithm>
 #include <charconv>
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <iomanip>
@@ -48,10 +50,16 @@ std::string BoardPathForLevel(const std::string& contentDir, long long level) {
 int RunSolveCommand(const std::vector<std::string>& args, const std::string& contentDir, std::ostream& out,
                     std::ostream& err) {
     std::string boardPath;
-    long long level = -1, maxStates = static_cast<long long>(kDefaultMaxStates);
+    long long level = -1, maxStates = static_cast<long long>(kDefaultMaxStates),
+              maxMemory = static_cast<long long>(kDefaultMaxMemory);
+    bool stats = false;
     for (size_t i = 0; i < args.size(); ++i) {
         const std::string& a = args[i];
-        if (a != "--board" && a != "--level" && a != "--max-states") {
+        if (a == "--stats") {
+            stats = true;
+            continue;
+        }
+        if (a != "--board" && a != "--level" && a != "--max-states" && a != "--max-memory") {
             err << "solve: unknown argument '" << a << "'\n";
             return 2;
         }
@@ -60,9 +68,10 @@ int RunSolveCommand(const std::vector<std::string>& args, const std::string& con
             return 2;
         }
         const std::string& v = args[++i];
+        long long& target = a == "--level" ? level : a == "--max-states" ? maxStates : maxMemory;
         if (a == "--board") {
             boardPath = v;
-        } else if (!ParseCount(v, a == "--level" ? level : maxStates) || (a == "--level" ? level < 1 : maxStates < 1)) {
+        } else if (!ParseCount(v, target) || target < 1) {
             err << "solve: bad value '" << v << "' for " << a << "\n";
             return 2;
         }
@@ -83,7 +92,22 @@ int RunSolveCommand(const std::vector<std::string>& args, const std::string& con
         err << boardPath << ": no alpaca line\n";
         return 2;
     }
-    SolveResult r = Solve(board, static_cast<size_t>(maxStates));
+    SolveOptions options;
+    options.maxStates = static_cast<size_t>(maxStates);
+    options.maxMemory = static_cast<size_t>(maxMemory);
+    options.countFirstMoves = stats;
+    const auto started = std::chrono::steady_clock::now();
+    SolveResult r = Solve(board, options);
+    if (stats) {
+        const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
+        err << r.states << " states in " << std::fixed << std::setprecision(2) << seconds << " s ("
+            << static_cast<long long>(static_cast<double>(r.states) / std::max(seconds, 1e-6)) << " states/s), peak "
+            << (r.peakBytes >> 20) << " MiB, first moves " << r.firstMoves << "\n";
+    }
+    if (r.status == SolveResult::GaveUp && r.states == 0 && !r.error.empty()) {
+        out << "gave up: " << r.error << "\n";
+        return 3;
+    }
     switch (r.status) {
         case SolveResult::Solved: {
             std::string title = (level > 0 ? "B" + std::to_string(level) + ": " : std::string()) +
@@ -100,8 +124,7 @@ int RunSolveCommand(const std::vector<std::string>& args, const std::string& con
 int RunLevelsCommand(const std::vector<std::string>& args, const std::string& contentDir, std::ostream& out,
                      std::ostream& err) {
     bool check = false;
-    // Small enough that listing all levels stays quick even when a board explodes.
-    long long maxStates = 2'000'000;
+    long long maxStates = static_cast<long long>(kDefaultMaxStates);
     for (size_t i = 0; i < args.size(); ++i) {
         if (args[i] == "--check") {
             check = true;
@@ -129,7 +152,7 @@ int RunLevelsCommand(const std::vector<std::string>& args, const std::string& co
     }
 
     bool failed = false;
-    out << "level  par  recorded  shortest  title\n";
+    out << "level  par  recorded  shortest  first moves  title\n";
     for (const LevelEntry& entry : catalogue->levels()) {
         int level = entry.level;
         const std::string& title = entry.title;
@@ -141,7 +164,7 @@ int RunLevelsCommand(const std::vector<std::string>& args, const std::string& co
 
         std::string problem;
         Board board;
-        std::string recorded = "-", shortest = "-";
+        std::string recorded = "-", shortest = "-", firstMoves = "-";
         if (!LoadBoardFile(contentDir + "/" + boardRel, board, error)) {
             problem = error;
         } else {
@@ -157,12 +180,20 @@ int RunLevelsCommand(const std::vector<std::string>& args, const std::string& co
                 else if (replay.moves > par) problem = "recorded solution exceeds the par";
                 if (replay.parsed && replay.won) recorded = std::to_string(replay.moves);
             }
-            SolveResult best = Solve(board, static_cast<size_t>(maxStates));
-            if (best.status == SolveResult::Solved) shortest = std::to_string(best.moves);
-            else if (best.status == SolveResult::Unsolvable) shortest = "none";
-            else shortest = ">" + std::to_string(best.states) + " states";
+            SolveOptions options;
+            options.maxStates = static_cast<size_t>(maxStates);
+            options.countFirstMoves = true;
+            SolveResult best = Solve(board, options);
+            if (best.status == SolveResult::Solved) {
+                shortest = std::to_string(best.moves);
+                firstMoves = std::to_string(best.firstMoves);
+                if (best.moves > par && problem.empty()) problem = "shortest solution exceeds the par";
+            } else {
+                shortest = best.status == SolveResult::Unsolvable ? "none" : ">" + std::to_string(best.states) + " states";
+                if (problem.empty()) problem = best.status == SolveResult::Unsolvable ? "unsolvable" : "not proven";
+            }
         }
-        line << std::setw(10) << recorded << std::setw(10) << shortest << title;
+        line << std::setw(10) << recorded << std::setw(10) << shortest << std::setw(13) << firstMoves << title;
         if (!problem.empty()) {
             line << "  [" << problem << "]";
             failed = true;

@@ -7,6 +7,10 @@
 #include <cstdint>
 #include <cstring>
 #include <map>
+#include <memory>
+#include <new>
+
+#include <sys/mman.h>
 #include <sstream>
 #include <tuple>
 
@@ -184,21 +188,107 @@ void RuleModel::Revert(const Undo& u) {
 // ---------------------------------------------------------------------------------------------
 // Search
 
+StarDistance::StarDistance(const RuleModel& model) : dist_(static_cast<size_t>(model.ColumnCount()), kUnreachable) {
+    // Columns that hold any block at the start; the only ones a movable block or the alpaca can use.
+    const int columns = model.ColumnCount();
+    std::vector<uint8_t> usable(static_cast<size_t>(columns), 0);
+    std::vector<int> queue;
+    for (int i = 0; i < model.CellCount(); ++i) {
+        Cell c = model.CellOf(i);
+        std::optional<BlockKind> k = model.At(c.x, c.y, c.z);
+        if (!k) continue;
+        int col = model.ColumnOfIndex(i);
+        usable[static_cast<size_t>(col)] = 1;
+        if (*k == BlockKind::WIN && dist_[static_cast<size_t>(col)] != 0) {
+            dist_[static_cast<size_t>(col)] = 0;
+            queue.push_back(col);
+        }
+    }
+    const int sz = model.ColumnDepth(), sx = columns / sz;
+    for (size_t head = 0; head < queue.size(); ++head) {
+        int col = queue[head], cx = col / sz, cz = col % sz;
+        for (int d = 0; d < 4; ++d) {
+            int nx = cx + kDx[d], nz = cz + kDz[d];
+            if (nx < 0 || nx >= sx || nz < 0 || nz >= sz) continue;
+            int n = nx * sz + nz;
+            if (!usable[static_cast<size_t>(n)] || dist_[static_cast<size_t>(n)] != kUnreachable) continue;
+            dist_[static_cast<size_t>(n)] = dist_[static_cast<size_t>(col)] + 1;
+            queue.push_back(n);
+        }
+    }
+}
+
 namespace {
+
+// Zeroed words straight from the system, in huge pages where it offers them: the hash table is
+// read at random, and with small pages nearly every probe would also miss the address cache.
+class WordBuffer {
+public:
+    explicit WordBuffer(size_t words) : words_(words) {
+        bytes_ = (words * sizeof(uint64_t) + kHuge - 1) / kHuge * kHuge;
+        void* p = mmap(nullptr, bytes_, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+        if (p == MAP_FAILED) throw std::bad_alloc();
+        madvise(p, bytes_, MADV_HUGEPAGE);
+        data_ = static_cast<uint64_t*>(p);
+    }
+    WordBuffer(WordBuffer&& o) noexcept : data_(o.data_), words_(o.words_), bytes_(o.bytes_) { o.data_ = nullptr; }
+    WordBuffer& operator=(WordBuffer&& o) noexcept {
+        std::swap(data_, o.data_), std::swap(words_, o.words_), std::swap(bytes_, o.bytes_);
+        return *this;
+    }
+    WordBuffer(const WordBuffer&) = delete;
+    WordBuffer& operator=(const WordBuffer&) = delete;
+    ~WordBuffer() {
+        if (data_) munmap(data_, bytes_);
+    }
+    uint64_t& operator[](size_t i) { return data_[i]; }
+    const uint64_t& operator[](size_t i) const { return data_[i]; }
+    size_t size() const { return words_; }
+
+private:
+    static constexpr size_t kHuge = size_t{2} << 20;
+    uint64_t* data_ = nullptr;
+    size_t words_ = 0, bytes_ = 0;
+};
+
+// An array in fixed chunks: it never copies itself to grow, so the memory it holds is what it
+// reports, and a search near its memory limit is not killed by one doubling.
+template <class T>
+class Chunked {
+public:
+    static constexpr size_t kShift = 16, kChunk = size_t{1} << kShift;
+    T& operator[](size_t i) { return chunks_[i >> kShift][i & (kChunk - 1)]; }
+    const T& operator[](size_t i) const { return chunks_[i >> kShift][i & (kChunk - 1)]; }
+    // Room for `n` more elements at the end; returns the index of the first.
+    size_t Extend(size_t n) {
+        size_t first = size_;
+        size_ += n;
+        while (chunks_.size() * kChunk < size_) chunks_.emplace_back(new T[kChunk]());
+        return first;
+    }
+    size_t size() const { return size_; }
+    size_t Bytes() const { return chunks_.size() * kChunk * sizeof(T) + chunks_.capacity() * sizeof(void*); }
+
+private:
+    std::vector<std::unique_ptr<T[]>> chunks_;
+    size_t size_ = 0;
+};
 
 // States are packed into a few 64-bit words: the alpaca's cell index, then the movable blocks'
 // cell indices in ascending order, the carried block written as the sentinel CellCount() so it
 // sorts last. Movable blocks are alike, so the sorted list is all that matters.
 class StateStore {
 public:
-    StateStore(int fields, int bitsPerField)
-        : fields_(fields), bits_(bitsPerField), words_((fields * bitsPerField + 63) / 64) {}
+    StateStore(int fields, int bitsPerField, bool masks)
+        : fields_(fields), bits_(bitsPerField), words_((fields * bitsPerField + 63) / 64), masks_(masks) {}
 
     int words() const { return words_; }
     size_t size() const { return parent_.size(); }
-    const uint64_t* At(size_t id) const { return arena_.data() + id * words_; }
-    uint32_t Parent(size_t id) const { return parent_[id]; }
-    uint8_t Move(size_t id) const { return move_[id]; }
+    const uint64_t* At(size_t id) const { return &arena_[id * static_cast<size_t>(words_)]; }
+    uint32_t& Parent(size_t id) { return parent_[id]; }
+    uint8_t& Move(size_t id) { return move_[id]; }
+    uint16_t G(size_t id) const { return g_[id]; }
+    uint16_t& Mask(size_t id) { return mask_[id]; }
 
     void Pack(const std::vector<int>& values, uint64_t* out) const {
         std::fill(out, out + words_, 0);
@@ -220,27 +310,10 @@ public:
         }
     }
 
-    enum Added { Known, New, Full };
-    // Adds the state unless it is known; a new state past `limit` is not stored.
-    Added Insert(const uint64_t* key, uint32_t parent, uint8_t move, size_t limit) {
-        if ((size() + 1) * 2 > table_.size()) Grow();
-        size_t mask = table_.size() - 1;
-        for (size_t slot = Hash(key) & mask;; slot = (slot + 1) & mask) {
-            uint32_t id = table_[slot];
-            if (id == kFree) {
-                if (size() >= limit) return Full;
-                table_[slot] = static_cast<uint32_t>(size());
-                arena_.insert(arena_.end(), key, key + words_);
-                parent_.push_back(parent);
-                move_.push_back(move);
-                return New;
-            }
-            if (std::memcmp(At(id), key, sizeof(uint64_t) * words_) == 0) return Known;
-        }
-    }
-
-private:
-    static constexpr uint32_t kFree = 0xFFFFFFFFu;
+    // The id of a stored state, or kNone. A table slot holds the id plus one (0: free), the
+    // state's distance from the start and 16 bits of its hash, then the state's words, so that a
+    // probe stays within one or two cache lines and a known state's distance needs no other read.
+    static constexpr uint32_t kNone = 0xFFFFFFFFu;
     uint64_t Hash(const uint64_t* key) const {
         uint64_t h = 0x9E3779B97F4A7C15ull;
         for (int w = 0; w < words_; ++w) {
@@ -251,118 +324,406 @@ private:
         }
         return h;
     }
-    void Grow() {
-        std::vector<uint32_t> bigger(std::max<size_t>(1024, table_.size() * 2), kFree);
-        size_t mask = bigger.size() - 1;
-        for (size_t id = 0; id < size(); ++id) {
-            size_t slot = Hash(At(id)) & mask;
-            while (bigger[slot] != kFree) slot = (slot + 1) & mask;
-            bigger[slot] = static_cast<uint32_t>(id);
+    void Prefetch(uint64_t hash) const { __builtin_prefetch(&table_[(hash & (slots_ - 1)) * stride_]); }
+    // Finds the state; on return *slotOut names its slot (or the free slot for it) and *g its distance.
+    uint32_t Find(const uint64_t* key, uint64_t hash, size_t* slotOut, int* g = nullptr) const {
+        const uint64_t tag = hash >> 48 << 48;
+        const size_t mask = slots_ - 1;
+        for (size_t slot = hash & mask;; slot = (slot + 1) & mask) {
+            const uint64_t* e = &table_[slot * stride_];
+            if (e[0] == 0) {
+                *slotOut = slot;
+                return kNone;
+            }
+            if ((e[0] & kTagBits) == tag) {
+                bool same = true;
+                for (int w = 0; w < words_ && same; ++w) same = e[1 + w] == key[w];
+                if (same) {
+                    *slotOut = slot;
+                    if (g) *g = static_cast<int>((e[0] >> 32) & 0xFFFF);
+                    return static_cast<uint32_t>(e[0]) - 1;
+                }
+            }
         }
-        table_.swap(bigger);
+    }
+    // Stores a state Find did not find, at the slot it named.
+    uint32_t Add(const uint64_t* key, uint64_t hash, size_t slot, int g) {
+        uint32_t id = static_cast<uint32_t>(size());
+        uint64_t* e = &table_[slot * stride_];
+        e[0] = (hash >> 48 << 48) | (static_cast<uint64_t>(g) << 32) | (uint64_t{id} + 1);
+        size_t at = arena_.Extend(static_cast<size_t>(words_));
+        for (int w = 0; w < words_; ++w) arena_[at + static_cast<size_t>(w)] = e[1 + w] = key[w];
+        parent_.Extend(1), move_.Extend(1), g_.Extend(1);
+        if (masks_) mask_.Extend(1);
+        g_[id] = static_cast<uint16_t>(g);
+        return id;
+    }
+    // A shorter way to a known state, at the slot Find named.
+    void Shorten(size_t slot, uint32_t id, int g) {
+        uint64_t& e = table_[slot * stride_];
+        e = (e & ~(uint64_t{0xFFFF} << 32)) | (static_cast<uint64_t>(g) << 32);
+        g_[id] = static_cast<uint16_t>(g);
+    }
+    // Whether one more state makes the table grow, and the bytes that growth would add.
+    bool NeedsGrow() const { return (size() + 1) * 5 > slots_ * 3; }
+    size_t GrowBytes() const { return table_.size() * 2 * sizeof(uint64_t); }
+    void Grow() {
+        WordBuffer bigger(table_.size() * 2);
+        const size_t mask = slots_ * 2 - 1;
+        for (size_t old = 0; old < slots_; ++old) {
+            const uint64_t* e = &table_[old * stride_];
+            if (e[0] == 0) continue;
+            size_t slot = Hash(e + 1) & mask;
+            while (bigger[slot * stride_] != 0) slot = (slot + 1) & mask;
+            std::copy(e, e + stride_, &bigger[slot * stride_]);
+        }
+        table_ = std::move(bigger);
+        slots_ *= 2;
+    }
+    size_t Bytes() const {
+        return arena_.Bytes() + parent_.Bytes() + move_.Bytes() + g_.Bytes() + mask_.Bytes() +
+               table_.size() * sizeof(uint64_t);
     }
 
+private:
     int fields_, bits_, words_;
-    std::vector<uint64_t> arena_;
-    std::vector<uint32_t> parent_;
-    std::vector<uint8_t> move_;
-    std::vector<uint32_t> table_;
+    bool masks_;
+    Chunked<uint64_t> arena_;
+    Chunked<uint32_t> parent_;
+    Chunked<uint8_t> move_;
+    Chunked<uint16_t> g_;
+    Chunked<uint16_t> mask_;
+    size_t stride_ = static_cast<size_t>(words_) + 1, slots_ = 1024;
+    static constexpr uint64_t kTagBits = uint64_t{0xFFFF} << 48;
+    WordBuffer table_{slots_ * stride_};
+};
+
+// Open states by (f, g): lowest f first, and within one f lowest g first, so that every state is
+// expanded after all the states one move nearer the start on a shortest way to it.
+class OpenList {
+public:
+    void Push(int f, int g, uint32_t id) {
+        if (static_cast<size_t>(f) >= lists_.size()) lists_.resize(static_cast<size_t>(f) + 1);
+        auto& byG = lists_[static_cast<size_t>(f)];
+        if (static_cast<size_t>(g) >= byG.size()) byG.resize(static_cast<size_t>(g) + 1);
+        byG[static_cast<size_t>(g)].push_back(id);
+        bytes_ += sizeof(uint32_t);
+    }
+    // The next non-empty (f, g) list at or after the given one; false when none is left.
+    bool Next(int& f, int& g) const {
+        for (; static_cast<size_t>(f) < lists_.size(); ++f, g = 0)
+            for (; static_cast<size_t>(g) < lists_[static_cast<size_t>(f)].size(); ++g)
+                if (!lists_[static_cast<size_t>(f)][static_cast<size_t>(g)].empty()) return true;
+        return false;
+    }
+    std::vector<uint32_t>& List(int f, int g) { return lists_[static_cast<size_t>(f)][static_cast<size_t>(g)]; }
+    void Release(int f, int g) {
+        std::vector<uint32_t>& l = List(f, g);
+        bytes_ -= l.size() * sizeof(uint32_t);
+        std::vector<uint32_t>().swap(l);
+    }
+    size_t Bytes() const { return bytes_ * 2; }  // vectors hold up to twice what they use
+
+private:
+    std::vector<std::vector<std::vector<uint32_t>>> lists_;
+    size_t bytes_ = 0;
 };
 
 uint8_t EncodeAction(const Action& a) { return static_cast<uint8_t>(a.kind * 4 + a.dir); }
 Action DecodeAction(uint8_t m) { return Action{static_cast<Action::Kind>(m / 4), m % 4}; }
 
-}  // namespace
-
-SolveResult Solve(const Board& board, size_t maxStates) {
+SolveResult Search(RuleModel& model, const std::vector<int>& movable, bool carrying, const SolveOptions& options,
+                   int facing) {
     SolveResult result;
-    if (!board.hasAlpaca) return result;
-    RuleModel model(board);
-    if (model.TooLarge()) {
-        result.status = SolveResult::GaveUp;
-        return result;
-    }
     switch (model.StartOutcome()) {
         case Outcome::Won:
             result.status = SolveResult::Solved;
-            result.script = ActionsToScript({}, "already on the star");
+            result.firstMoves = options.countFirstMoves ? 0 : -1;
+            result.script = ActionsToScript({}, "already on the star", facing);
             return result;
         case Outcome::Died: return result;
         default: break;
     }
 
     const int cells = model.CellCount();
-    const int blocks = static_cast<int>(model.InitialMovable().size());
-    StateStore store(blocks + 1, std::bit_width(static_cast<unsigned>(cells)));
-    std::vector<uint64_t> key(store.words());
-    std::vector<int> fields(blocks + 1), next(blocks + 1), movable;
+    const int blocks = static_cast<int>(movable.size()) + (carrying ? 1 : 0);
+    const StarDistance star(model);
+    auto h = [&](int alpacaIndex) {
+        return options.useHeuristic ? star.FromColumn(model.ColumnOfIndex(alpacaIndex)) : 0;
+    };
+    const bool count = options.countFirstMoves;
+    StateStore store(blocks + 1, std::bit_width(static_cast<unsigned>(cells)), count);
+    OpenList open;
+    std::vector<uint64_t> key(static_cast<size_t>(store.words()));
+    std::vector<int> fields(static_cast<size_t>(blocks + 1)), next, placed;
+    struct Successor {
+        std::vector<uint64_t> key;
+        uint64_t hash = 0;
+        int h = 0;
+        uint8_t code = 0;
+        uint16_t mask = 0;
+    };
+    std::vector<Successor> batch(12);
 
-    fields[0] = model.IndexOf(model.alpaca().x, model.alpaca().y, model.alpaca().z);
-    std::copy(model.InitialMovable().begin(), model.InitialMovable().end(), fields.begin() + 1);
-    store.Pack(fields, key.data());
-    store.Insert(key.data(), 0, 0, SIZE_MAX);
-
-    auto finish = [&](size_t id, const Action& last) {
-        result.status = SolveResult::Solved;
-        result.actions.push_back(last);
-        for (; id != 0; id = store.Parent(id)) result.actions.push_back(DecodeAction(store.Move(id)));
-        std::reverse(result.actions.begin(), result.actions.end());
-        result.moves = static_cast<int>(result.actions.size());
+    auto giveUp = [&](const std::string& why) {
+        result.status = SolveResult::GaveUp;
         result.states = store.size();
-        result.script = ActionsToScript(result.actions, "shortest solution: " + std::to_string(result.moves) + " moves");
+        result.error = why;
         return result;
     };
+    auto bytes = [&] { return store.Bytes() + open.Bytes() + static_cast<size_t>(cells); };
 
-    for (size_t head = 0; head < store.size(); ++head) {
-        store.Unpack(store.At(head), fields);
-        bool carrying = blocks > 0 && fields[blocks] == cells;
-        movable.assign(fields.begin() + 1, fields.begin() + 1 + blocks - (carrying ? 1 : 0));
-        model.Load(model.CellOf(fields[0]), carrying, movable);
+    fields[0] = model.IndexOf(model.alpaca().x, model.alpaca().y, model.alpaca().z);
+    std::copy(movable.begin(), movable.end(), fields.begin() + 1);
+    if (carrying) fields[static_cast<size_t>(blocks)] = cells;
+    std::sort(fields.begin() + 1, fields.end());
+    if (star.FromColumn(model.ColumnOfIndex(fields[0])) == StarDistance::kUnreachable) {
+        result.states = 0;
+        return result;  // no star, or none the alpaca could ever walk to
+    }
+    store.Pack(fields, key.data());
+    size_t slot = 0;
+    store.Find(key.data(), store.Hash(key.data()), &slot);
+    store.Add(key.data(), store.Hash(key.data()), slot, 0);
+    store.Parent(0) = StateStore::kNone;
+    if (count) store.Mask(0) = 0;
+    open.Push(h(fields[0]), 0, 0);
 
-        for (int k = 0; k < 3; ++k) {
-            if (k == Action::PickUp && (carrying || blocks == 0)) continue;
-            if (k == Action::Drop && !carrying) continue;
-            for (int d = 0; d < 4; ++d) {
-                Action action{static_cast<Action::Kind>(k), d};
-                Undo undo;
-                Outcome o = model.Apply(action, &undo);
-                if (o == Outcome::Refused) continue;
-                if (o == Outcome::Won) return finish(head, action);
-                if (o == Outcome::Moved) {
-                    next = fields;
-                    const Cell& a = model.alpaca();
-                    next[0] = model.IndexOf(a.x, a.y, a.z);
-                    if (undo.removed >= 0 || undo.added >= 0) {
-                        auto first = next.begin() + 1;
-                        auto it = std::find(first, next.end(), undo.removed >= 0 ? undo.removed : cells);
-                        *it = undo.removed >= 0 ? cells : undo.added;
-                        std::sort(first, next.end());
+    constexpr int kNoBest = 1 << 30;
+    int best = kNoBest;
+    uint32_t bestFrom = StateStore::kNone;
+    uint8_t bestMove = 0;
+    uint16_t winMask = 0;
+    size_t checkAt = 0;
+
+    int f = 0, g = 0;
+    while (open.Next(f, g)) {
+        if (best != kNoBest && (count ? f > best : f >= best)) break;
+        for (size_t k = 0; k < open.List(f, g).size(); ++k) {
+            const uint32_t id = open.List(f, g)[k];
+            if (store.G(id) != g) continue;  // reached again more cheaply after it was queued
+            store.Unpack(store.At(id), fields);
+            const bool carries = blocks > 0 && fields[static_cast<size_t>(blocks)] == cells;
+            placed.assign(fields.begin() + 1, fields.begin() + 1 + blocks - (carries ? 1 : 0));
+            model.Load(model.CellOf(fields[0]), carries, placed);
+            const uint16_t fromMask = count ? store.Mask(id) : 0;
+
+            // Every successor first, so that the table lines they need are fetched together.
+            int found = 0;
+            for (int kind = 0; kind < 3; ++kind) {
+                if (kind == Action::PickUp && (carries || blocks == 0)) continue;
+                if (kind == Action::Drop && !carries) continue;
+                for (int d = 0; d < 4; ++d) {
+                    const Action action{static_cast<Action::Kind>(kind), d};
+                    const uint8_t code = EncodeAction(action);
+                    const uint16_t mask = id == 0 ? static_cast<uint16_t>(1u << code) : fromMask;
+                    Undo undo;
+                    Outcome o = model.Apply(action, &undo);
+                    if (o == Outcome::Refused) continue;
+                    if (o == Outcome::Won) {
+                        if (g + 1 < best) best = g + 1, bestFrom = id, bestMove = code, winMask = 0;
+                        if (g + 1 == best) winMask |= mask;
+                    } else if (o == Outcome::Moved) {
+                        next = fields;
+                        const Cell& a = model.alpaca();
+                        next[0] = model.IndexOf(a.x, a.y, a.z);
+                        const int hn = h(next[0]);
+                        if (hn != StarDistance::kUnreachable) {
+                            if (undo.removed >= 0 || undo.added >= 0) {
+                                auto first = next.begin() + 1;
+                                auto it = std::find(first, next.end(), undo.removed >= 0 ? undo.removed : cells);
+                                *it = undo.removed >= 0 ? cells : undo.added;
+                                std::sort(first, next.end());
+                            }
+                            Successor& c = batch[static_cast<size_t>(found++)];
+                            c.key.resize(static_cast<size_t>(store.words()));
+                            store.Pack(next, c.key.data());
+                            c.hash = store.Hash(c.key.data());
+                            c.h = hn, c.code = code, c.mask = mask;
+                            store.Prefetch(c.hash);
+                        }
                     }
-                    store.Pack(next, key.data());
-                    if (store.Insert(key.data(), static_cast<uint32_t>(head), EncodeAction(action), maxStates) ==
-                        StateStore::Full) {
-                        result.status = SolveResult::GaveUp;
-                        result.states = store.size();
-                        return result;
-                    }
+                    model.Revert(undo);
                 }
-                model.Revert(undo);
+            }
+            const int gn = g + 1;
+            if (found > 0 && gn > 0xFFFF) return giveUp("solutions longer than 65535 moves are not searched");
+            for (int n = 0; n < found; ++n) {
+                const Successor& c = batch[static_cast<size_t>(n)];
+                int gKnown = 0;
+                uint32_t known = store.Find(c.key.data(), c.hash, &slot, &gKnown);
+                if (known == StateStore::kNone) {
+                    if (store.size() >= std::min<size_t>(options.maxStates, StateStore::kNone - 1))
+                        return giveUp("state limit");
+                    if (store.NeedsGrow()) {
+                        if (bytes() + store.GrowBytes() > options.maxMemory) return giveUp("memory limit");
+                        store.Grow();
+                        store.Find(c.key.data(), c.hash, &slot);
+                    }
+                    known = store.Add(c.key.data(), c.hash, slot, gn);
+                    store.Parent(known) = id, store.Move(known) = c.code;
+                    if (count) store.Mask(known) = c.mask;
+                    open.Push(gn + c.h, gn, known);
+                } else if (gn < gKnown) {
+                    store.Shorten(slot, known, gn);
+                    store.Parent(known) = id, store.Move(known) = c.code;
+                    if (count) store.Mask(known) = c.mask;
+                    open.Push(gn + c.h, gn, known);
+                } else if (count && gn == gKnown) {
+                    store.Mask(known) |= c.mask;
+                }
+            }
+            if (store.size() >= checkAt) {
+                result.peakBytes = std::max(result.peakBytes, bytes());
+                if (result.peakBytes > options.maxMemory) return giveUp("memory limit");
+                checkAt = store.size() + 4096;
             }
         }
+        open.Release(f, g);
     }
-    result.status = SolveResult::Unsolvable;
+    result.peakBytes = std::max(result.peakBytes, bytes());
     result.states = store.size();
+    if (best == kNoBest) return result;
+
+    result.status = SolveResult::Solved;
+    result.actions.push_back(DecodeAction(bestMove));
+    for (uint32_t id = bestFrom; id != 0; id = store.Parent(id)) result.actions.push_back(DecodeAction(store.Move(id)));
+    std::reverse(result.actions.begin(), result.actions.end());
+    result.moves = static_cast<int>(result.actions.size());
+    if (count) result.firstMoves = std::popcount(winMask);
+    result.script = ActionsToScript(result.actions, "shortest solution: " + std::to_string(result.moves) + " moves", facing);
     return result;
+}
+
+const char* const kTooLarge = "the board spreads over more cells than the solver can number";
+
+}  // namespace
+
+PuzzleState StartState(const Board& board) {
+    PuzzleState s;
+    RuleModel model(board);
+    s.alpaca = model.alpaca();
+    for (int i : model.InitialMovable()) s.movable.push_back(model.CellOf(i));
+    return s;
+}
+
+SolveResult Solve(const Board& board, size_t maxStates) {
+    SolveOptions options;
+    options.maxStates = maxStates;
+    return Solve(board, options);
+}
+
+SolveResult Solve(const Board& board, const SolveOptions& options) {
+    if (!board.hasAlpaca) return SolveResult{};
+    RuleModel model(board);
+    if (model.TooLarge()) {
+        SolveResult r;
+        r.status = SolveResult::GaveUp;
+        r.error = kTooLarge;
+        return r;
+    }
+    std::vector<int> movable = model.InitialMovable();
+    return Search(model, movable, false, options, 2);
+}
+
+SolveResult SolveFrom(const Board& board, const PuzzleState& from, const SolveOptions& options) {
+    SolveResult r;
+    r.status = SolveResult::GaveUp;
+    if (!board.hasAlpaca) {
+        r.status = SolveResult::Unsolvable;
+        return r;
+    }
+    RuleModel model(board);
+    if (model.TooLarge()) {
+        r.error = kTooLarge;
+        return r;
+    }
+    if (from.movable.size() + (from.carrying ? 1 : 0) != model.InitialMovable().size()) {
+        r.error = "the state has " + std::to_string(from.movable.size() + (from.carrying ? 1 : 0)) +
+                  " movable blocks, the board " + std::to_string(model.InitialMovable().size());
+        return r;
+    }
+    // Take the board's movable blocks away, then check every cell of the state against what is left.
+    model.Load(model.alpaca(), false, {});
+    std::vector<int> movable;
+    for (const Cell& c : from.movable) {
+        if (!model.InsideBox(c) || model.At(c.x, c.y, c.z)) {
+            r.error = "a movable block is outside the board or inside another block";
+            return r;
+        }
+        movable.push_back(model.IndexOf(c.x, c.y, c.z));
+    }
+    std::sort(movable.begin(), movable.end());
+    if (std::adjacent_find(movable.begin(), movable.end()) != movable.end()) {
+        r.error = "two movable blocks share a cell";
+        return r;
+    }
+    const Cell& a = from.alpaca;
+    if (!model.InsideBox(a) || model.At(a.x, a.y, a.z) ||
+        std::binary_search(movable.begin(), movable.end(), model.IndexOf(a.x, a.y, a.z))) {
+        r.error = "the alpaca is outside the board or inside a block";
+        return r;
+    }
+    model.Load(a, from.carrying, movable);
+    return Search(model, movable, from.carrying, options, from.facing & 3);
+}
+
+SolutionCache::SolutionCache(Board board, SolveOptions options) : board_(std::move(board)), options_(options) {}
+
+std::string SolutionCache::Key(const PuzzleState& s) {
+    std::vector<std::tuple<int, int, int>> cells;
+    for (const Cell& c : s.movable) cells.emplace_back(c.x, c.y, c.z);
+    std::sort(cells.begin(), cells.end());
+    std::ostringstream k;
+    k << s.alpaca.x << ',' << s.alpaca.y << ',' << s.alpaca.z << (s.carrying ? '+' : '-');
+    for (const auto& [x, y, z] : cells) k << x << ',' << y << ',' << z << ';';
+    return k.str();
+}
+
+SolveResult SolutionCache::From(const PuzzleState& state) {
+    auto known = known_.find(Key(state));
+    if (known != known_.end()) {
+        SolveResult r;
+        r.status = SolveResult::Solved;
+        r.actions = known->second;
+        r.moves = static_cast<int>(r.actions.size());
+        r.script = ActionsToScript(r.actions, "shortest solution: " + std::to_string(r.moves) + " moves", state.facing & 3);
+        return r;
+    }
+    ++searches_;
+    SolveResult r = SolveFrom(board_, state, options_);
+    if (r.status != SolveResult::Solved) return r;
+    // Walk the solution and remember where each of its states leads.
+    RuleModel model(board_);
+    model.Load(model.alpaca(), false, {});
+    std::vector<int> movable;
+    for (const Cell& c : state.movable) movable.push_back(model.IndexOf(c.x, c.y, c.z));
+    std::sort(movable.begin(), movable.end());
+    model.Load(state.alpaca, state.carrying, movable);
+    PuzzleState here = state;
+    for (size_t i = 0; i < r.actions.size(); ++i) {
+        known_.emplace(Key(here), std::vector<Action>(r.actions.begin() + static_cast<std::ptrdiff_t>(i), r.actions.end()));
+        Undo undo;
+        if (model.Apply(r.actions[i], &undo) != Outcome::Moved) break;
+        here.alpaca = model.alpaca();
+        here.carrying = model.carrying();
+        if (undo.removed >= 0 || undo.added >= 0) {
+            const Cell gone = undo.removed >= 0 ? model.CellOf(undo.removed) : Cell{};
+            if (undo.removed >= 0)
+                here.movable.erase(std::find(here.movable.begin(), here.movable.end(), gone));
+            if (undo.added >= 0) here.movable.push_back(model.CellOf(undo.added));
+        }
+    }
+    return r;
 }
 
 // ---------------------------------------------------------------------------------------------
 // Scripts
 
-std::string ActionsToScript(const std::vector<Action>& actions, const std::string& title) {
+std::string ActionsToScript(const std::vector<Action>& actions, const std::string& title, int facing) {
     std::ostringstream s;
     s << "# " << title << "\n";
     s << "wait 5\n";
-    int facing = 2;  // the driver's lastClickedWhere at level start
     for (const Action& a : actions) {
         if (a.dir != facing) {
             // The first tap toward a new direction only turns the alpaca.

@@ -4,6 +4,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <map>
 #include <optional>
 #include <string>
 #include <vector>
@@ -66,6 +67,12 @@ public:
     static constexpr int64_t kMaxCells = int64_t{1} << 26;
     // For the search: put the alpaca and the movable blocks where a stored state has them.
     void Load(const Cell& alpaca, bool carrying, const std::vector<int>& movable);
+    // Columns (x, z) are numbered over the same box; a cell index belongs to column index / height.
+    int ColumnCount() const { return sx_ * sz_; }
+    int ColumnDepth() const { return sz_; }  // columns are numbered x-major: column = x * depth + z
+    int ColumnOfIndex(int index) const { return index / sy_; }
+    int ColumnOf(int x, int z) const { return (x - x0_) * sz_ + (z - z0_); }
+    bool InsideBox(const Cell& c) const { return Inside(c.x, c.y, c.z); }
 
 private:
     static constexpr uint8_t kEmpty = 0xFF;
@@ -88,22 +95,83 @@ private:
     bool tooLarge_ = false;
 };
 
+// A lower bound on the moves left: the alpaca can only ever stand in a column that holds a block
+// at the start (a put-down needs a block below it), and each step crosses one column, so the
+// walk to the star over those columns, ignoring heights, never overestimates.
+class StarDistance {
+public:
+    explicit StarDistance(const RuleModel& model);
+    static constexpr int kUnreachable = 1 << 30;
+    int FromColumn(int column) const { return dist_[static_cast<size_t>(column)]; }
+    int From(const RuleModel& model, const Cell& alpaca) const {
+        return model.InsideBox(alpaca) ? FromColumn(model.ColumnOf(alpaca.x, alpaca.z)) : kUnreachable;
+    }
+
+private:
+    std::vector<int> dist_;
+};
+
+// Where the alpaca and the movable blocks are: the start of a board, or any moment of a play.
+struct PuzzleState {
+    Cell alpaca;
+    int facing = 2;              // only changes the taps of the script
+    bool carrying = false;
+    std::vector<Cell> movable;   // the movable blocks standing on the board (not the carried one)
+};
+
+// The state a board starts in; a board's movable blocks are read as the rule model registers them.
+PuzzleState StartState(const Board& board);
+
+struct SolveOptions {
+    size_t maxStates = 60'000'000;
+    size_t maxMemory = size_t{1536} << 20;  // bytes the search may hold before it gives up
+    bool useHeuristic = true;    // false: plain breadth-first order (same optimum, more states)
+    bool countFirstMoves = false;  // also find how many different first moves start a shortest solution
+};
+
 struct SolveResult {
     enum Status { Solved, Unsolvable, GaveUp };
     Status status = Unsolvable;
     int moves = 0;               // counted moves of the shortest solution
     std::vector<Action> actions;
     size_t states = 0;           // distinct states stored
+    size_t peakBytes = 0;        // memory the search held at its largest
+    int firstMoves = -1;         // distinct first moves of shortest solutions, when counted
     std::string script;          // an `alpaca run` script playing `actions`
+    std::string error;           // why it gave up or could not start, when it did
 };
 
-// Breadth-first over (alpaca cell, movable block cells, carrying); gives up once more than
-// maxStates states would have to be stored. A board without an alpaca is unsolvable.
+// Shortest solution by A* over (alpaca cell, sorted movable block cells, carrying) with the
+// StarDistance bound; states the bound proves hopeless are never stored. Gives up once more than
+// maxStates states or maxMemory bytes would be needed. A board without an alpaca is unsolvable.
 SolveResult Solve(const Board& board, size_t maxStates);
+SolveResult Solve(const Board& board, const SolveOptions& options);
+// The same from any state of the board (a hint in the middle of a play). A state that does not
+// fit the board (block count, cells outside the board, blocks inside others) gives up with `error`.
+SolveResult SolveFrom(const Board& board, const PuzzleState& from, const SolveOptions& options);
 
-// The taps that play `actions` on a 1080x1920 screen in tap control, starting from the facing
-// every level starts with (2). `title` becomes the first (comment) line.
-std::string ActionsToScript(const std::vector<Action>& actions, const std::string& title);
+// Shortest solutions from the states of one board, remembered: every state along a solution found
+// is stored with the rest of that solution, so a player who follows the hints gets each next one
+// without a search, and a search runs only after a move off the known ways.
+class SolutionCache {
+public:
+    explicit SolutionCache(Board board, SolveOptions options = {});
+    // Like SolveFrom; `actions` and `moves` are the rest of a shortest solution from `state`.
+    SolveResult From(const PuzzleState& state);
+    size_t Remembered() const { return known_.size(); }
+    size_t Searches() const { return searches_; }
+
+private:
+    static std::string Key(const PuzzleState& s);
+    Board board_;
+    SolveOptions options_;
+    std::map<std::string, std::vector<Action>> known_;
+    size_t searches_ = 0;
+};
+
+// The taps that play `actions` on a 1080x1920 screen in tap control, starting from `facing`
+// (2, the facing every level starts with). `title` becomes the first (comment) line.
+std::string ActionsToScript(const std::vector<Action>& actions, const std::string& title, int facing = 2);
 
 struct ReplayResult {
     bool parsed = false;
@@ -119,6 +187,6 @@ struct ReplayResult {
 // driver reads the taps. Other commands are an error: they would leave the model behind.
 ReplayResult ReplayScript(const Board& board, const std::string& script);
 
-constexpr size_t kDefaultMaxStates = 10'000'000;
+constexpr size_t kDefaultMaxStates = 60'000'000;
 
 }  // namespace gridpuzzle

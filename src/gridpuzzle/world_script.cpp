@@ -111,6 +111,8 @@ void WorldScript::ProcessCurrBlock() {
     Block* b = GetBlockBelow(a->GetCurrAlpacaLocation());
     if (!b) return;
     if (b->b_type == BlockKind::WIN) {
+        // A fall of three or more kills wherever it lands, on the star too: no win for a dead alpaca.
+        if (a->IsDead() || a->squash) return;
         if (end_timer == 0)
             if (auto* s = winSound.get()) s->Play();
         end_timer += engine::Time::deltaTime();

@@ -225,3 +225,33 @@ TEST(LevelDriver, DeadZonePressesPerScheme) {
 }
 
 }  // namespace
+
+namespace {
+
+// A fall of three onto the star is a death, not a win: the level stays, nothing is rated or
+// passed, and a press later restarts it. A fall of two onto the star wins as always.
+TEST(LevelDriver, FallOfThreeOntoTheStarKillsAndDoesNotWin) {
+    struct Case {
+        const char* column;  // blocks under the start, the alpaca one above the top
+        bool dies;
+    };
+    const Case cases[] = {{"grass 0 0 0\ngrass 0 1 0\ngrass 0 2 0\nstart 0 3 0\nalpaca 0 4 0\n", true},
+                          {"grass 0 0 0\ngrass 0 1 0\nstart 0 2 0\nalpaca 0 3 0\n", false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.column);
+        LevelRun run(std::string(c.column) + "winblock 1 0 0\n");
+        ASSERT_TRUE(run.ok());
+        State s = run.Play("wait 2\nquad 2\nwait 90\n");
+        EXPECT_EQ(Cell(s), (std::vector<int>{1, 1, 0}));
+        EXPECT_EQ(s["alpaca"]["dead"].get<bool>(), c.dies);
+        EXPECT_EQ(s["won"].get<bool>(), !c.dies);
+        EXPECT_EQ(s["complete_screen"]["active"].get<bool>(), !c.dies);
+        EXPECT_EQ(s["settings"]["ints"].value("LevelPassed", 0), c.dies ? 0 : 5);
+        if (!c.dies) continue;
+        s = run.Play("quad 0\nwait 10\n");
+        EXPECT_FALSE(s["alpaca"]["dead"].get<bool>()) << "restarted";
+        EXPECT_EQ(Cell(s), (std::vector<int>{0, 4, 0}));
+    }
+}
+
+}  // namespace

@@ -249,7 +249,10 @@ TEST(SolverSearch, GivesUpPastTheStateLimit) {
     std::string board = "alpaca 0 1 0\n";
     for (int x = 0; x < 6; ++x)
         for (int z = 0; z < 6; ++z) board += "grass " + std::to_string(x) + " 0 " + std::to_string(z) + "\n";
-    board += "interactable 3 1 3\ninteractable 4 1 1\n";  // no star: the search would run out
+    board += "interactable 3 1 3\ninteractable 4 1 1\n";
+    // The star tops a pillar five high that two blocks cannot stair up to: the search runs out.
+    for (int y = 1; y < 5; ++y) board += "grass 5 " + std::to_string(y) + " 5\n";
+    board += "winblock 5 5 5\n";
     SolveResult r = Solve(MakeBoard(board), 50);
     EXPECT_EQ(r.status, SolveResult::GaveUp);
     EXPECT_EQ(r.states, 50u);
@@ -407,7 +410,8 @@ TEST_F(SolveCommandTest, ExitCodes) {
     std::string moat = Write("moat.board", "alpaca 0 1 0\nstart 0 0 0\nmagma 1 0 0\nwinblock 2 0 0\n");
     EXPECT_EQ(Run({"--board", moat}), 1);
     EXPECT_EQ(out_.str(), "unsolvable\n");
-    std::string big = Write("big.board", "alpaca 0 1 0\ngrass 0 0 0\ngrass 1 0 0\ngrass 2 0 0\ngrass 3 0 0\n");
+    std::string big = Write("big.board", "alpaca 0 1 0\ngrass 0 0 0\ngrass 1 0 0\ngrass 2 0 0\ngrass 3 0 0\n"
+                                         "grass 4 0 0\ngrass 4 1 0\nwinblock 4 2 0\n");
     EXPECT_EQ(Run({"--board", big, "--max-states", "2"}), 3);
     EXPECT_EQ(out_.str(), "gave up after 2 states\n");
 
