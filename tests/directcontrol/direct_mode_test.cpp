@@ -61,7 +61,7 @@ TEST(DirectLevels, EveryRecordedKeyScriptWinsItsLevel) {
         EXPECT_FALSE(end["alpaca"]["dead"].get<bool>());
         ++checked;
     }
-    EXPECT_GE(checked, 8);
+    EXPECT_GE(checked, 17);
 }
 
 // A level shipped without a recorded key script yet is still won by keys steered along its tap
