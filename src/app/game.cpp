@@ -10,6 +10,7 @@
 #include "directcontrol/direct_level.h"
 #include "gridpuzzle/level_shell.h"
 #include "platform/services.h"
+#include "progress/player_settings.h"
 
 namespace app {
 
@@ -42,6 +43,8 @@ std::unique_ptr<engine::Engine> CreateGame(const GameOptions& opt, std::string& 
     cfg.seed = opt.seed;
     cfg.logToStderr = opt.logToStderr;
     auto e = std::make_unique<engine::Engine>(cfg);
+    // The player settings live with this engine: full sound, arrows and lights unless told.
+    PlayerSettingsController::useLights = opt.lights;
     if (!engine::InstallServices(*e, &error)) return nullptr;
     engine::InstallCommerce(*e, opt.store, opt.openLink);
     InstallLevelPictures(*e);

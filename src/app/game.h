@@ -28,6 +28,7 @@ struct GameOptions {
     // What opening a store link does on this front-end; none only logs the link.
     std::function<bool(const std::string&)> openLink;
     std::string mode;  // "tap" or "direct" for this run; empty: the stored choice
+    bool lights = true;  // the player's lights setting at the start (previews draw the bare board)
 };
 
 std::string DefaultContentDir();

@@ -133,6 +133,7 @@ std::unique_ptr<Engine> MakeLevelGame(const std::string& contentDir, int level, 
     opt.screenWidth = width;
     opt.screenHeight = height;
     opt.levelExtras = false;  // a picture of the level, not of its lesson
+    opt.lights = false;  // the board as built, without glows and passing clouds
     return app::CreateGame(opt, error);
 }
 

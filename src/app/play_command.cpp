@@ -146,6 +146,8 @@ int PlayCommand(const std::vector<std::string>& args, std::ostream& out, std::os
         err << noWindow;
         return 2;
     }
+    // Game controllers are welcome but not needed: a machine without them plays all the same.
+    SDL_InitSubSystem(SDL_INIT_GAMECONTROLLER);
     // Flat pictures need no depth buffer; SDL asks for one by default (a window's worth of memory).
     SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 0);
     Uint32 flags = SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI | (fullscreen ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0);

@@ -3,13 +3,16 @@
 #include "camera/camera_controls.h"
 #include "gridpuzzle/alpaca.h"
 #include "gridpuzzle/block_butt.h"
+#include "gridpuzzle/play_assist.h"
 #include "gridpuzzle/show_with_image.h"
 #include "gridpuzzle/world_script.h"
 #include "isometric/grid.h"
+#include "isometric/iso_light.h"
 #include "isometric/iso_map.h"
 #include "isometric/iso_tile.h"
 #include "isometric/regular_collider.h"
 #include "isometric/sorting.h"
+#include "isometric/sprite_mask.h"
 #include "lighting/environment_controller.h"
 #include "platform/animation.h"
 #include "platform/audio.h"
@@ -31,6 +34,9 @@
 #include "cutscenes/move_to_target.h"
 #include "progress/current_level_name.h"
 #include "progress/go_home.h"
+#include "progress/hover_hint.h"
+#include "progress/focus_navigator.h"
+#include "progress/level_hint_mark.h"
 #include "progress/level_select.h"
 #include "progress/navigation.h"
 #include "progress/level_complete_screen.h"
@@ -91,8 +97,15 @@ void RegisterComponentTypes() {
     r.Register<Zephra::Isometric::ISOBasis>("ISOBasis");
     r.Register<Zephra::Isometric::SubColliderHelper>("SubColliderHelper");
     r.Register<Zephra::Isometric::RegularCollider>("RegularCollider");
+    r.Register<Zephra::Isometric::IsoLight>("IsoLight");
+    r.Register<Zephra::Isometric::IsoLightReciver>("IsoLightReciver");
+    r.Register<Zephra::Isometric::SpriteMaskAssist>("SpriteMaskAssist");
+    r.Register<Zephra::Isometric::TallCharacterHelper>("TallCharacterHelper");
     // Grid puzzle.
     r.Register<WorldScript>("WorldScript");
+    r.Register<PlayAssist>("PlayAssist");
+    r.Register<LevelHintMark>("LevelHintMark");
+    r.Register<FocusNavigator>("FocusNavigator");
     r.Register<Alpaca>("Alpaca");
     r.Register<BlockButt>("BlockButt");
     r.Register<ArrowQuadrantsController>("ArrowQuadrantsController");
@@ -110,6 +123,8 @@ void RegisterComponentTypes() {
     r.Register<LevelCompleteScreen>("LevelCompleteScreen");
     r.Register<currentLevelName>("currentLevelName");
     r.Register<PlayerSettingsController>("PlayerSettingsController");
+    r.Register<ToggleSound>("ToggleSound");
+    r.Register<displayTextWhenHover>("displayTextWhenHover");
     // Game flow.
     r.Register<GoHome>("GoHome");
     r.Register<StartButton>("StartButton");

@@ -11,6 +11,7 @@
 
 #include "app/game.h"
 #include "app/state_dump.h"
+#include "gridpuzzle/hint_search.h"
 #include "platform/backend/screenshot.h"
 #include "platform/run_script.h"
 #include "platform/ui.h"
@@ -39,7 +40,9 @@ const char* kRunUsage =
     "  --store MODE        how the local test store answers: ok, decline or offline (default ok)\n"
     "  --mode tap|direct   build levels as the tap puzzle or for keys (default: the stored choice, else tap)\n"
     "Script commands: wait N | down X Y | move X Y | up | tap X Y | quad K |\n"
-    "                 key NAME down|up|tap | click PATH | dump\n";
+    "                 key NAME down|up|tap | pad BUTTON down|up|tap | click PATH | dump\n"
+    "Keys: W A S D R Z H Space Return Backspace Escape Up Down Left Right; pad buttons:\n"
+    "a b x y start back dpup dpdown dpleft dpright.\n";
 
 namespace {
 
@@ -128,6 +131,18 @@ bool ScriptPlayer::Run(const engine::ScriptCommand& c) {
             }
             break;
         }
+        case ScriptCommand::Pad: {
+            engine::PadButton b = engine::PadButtonFromName(c.key);
+            if (c.keyAction == ScriptCommand::KeyDown || c.keyAction == ScriptCommand::KeyTap) {
+                in.SetPadButton(b, true);
+                Frame();
+            }
+            if (c.keyAction == ScriptCommand::KeyUp || c.keyAction == ScriptCommand::KeyTap) {
+                in.SetPadButton(b, false);
+                Frame();
+            }
+            break;
+        }
         case ScriptCommand::Click: {
             engine::GameObject* go = engine_.Find(c.path);
             engine::RectTransform* rt = go ? go->GetComponent<engine::RectTransform>() : nullptr;
@@ -194,6 +209,8 @@ int RunCommand(const std::vector<std::string>& args, std::ostream& out, std::ost
         return 2;
     }
     engine::Engine& e = game->engine();
+    // Scripted time is not real time: a hint asked in a frame is answered in that frame.
+    gridpuzzle::HintService::SetWaitForAnswers(true);
     ScriptPlayer player(*game);
     player.onDump = [&] { out << DumpState(e).dump() << "\n"; };
     for (auto& c : script) player.Run(c);

@@ -18,6 +18,8 @@ nlohmann::ordered_json DumpState(engine::Engine& e) {
     j["complete_screen"] = nullptr;
     j["blocks"] = nullptr;
     j["carried"] = nullptr;
+    j["undo"] = nullptr;
+    j["hint"] = nullptr;
     gridpuzzle::DumpLevelState(e, j);
     directcontrol::DumpDirectState(e, j);
     j["settings"] = e.settings.ToJson();

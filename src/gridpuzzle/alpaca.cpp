@@ -1,6 +1,7 @@
 #include "gridpuzzle/alpaca.h"
 
 #include "gridpuzzle/world_script.h"
+#include "platform/particles.h"
 
 using engine::RoundHalfEven;
 using engine::Vec3;
@@ -105,6 +106,8 @@ void Alpaca::SetFalling(bool set) {
 
 void Alpaca::SetBlock(bool has) {
     if (auto* s = popSound.get()) s->Play();
+    // A puff of dust with the pop; its particles sort with the alpaca's place.
+    if (auto* puff = GetComponentInChildren<engine::ParticleSystem>()) puff->Emit(16);
     SetAnim("poof", has);
     SetAnim("is_blockpaca", has);
     lastBlock = has;
@@ -154,4 +157,29 @@ void Alpaca::Died() {
     if (song && song->isPlaying()) return;
     if (auto* m = music.get()) m->SetVolume(0.005f);
     if (song) song->Play();
+}
+
+void Alpaca::RestoreTo(Vec3 cell, int32_t facing, bool carrying) {
+    isMoving = false;
+    dest_y = -100;
+    squash = false;
+    CancelInvoke();
+    transform()->SetPosition({cell.x, cell.y - OFFSET, cell.z});
+    if (facing >= 0 && facing <= 3) dir = facing;
+    if (dead) {
+        dead = false;
+        if (auto* img = deathImage.get()) img->SetEnabled(false);
+        if (auto* song = deathSong.get()) song->Stop();
+        if (auto* m = music.get()) m->SetVolume(0.3f);
+    }
+    lastBlock = carrying;
+    ClearWalk();
+    SetAnim("is_falling", false);
+    SetAnim("poof", false);
+    SetAnim("dead", false);
+    SetAnim("death_by_fire", false);
+    SetAnim("death_by_splat", false);
+    SetAnim("is_blockpaca", carrying);
+    static const char* const facings[4] = {"nw", "ne", "se", "sw"};
+    if (auto* a = animator.get()) a->Play(std::string(carrying ? "carry_idle_" : "idle_") + facings[dir & 3]);
 }

@@ -38,6 +38,9 @@ public:
     void SetFalling(bool set);
     void UpdateWalk();
     void Died();
+    // Takes the alpaca back to standing in `cell` (whole numbers), facing `facing`, carrying
+    // or not: any walk or fall stops, and a death is undone (picture, song and music too).
+    void RestoreTo(engine::Vec3 cell, int32_t facing, bool carrying);
 
     void Start() override;
     void Update() override;

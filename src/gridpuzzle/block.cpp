@@ -162,3 +162,40 @@ void Map::PreviewBlock(Vec3 coords) {
     held_block->setCoords(cell);
     held_block->Move(cell);
 }
+
+std::vector<MovableRecord> Map::SaveMovables() const {
+    std::vector<MovableRecord> out;
+    for (const auto& [key, col] : map)
+        for (const auto& [h, b] : col)
+            if (b->b_type == BlockKind::MOVEABLE) {
+                MovableRecord r{b, b->p_x, b->p_y, b->p_z, b->getCoords()};
+                if (engine::GameObject* go = b->gameObject()) r.position = go->transform()->position();
+                out.push_back(std::move(r));
+            }
+    return out;
+}
+
+void Map::RestoreMovables(const std::vector<MovableRecord>& placed, const MovableRecord& held) {
+    if (try_held_block) try_held_block->SetAnim(false);
+    try_held_block.reset();
+    for (auto it = map.begin(); it != map.end();) {
+        Column& col = it->second;
+        for (auto b = col.begin(); b != col.end();) {
+            if (b->second->b_type == BlockKind::MOVEABLE) b = col.erase(b);
+            else ++b;
+        }
+        it = col.empty() ? map.erase(it) : std::next(it);
+    }
+    for (const MovableRecord& r : placed) {
+        r.block->setCoords(Vec3(r.x, r.y, r.z));
+        map[{r.x, r.z}][r.y] = r.block;
+        r.block->Unhighlight();
+        if (auto* c = r.block->coord_obj.get()) c->MoveToWorldPosition(r.position);
+    }
+    held_block = held.block;
+    if (held_block) {
+        held_block->setCoords(Vec3(held.x, held.y, held.z));
+        held_block->Unhighlight();
+        held_block->Move(hideCoords);
+    }
+}

@@ -37,6 +37,14 @@ private:
     void CallHighlight(const char* method);
 };
 
+// Where a movable block stood, so that a play can be taken back (its object's exact position
+// too: a board may place blocks off the whole cells).
+struct MovableRecord {
+    std::shared_ptr<Block> block;
+    int32_t x = 0, y = 0, z = 0;
+    engine::Vec3 position;
+};
+
 class Map {
 public:
     using Column = std::map<int32_t, std::shared_ptr<Block>>;
@@ -52,6 +60,12 @@ public:
     bool TryHoldOrPlaceBlock(engine::Vec3 coords);
     bool IsBlockHeld() const { return held_block != nullptr; }
     void PreviewBlock(engine::Vec3 coords);
+
+    // Every movable block on the board; the carried one is `heldShared()`.
+    std::vector<MovableRecord> SaveMovables() const;
+    std::shared_ptr<Block> heldShared() const { return held_block; }
+    // Puts the movable blocks back where a save had them, `held` carried (block null: none).
+    void RestoreMovables(const std::vector<MovableRecord>& placed, const MovableRecord& held);
 
     // For the state dump and tools.
     const std::map<engine::Vec2i, Column>& columns() const { return map; }

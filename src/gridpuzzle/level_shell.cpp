@@ -6,6 +6,7 @@
 #include <limits>
 
 #include "gridpuzzle/alpaca.h"
+#include "gridpuzzle/play_assist.h"
 #include "levels/level_catalogue.h"
 #include "gridpuzzle/world_script.h"
 #include "platform/render_model.h"
@@ -191,6 +192,13 @@ void DumpLevelState(engine::Engine& e, nlohmann::ordered_json& j) {
         if (const Block* held = ws->map->heldBlock())
             j["carried"] = oj{{"name", held->name}, {"cell", {held->p_x, held->p_y, held->p_z}}};
     }
+    j["undo"] = ws->UndoCount();
+    if (auto* assist = ws->gameObject()->GetComponent<PlayAssist>())
+        if (auto h = assist->hint()) {
+            j["hint"] = oj{{"action", nullptr}, {"moves_left", nullptr}};
+            if (h->action) j["hint"]["action"] = *h->action;
+            if (h->movesLeft) j["hint"]["moves_left"] = *h->movesLeft;
+        }
 }
 
 }  // namespace gridpuzzle

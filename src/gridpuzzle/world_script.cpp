@@ -247,6 +247,7 @@ void WorldScript::MoveOnClick() {
         if (GetBlockBelow(t)->b_type == BlockKind::WALL) return;
         target = t;
     }
+    RecordUndo();
     a->Move(target);
     if (auto* sc = scoreboardController.get()) sc->incrementNumMoves();
 }
@@ -257,11 +258,13 @@ bool WorldScript::AttemptPickUpOrPlaceBlock() {
     Vec3 t = a->GetCurrAlpacaDest(clickedWhere);
     if (Block* above = GetBlockAbove(t); above && above->b_type == BlockKind::MOVEABLE) return false;
     bool result;
+    RecordUndo();
     if (map->TryHoldOrPlaceBlock(t)) {
         a->SetBlock(map->IsBlockHeld());
         if (auto* sc = scoreboardController.get()) sc->incrementNumMoves();
         result = true;
     } else {
+        undoHistory.pop_back();  // nothing happened
         map->LoadTryHoldBlock(t, false);
         result = false;
     }

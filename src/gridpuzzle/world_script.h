@@ -4,6 +4,7 @@
 
 #include <array>
 #include <memory>
+#include <vector>
 
 #include "gridpuzzle/block.h"
 #include "isometric/grid.h"
@@ -45,6 +46,18 @@ public:
     float death_timer = 0.5f;
     int32_t padding, middle_x, middle_y;
 
+    // The play as it stood before each counted action of this play, oldest first; a restart
+    // or a load starts a new driver, and so an empty history.
+    struct PlaySnapshot {
+        engine::Vec3 cell;  // the alpaca's whole cell
+        int32_t dir = 2;
+        bool carrying = false;
+        int32_t moves = 0;
+        std::vector<MovableRecord> movable;
+        MovableRecord held;  // the carried block, if any
+    };
+    std::vector<PlaySnapshot> undoHistory;
+
     WorldScript();
 
     // Registration before the first frame.
@@ -77,6 +90,14 @@ public:
     bool LoadTryHoldBlock(bool set);
     void UpdateBlockButt();
     void HandleFrontBlockHighlight();
+
+    // Undo: `RecordUndo` just before a counted action takes effect; `Undo` takes the last one
+    // back with the turns made since (false when there is none, or the level is won).
+    void RecordUndo();
+    bool Undo();
+    int UndoCount() const { return static_cast<int>(undoHistory.size()); }
+    // The cell the alpaca stands in once its walk or fall ends.
+    engine::Vec3 AlpacaRestingCell() const;
 
     static void reflect(engine::Reflector<WorldScript>& r) {
         r.field("scoreboardController", &WorldScript::scoreboardController)

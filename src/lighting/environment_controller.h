@@ -1,7 +1,10 @@
-// The level environment's hooks that the grid puzzle calls: it is told the level's map
-// and which blocks are the star and magma, so it can light them.
+// The level's atmosphere: a glow on every magma block, a light on the star block, and
+// clouds that now and then drift across the board and shade what they pass over. All of
+// it follows the player's lights setting.
 #pragma once
 
+#include <memory>
+#include <string>
 #include <vector>
 
 #include "platform/engine.h"
@@ -9,15 +12,65 @@
 class Map;
 class Block;
 
+namespace Zephra::Isometric {
+class IsoLight;
+class IsoLightReciver;
+}  // namespace Zephra::Isometric
+
 class EnvironmentController : public engine::Component {
 public:
+    enum class LightPriorityBases : int32_t { CLOUD = 0, WINBLOCK = 3, MAGMA = 4 };
+    static constexpr int32_t MAX_CLOUDS = 3;
+
     // The driver's map field, so the environment sees the map the driver creates later.
-    std::unique_ptr<Map>* map = nullptr;
-    std::vector<Block*> starBlocks, magmaBlocks;
+    std::unique_ptr<Map>* mp = nullptr;
+    bool lightsLoaded = true;
+    std::string magmaLightsPrefab = "lights/Magma Light";
+    float magmaLightsTargetRadius = 2.2f;
+    std::vector<Block*> magmaBlocks;
+    std::vector<engine::Ref<Zephra::Isometric::IsoLight>> magmaLights;
+    bool areLightsThisLevelCached = false;
+    std::vector<engine::Ref<Zephra::Isometric::IsoLightReciver>> allRecivers;
+    std::vector<engine::Ref<Zephra::Isometric::IsoLightReciver>> allBlocklessReceiversInScene;
+    std::vector<engine::Ref<Zephra::Isometric::IsoLightReciver>> allInteractiveRecivers;
+    std::string starLightsPrefab = "lights/Star Light";
+    float starLightsTargetRadius = 3.5f;
+    Block* starBlock = nullptr;
+    engine::Ref<Zephra::Isometric::IsoLight> starLight;
+    std::string cloudPrefab = "lights/Cloud";
+    float cloudProbability = 0.4f;
+    float cloudRollPeriod = 3.0f;
+    bool cloudWaiting = false;
+    std::vector<engine::Ref<engine::GameObject>> cloudObjects;
 
-    void SetMap(std::unique_ptr<Map>* m) { map = m; }
-    void AddLightsToStarBlock(Block* b) { starBlocks.push_back(b); }
-    void AddLightsToMagmaBlock(Block* b) { magmaBlocks.push_back(b); }
+    void SetMap(std::unique_ptr<Map>* m) {
+        if (m) mp = m;
+    }
+    void AddLightsToMagmaBlock(Block* b);
+    void AddLightsToStarBlock(Block* b);
+    Zephra::Isometric::IsoLight* CreateMagmaLight(engine::Transform* parent);
+    Zephra::Isometric::IsoLight* CreateStarLight(engine::Transform* parent);
+    void SetUseLights(bool set);
+    engine::Routine RollForCloud();
 
-    static void reflect(engine::Reflector<EnvironmentController>& r) { (void)r; }
+    void Awake() override;
+    void Update() override;
+
+    static void reflect(engine::Reflector<EnvironmentController>& r) {
+        r.field("magmaLightsPrefab", &EnvironmentController::magmaLightsPrefab)
+            .field("magmaLightsTargetRadius", &EnvironmentController::magmaLightsTargetRadius)
+            .field("starLightsPrefab", &EnvironmentController::starLightsPrefab)
+            .field("starLightsTargetRadius", &EnvironmentController::starLightsTargetRadius)
+            .field("cloudPrefab", &EnvironmentController::cloudPrefab)
+            .field("cloudProbability", &EnvironmentController::cloudProbability)
+            .field("cloudRollPeriod", &EnvironmentController::cloudRollPeriod);
+    }
+
+private:
+    Zephra::Isometric::IsoLight* createLight(const std::string& prefab, engine::Transform* parent, int32_t priority,
+                                             float radius);
+    // The scene objects of the registered blocks, taken when they registered: a block
+    // record replaced in the map must not be reached through a stale pointer.
+    std::vector<engine::Ref<engine::GameObject>> magmaBlockObjects_;
+    engine::Ref<engine::GameObject> starBlockObject_;
 };

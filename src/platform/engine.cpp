@@ -52,7 +52,10 @@ std::suspend_always Routine::promise_type::await_transform(Routine&& r) {
 
 namespace {
 const char* const kKeyNames[] = {"None", "W", "A", "S", "D", "R", "Space", "Return", "Up", "Down", "Left", "Right",
-                                 "Escape", "F11"};
+                                 "Escape", "F11", "Z", "H", "Backspace"};
+const char* const kPadNames[] = {"a", "b", "x", "y", "start", "back", "dpup", "dpdown", "dpleft", "dpright"};
+static_assert(std::size(kKeyNames) == static_cast<size_t>(KeyCode::Count));
+static_assert(std::size(kPadNames) == static_cast<size_t>(PadButton::Count));
 }
 
 KeyCode KeyFromName(std::string_view name) {
@@ -61,6 +64,15 @@ KeyCode KeyFromName(std::string_view name) {
     return KeyCode::None;
 }
 const char* KeyName(KeyCode k) { return kKeyNames[static_cast<size_t>(k)]; }
+
+PadButton PadButtonFromName(std::string_view name) {
+    for (size_t i = 0; i < static_cast<size_t>(PadButton::Count); ++i)
+        if (name == kPadNames[i]) return static_cast<PadButton>(i);
+    return PadButton::Count;
+}
+const char* PadButtonName(PadButton b) {
+    return b == PadButton::Count ? "" : kPadNames[static_cast<size_t>(b)];
+}
 
 void InputState::SetKey(KeyCode k, bool isDown) {
     size_t i = static_cast<size_t>(k);
@@ -74,8 +86,17 @@ void InputState::SetMouseButton(int b, bool isDown) {
     if (!isDown && mouseHeld[b]) mouseUp[b] = true;
     mouseHeld[b] = isDown;
 }
+void InputState::SetPadButton(PadButton b, bool isDown) {
+    if (b == PadButton::Count) return;
+    size_t i = static_cast<size_t>(b);
+    if (isDown && !padHeld[i]) padDown[i] = true;
+    if (!isDown && padHeld[i]) padUp[i] = true;
+    padHeld[i] = isDown;
+}
 void InputState::EndFrame() {
     down.fill(false);
+    padDown.fill(false);
+    padUp.fill(false);
     up.fill(false);
     mouseDown.fill(false);
     mouseUp.fill(false);

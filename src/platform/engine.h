@@ -42,10 +42,15 @@ private:
 };
 
 enum class KeyCode {
-    None, W, A, S, D, R, Space, Return, UpArrow, DownArrow, LeftArrow, RightArrow, Escape, F11, Count
+    None, W, A, S, D, R, Space, Return, UpArrow, DownArrow, LeftArrow, RightArrow, Escape, F11, Z, H, Backspace, Count
 };
 KeyCode KeyFromName(std::string_view name);  // "W", "Space", "Up", ...; None when unknown
 const char* KeyName(KeyCode k);
+
+// Buttons of a game controller, any connected one; the backend folds the left stick into the d-pad.
+enum class PadButton { A, B, X, Y, Start, Back, DpUp, DpDown, DpLeft, DpRight, Count };
+PadButton PadButtonFromName(std::string_view name);  // "a", "start", "dpup", ...; Count when unknown
+const char* PadButtonName(PadButton b);
 
 struct Touch {
     int fingerId = 0;
@@ -60,7 +65,9 @@ struct InputState {
     std::array<bool, 3> mouseHeld{}, mouseDown{}, mouseUp{};
     Vec2 mousePosition;  // pixels from the bottom-left
     std::vector<Touch> touches;
+    std::array<bool, static_cast<size_t>(PadButton::Count)> padHeld{}, padDown{}, padUp{};
     void SetKey(KeyCode k, bool isDown);
+    void SetPadButton(PadButton b, bool isDown);
     void SetMouseButton(int b, bool isDown);
     void EndFrame();  // clears the edges
 };
@@ -344,6 +351,8 @@ struct Input {
     static bool GetKey(KeyCode k) { return Engine::current()->input.held[static_cast<size_t>(k)]; }
     static bool GetKeyDown(KeyCode k) { return Engine::current()->input.down[static_cast<size_t>(k)]; }
     static bool GetKeyUp(KeyCode k) { return Engine::current()->input.up[static_cast<size_t>(k)]; }
+    static bool GetPadButton(PadButton b) { return Engine::current()->input.padHeld[static_cast<size_t>(b)]; }
+    static bool GetPadButtonDown(PadButton b) { return Engine::current()->input.padDown[static_cast<size_t>(b)]; }
     static bool GetMouseButton(int b) { return Engine::current()->input.mouseHeld[b]; }
     static bool GetMouseButtonDown(int b) { return Engine::current()->input.mouseDown[b]; }
     static bool GetMouseButtonUp(int b) { return Engine::current()->input.mouseUp[b]; }

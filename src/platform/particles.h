@@ -1,7 +1,8 @@
 // Particle systems as data: an emitter with the usual main settings, live particles that
 // code may read and write back, and the renderer that gives the effect its place in the
 // drawing order. The drawing itself belongs to the backend renderer: each live particle is
-// a round dot of `size` world units in `color` at WorldPosition().
+// a round dot of `size` world units in `color` at WorldPosition(), fading out over the last
+// half of its life, drawn at its renderer's place in the sorting order.
 #pragma once
 
 #include <string>

@@ -87,7 +87,7 @@ public:
     }
 };
 
-// Cuts sprites that interact with masks: inside the mask's sprite (alpha above the
+// Cuts sprites that interact with masks: inside the mask's sprite (alpha at or above the
 // cut-off), for renderers whose order lies in the custom range when one is set.
 class SpriteMask : public Renderer {
 public:

@@ -66,7 +66,21 @@ bool ParseCoord(std::string_view t, float& out, std::string& why) {
     return true;
 }
 
-const char* const kKeyNames[] = {"W", "A", "S", "D", "R", "Space", "Return", "Up", "Down", "Left", "Right"};
+const char* const kKeyNames[] = {"W", "A", "S", "D", "R", "Z", "H", "Space", "Return", "Backspace",
+                                 "Escape", "Up", "Down", "Left", "Right"};
+const char* const kPadNames[] = {"a", "b", "x", "y", "start", "back", "dpup", "dpdown", "dpleft", "dpright"};
+
+bool ParsePressAction(std::string_view t, ScriptCommand& cmd, std::string& why) {
+    if (t == "down") cmd.keyAction = ScriptCommand::KeyDown;
+    else if (t == "up") cmd.keyAction = ScriptCommand::KeyUp;
+    else if (t == "tap") cmd.keyAction = ScriptCommand::KeyTap;
+    else {
+        why = "unknown " + std::string(cmd.kind == ScriptCommand::Pad ? "button" : "key") + " action '" +
+              std::string(t) + "' (down, up or tap)";
+        return false;
+    }
+    return true;
+}
 
 struct Usage {
     std::string_view name;
@@ -82,6 +96,7 @@ const Usage kUsages[] = {
     {"tap", ScriptCommand::Tap, 2, "tap X Y"},
     {"quad", ScriptCommand::Quad, 1, "quad K"},
     {"key", ScriptCommand::Key, 2, "key NAME down|up|tap"},
+    {"pad", ScriptCommand::Pad, 2, "pad BUTTON down|up|tap"},
     {"click", ScriptCommand::Click, 0, "click PATH"},  // rest of the line, checked apart
     {"dump", ScriptCommand::Dump, 0, "dump"},
 };
@@ -137,18 +152,21 @@ bool ParseLine(std::string_view body, ScriptCommand& cmd, std::string& why) {
             for (const char* k : kKeyNames) known |= tok[1] == k;
             if (!known) {
                 why = "unknown key '" + std::string(tok[1]) +
-                      "' (W A S D R Space Return Up Down Left Right)";
+                      "' (W A S D R Z H Space Return Backspace Escape Up Down Left Right)";
                 return false;
             }
             cmd.key = std::string(tok[1]);
-            if (tok[2] == "down") cmd.keyAction = ScriptCommand::KeyDown;
-            else if (tok[2] == "up") cmd.keyAction = ScriptCommand::KeyUp;
-            else if (tok[2] == "tap") cmd.keyAction = ScriptCommand::KeyTap;
-            else {
-                why = "unknown key action '" + std::string(tok[2]) + "' (down, up or tap)";
+            return ParsePressAction(tok[2], cmd, why);
+        }
+        case ScriptCommand::Pad: {
+            bool known = false;
+            for (const char* k : kPadNames) known |= tok[1] == k;
+            if (!known) {
+                why = "unknown button '" + std::string(tok[1]) + "' (a b x y start back dpup dpdown dpleft dpright)";
                 return false;
             }
-            return true;
+            cmd.key = std::string(tok[1]);
+            return ParsePressAction(tok[2], cmd, why);
         }
         default:
             return true;  // up, dump: no arguments
@@ -192,7 +210,8 @@ int FramesOf(const ScriptCommand& cmd) {
         case ScriptCommand::Tap:
         case ScriptCommand::Quad:
         case ScriptCommand::Click: return 2;
-        case ScriptCommand::Key: return cmd.keyAction == ScriptCommand::KeyTap ? 2 : 1;
+        case ScriptCommand::Key:
+        case ScriptCommand::Pad: return cmd.keyAction == ScriptCommand::KeyTap ? 2 : 1;
         case ScriptCommand::Dump: return 0;
     }
     return 0;

@@ -6,6 +6,7 @@
 //   tap X Y             down, then up
 //   quad K              tap at the centre of screen quadrant K (0..3)
 //   key NAME down|up|tap
+//   pad BUTTON down|up|tap  a button of a game controller (a b x y start back dpup ...)
 //   click PATH          tap the user-interface element PATH (rest of the line)
 //   dump                print the state now
 //
@@ -18,12 +19,13 @@
 namespace engine {
 
 struct ScriptCommand {
-    enum Kind { Wait, Down, Move, Up, Tap, Quad, Key, Click, Dump } kind = Wait;
+    enum Kind { Wait, Down, Move, Up, Tap, Quad, Key, Click, Dump, Pad } kind = Wait;
     int frames = 0;        // wait
     float x = 0, y = 0;    // down, move, tap
     int quadrant = 0;      // quad
-    std::string key;       // key: one of W A S D R Space Return Up Down Left Right
-    enum KeyAction { KeyDown, KeyUp, KeyTap } keyAction = KeyDown;
+    std::string key;       // key: one of W A S D R Z H Space Return Backspace Escape Up Down Left Right;
+                           // pad: one of a b x y start back dpup dpdown dpleft dpright
+    enum KeyAction { KeyDown, KeyUp, KeyTap } keyAction = KeyDown;  // key and pad
     std::string path;      // click: object name or "/Canvas/..." path, may hold spaces
     int line = 0;          // 1-based line in the script, for messages
 };
@@ -33,8 +35,8 @@ struct ScriptCommand {
 bool ParseRunScript(const std::string& text, const std::string& fileName,
                     std::vector<ScriptCommand>& out, std::string& error);
 
-// Frames a command advances: wait N -> N; down, move, up, key down/up -> 1;
-// tap, quad, key tap, click -> 2 (down, then up); dump -> 0.
+// Frames a command advances: wait N -> N; down, move, up, key and pad down/up -> 1;
+// tap, quad, key tap, pad tap, click -> 2 (down, then up); dump -> 0.
 int FramesOf(const ScriptCommand& cmd);
 
 }  // namespace engine

@@ -32,6 +32,8 @@ public:
     static int ScoreFor(int level, int moves);
 
     int numMoves() const { return numMovesMade; }
+    // An undo takes the count back to what it was before the action it undoes.
+    void setNumMovesMade(int moves) { numMovesMade = moves; }
 
     static void reflect(engine::Reflector<ScoreboardController>& r) { (void)r; }
 

@@ -44,6 +44,12 @@ ScriptCommand Key(const char* name, ScriptCommand::KeyAction action) {
     c.keyAction = action;
     return c;
 }
+ScriptCommand Pad(const char* name, ScriptCommand::KeyAction action) {
+    ScriptCommand c = Make(ScriptCommand::Pad);
+    c.key = name;
+    c.keyAction = action;
+    return c;
+}
 ScriptCommand Click(const char* path) {
     ScriptCommand c = Make(ScriptCommand::Click);
     c.path = path;
@@ -57,7 +63,7 @@ void ExpectSame(const ScriptCommand& got, const ScriptCommand& want, const std::
     EXPECT_EQ(got.y, want.y) << what;
     EXPECT_EQ(got.quadrant, want.quadrant) << what;
     EXPECT_EQ(got.key, want.key) << what;
-    if (want.kind == ScriptCommand::Key) {
+    if (want.kind == ScriptCommand::Key || want.kind == ScriptCommand::Pad) {
         EXPECT_EQ(got.keyAction, want.keyAction) << what;
     }
     EXPECT_EQ(got.path, want.path) << what;
@@ -81,6 +87,11 @@ TEST(RunScript, EachValidLineGivesItsCommand) {
         {"key Space up", Key("Space", ScriptCommand::KeyUp), 1},
         {"key Return tap", Key("Return", ScriptCommand::KeyTap), 2},
         {"key Left tap", Key("Left", ScriptCommand::KeyTap), 2},
+        {"key Z down", Key("Z", ScriptCommand::KeyDown), 1},
+        {"key Backspace tap", Key("Backspace", ScriptCommand::KeyTap), 2},
+        {"pad a tap", Pad("a", ScriptCommand::KeyTap), 2},
+        {"pad dpleft down", Pad("dpleft", ScriptCommand::KeyDown), 1},
+        {"pad start up", Pad("start", ScriptCommand::KeyUp), 1},
         {"click BlockButt", Click("BlockButt"), 2},
         {"click Home Butt", Click("Home Butt"), 2},
         {"click /Canvas/Home Butt", Click("/Canvas/Home Butt"), 2},
@@ -105,10 +116,25 @@ TEST(RunScript, EachValidLineGivesItsCommand) {
 }
 
 TEST(RunScript, EveryKeyNameIsKnown) {
-    for (const char* name : {"W", "A", "S", "D", "R", "Space", "Return", "Up", "Down", "Left", "Right"}) {
+    for (const char* name : {"W", "A", "S", "D", "R", "Z", "H", "Space", "Return", "Backspace", "Escape", "Up", "Down",
+                             "Left", "Right"}) {
         std::vector<ScriptCommand> out;
         std::string error;
         EXPECT_TRUE(ParseRunScript(std::string("key ") + name + " tap", "k", out, error)) << error;
+    }
+}
+
+TEST(RunScript, EveryControllerButtonIsKnownAndOthersAreNot) {
+    for (const char* name : {"a", "b", "x", "y", "start", "back", "dpup", "dpdown", "dpleft", "dpright"}) {
+        std::vector<ScriptCommand> out;
+        std::string error;
+        EXPECT_TRUE(ParseRunScript(std::string("pad ") + name + " tap", "p", out, error)) << error;
+    }
+    for (const char* line : {"pad A tap", "pad z tap", "pad a press", "pad a", "pad"}) {
+        std::vector<ScriptCommand> out;
+        std::string error;
+        EXPECT_FALSE(ParseRunScript(line, "p", out, error)) << line;
+        EXPECT_EQ(error.rfind("p:1: ", 0), 0u) << line << ": " << error;
     }
 }
 

@@ -39,6 +39,20 @@ SDL_Event Finger(Uint32 type, SDL_FingerID id, float x, float y) {
     return e;
 }
 
+SDL_Event PadButtonEvent(bool down, Uint8 button) {
+    SDL_Event e{};
+    e.type = down ? SDL_CONTROLLERBUTTONDOWN : SDL_CONTROLLERBUTTONUP;
+    e.cbutton.button = button;
+    return e;
+}
+SDL_Event Stick(Uint8 axis, Sint16 value) {
+    SDL_Event e{};
+    e.type = SDL_CONTROLLERAXISMOTION;
+    e.caxis.axis = axis;
+    e.caxis.value = value;
+    return e;
+}
+
 class SdlInputTest : public ::testing::Test {
 protected:
     void SetUp() override { map.SetWindowSize(540, 960, 540, 960); }
@@ -119,7 +133,8 @@ TEST_F(SdlInputTest, KeysMapToTheGameKeysWithEdges) {
                    Case{SDLK_r, KeyCode::R}, Case{SDLK_SPACE, KeyCode::Space}, Case{SDLK_RETURN, KeyCode::Return},
                    Case{SDLK_KP_ENTER, KeyCode::Return}, Case{SDLK_UP, KeyCode::UpArrow}, Case{SDLK_DOWN, KeyCode::DownArrow},
                    Case{SDLK_LEFT, KeyCode::LeftArrow}, Case{SDLK_RIGHT, KeyCode::RightArrow},
-                   Case{SDLK_ESCAPE, KeyCode::Escape}, Case{SDLK_F11, KeyCode::F11}}) {
+                   Case{SDLK_ESCAPE, KeyCode::Escape}, Case{SDLK_F11, KeyCode::F11}, Case{SDLK_z, KeyCode::Z},
+                   Case{SDLK_h, KeyCode::H}, Case{SDLK_BACKSPACE, KeyCode::Backspace}}) {
         SCOPED_TRACE(KeyName(c.key));
         InputState s;
         SdlInput m;
@@ -199,6 +214,83 @@ TEST_F(SdlInputTest, LosingTheFocusLetsGoOfEverything) {
     // A new finger takes the pointer again.
     map.Apply(Finger(SDL_FINGERDOWN, 4, 0.5f, 0.5f), in);
     EXPECT_TRUE(in.mouseHeld[0]);
+}
+
+}  // namespace
+}  // namespace engine
+
+namespace engine {
+namespace {
+
+bool PadHeld(const InputState& s, PadButton b) { return s.padHeld[static_cast<size_t>(b)]; }
+bool PadPressed(const InputState& s, PadButton b) { return s.padDown[static_cast<size_t>(b)]; }
+
+TEST(SdlControllerInput, ButtonsMapWithEdgesAndAQuickPressLastsAFrame) {
+    struct Case {
+        Uint8 sdl;
+        PadButton button;
+    };
+    for (Case c : {Case{SDL_CONTROLLER_BUTTON_A, PadButton::A}, Case{SDL_CONTROLLER_BUTTON_B, PadButton::B},
+                   Case{SDL_CONTROLLER_BUTTON_X, PadButton::X}, Case{SDL_CONTROLLER_BUTTON_Y, PadButton::Y},
+                   Case{SDL_CONTROLLER_BUTTON_START, PadButton::Start}, Case{SDL_CONTROLLER_BUTTON_BACK, PadButton::Back},
+                   Case{SDL_CONTROLLER_BUTTON_DPAD_UP, PadButton::DpUp},
+                   Case{SDL_CONTROLLER_BUTTON_DPAD_DOWN, PadButton::DpDown},
+                   Case{SDL_CONTROLLER_BUTTON_DPAD_LEFT, PadButton::DpLeft},
+                   Case{SDL_CONTROLLER_BUTTON_DPAD_RIGHT, PadButton::DpRight}}) {
+        SCOPED_TRACE(PadButtonName(c.button));
+        InputState s;
+        SdlInput m;
+        EXPECT_TRUE(m.Apply(PadButtonEvent(true, c.sdl), s));
+        EXPECT_TRUE(PadHeld(s, c.button));
+        EXPECT_TRUE(PadPressed(s, c.button));
+        // Let go within the frame of the press: that waits for the next frame.
+        EXPECT_FALSE(m.Apply(PadButtonEvent(false, c.sdl), s));
+        s.EndFrame();
+        EXPECT_TRUE(m.Apply(PadButtonEvent(false, c.sdl), s));
+        EXPECT_FALSE(PadHeld(s, c.button));
+        EXPECT_TRUE(s.padUp[static_cast<size_t>(c.button)]);
+    }
+    EXPECT_EQ(PadFromSdl(SDL_CONTROLLER_BUTTON_GUIDE), PadButton::Count);
+}
+
+TEST(SdlControllerInput, TheLeftStickHoldsTheDpadPastHalfWayAndLetsGoBelowAThird) {
+    InputState s;
+    SdlInput m;
+    m.Apply(Stick(SDL_CONTROLLER_AXIS_LEFTX, 12000), s);  // about 0.37: not yet
+    EXPECT_FALSE(PadHeld(s, PadButton::DpRight));
+    m.Apply(Stick(SDL_CONTROLLER_AXIS_LEFTX, 20000), s);
+    EXPECT_TRUE(PadHeld(s, PadButton::DpRight));
+    EXPECT_TRUE(PadPressed(s, PadButton::DpRight));
+    s.EndFrame();
+    m.Apply(Stick(SDL_CONTROLLER_AXIS_LEFTX, 12000), s);  // back to 0.37: still held
+    EXPECT_TRUE(PadHeld(s, PadButton::DpRight));
+    EXPECT_FALSE(PadPressed(s, PadButton::DpRight)) << "no second press while held";
+    m.Apply(Stick(SDL_CONTROLLER_AXIS_LEFTX, 5000), s);
+    EXPECT_FALSE(PadHeld(s, PadButton::DpRight));
+    // Up on the stick is negative y; the other axes change nothing.
+    m.Apply(Stick(SDL_CONTROLLER_AXIS_LEFTY, -30000), s);
+    EXPECT_TRUE(PadHeld(s, PadButton::DpUp));
+    EXPECT_FALSE(PadHeld(s, PadButton::DpDown));
+    m.Apply(Stick(SDL_CONTROLLER_AXIS_RIGHTX, 30000), s);
+    EXPECT_FALSE(PadHeld(s, PadButton::DpRight));
+    // The stick and the d-pad hold the same direction together: both must let go.
+    s.EndFrame();
+    m.Apply(PadButtonEvent(true, SDL_CONTROLLER_BUTTON_DPAD_UP), s);
+    s.EndFrame();
+    m.Apply(Stick(SDL_CONTROLLER_AXIS_LEFTY, 0), s);
+    EXPECT_TRUE(PadHeld(s, PadButton::DpUp));
+    m.Apply(PadButtonEvent(false, SDL_CONTROLLER_BUTTON_DPAD_UP), s);
+    EXPECT_FALSE(PadHeld(s, PadButton::DpUp));
+}
+
+TEST(SdlControllerInput, LosingTheFocusLetsGoOfTheController) {
+    InputState s;
+    SdlInput m;
+    m.Apply(PadButtonEvent(true, SDL_CONTROLLER_BUTTON_A), s);
+    m.Apply(Stick(SDL_CONTROLLER_AXIS_LEFTX, -30000), s);
+    m.ReleaseAll(s);
+    EXPECT_FALSE(PadHeld(s, PadButton::A));
+    EXPECT_FALSE(PadHeld(s, PadButton::DpLeft));
 }
 
 }  // namespace

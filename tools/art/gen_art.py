@@ -88,6 +88,8 @@ def main():
     if "ui" in groups:
         import ui as U
         U.generate(art)
+        import hints as H
+        H.generate(art)
     if "support" in groups or "ui" in groups:
         import support_art as SA
         SA.generate(art)

@@ -172,6 +172,34 @@ def icon_back(doc, cx, cy, col=ICON):
     doc.path(rounded_poly_d(head, 4), fill=col)
 
 
+def icon_undo(doc, cx, cy, col=ICON):
+    # an arrow back to the left whose tail hooks round on the right: a step taken back
+    top, bot, r = cy - 16, cy + 32, 24
+    tail = [(cx - 14, top)] + arc_points(cx + 10, top + r, r, -90, 90, 18) + [(cx - 22, bot)]
+    doc.poly(K.stroke_poly(tail, 13), fill=col)
+    head = [(cx - 44, top), (cx - 12, top - 24), (cx - 12, top + 24)]
+    doc.path(rounded_poly_d(head, 5), fill=col)
+
+
+def bulb(doc, cx, cy, k, col, glass="#fff3b0", rim="#c9962e"):
+    """A small light bulb (the hint), k the scale; (cx, cy) the middle of the glass."""
+    doc.circle(cx, cy, 24 * k, fill=glass, stroke=rim, sw=4 * k)
+    doc.path(rounded_poly_d([(cx - 13 * k, cy + 14 * k), (cx + 13 * k, cy + 14 * k), (cx + 11 * k, cy + 32 * k),
+                             (cx - 11 * k, cy + 32 * k)], 3 * k), fill=glass, stroke=rim, sw=4 * k)
+    for dy in (0, 9):
+        doc.rect(cx - 12 * k, cy + (31 + dy) * k, 24 * k, 7 * k, rx=3 * k, fill=col)
+    doc.ellipse(cx - 8 * k, cy - 9 * k, 7 * k, 10 * k, fill="#ffffff", op=0.8, angle=-30)
+    for a in (-150, -110, -70, -30):
+        t = math.radians(a)
+        p0 = (cx + 33 * k * math.cos(t), cy + 33 * k * math.sin(t))
+        p1 = (cx + 44 * k * math.cos(t), cy + 44 * k * math.sin(t))
+        doc.poly(K.stroke_poly([p0, p1], 6 * k), fill=rim)
+
+
+def icon_hint(doc, cx, cy, col=ICON):
+    bulb(doc, cx, cy - 12, 1.0, col)
+
+
 # ---------------------------------------------------------------- generation
 
 def button(art, name, icon, face=None, **kw):
@@ -199,6 +227,15 @@ def gen_buttons(art):
     button(art, "btn_levels", icon_levels)
     button(art, "btn_play", lambda d, x, y: icon_play(d, x + 4, y), face=("#c9f5dc", "#8fdcb4", "#5fb98d", "#3f936c"))
     button(art, "btn_back", icon_back)
+    button(art, "btn_undo", icon_undo)
+    button(art, "btn_hint", icon_hint)
+
+    # the mark of a level won with a hint: a bulb on a warm round badge
+    doc = K.Doc(120, 120, "hint_mark")
+    doc.circle(60, 64, 52, fill="#e8b955")
+    doc.circle(60, 60, 52, fill="#fff7d6", stroke="#d29a38", sw=4)
+    bulb(doc, 60, 50, 0.85, "#8a6a5a")
+    write(art, "ui/hint_mark", doc)
 
     # pick-up button: a white face the game tints, and the icon drawn over it
     doc = K.Doc(200, 200, "pickup_bg")
@@ -223,6 +260,16 @@ def gen_buttons(art):
         doc.poly(K.stroke_poly([(100 + sx * 56, 70), (100 + sx * 62, 50)], 6), fill="#ffffff")
         doc.poly(K.stroke_poly([(100 + sx * 66, 96), (100 + sx * 76, 80)], 6), fill="#ffffff")
     write(art, "ui/pickup_icon", doc)
+
+    # focus rings drawn over the button that the keys or a controller have selected
+    doc = K.Doc(240, 240, "focus_ring")
+    doc.circle(120, 120, 108, stroke="#ffffff", sw=14, op=0.9)
+    doc.circle(120, 120, 108, stroke="#ff8fb3", sw=8)
+    write(art, "ui/focus_ring", doc)
+    doc = K.Doc(640, 200, "focus_ring_wide")
+    doc.rect(12, 12, 616, 176, rx=88, stroke="#ffffff", sw=14, op=0.9)
+    doc.rect(12, 12, 616, 176, rx=88, stroke="#ff8fb3", sw=8)
+    write(art, "ui/focus_ring_wide", doc)
 
     # generic wide button for menus (the game writes the label)
     doc = K.Doc(600, 160, "btn_plain")

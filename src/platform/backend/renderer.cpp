@@ -922,9 +922,68 @@ void Renderer2D::CollectSprites(Engine& e, std::vector<WorldItem>& items) {
                 items.push_back(std::move(it));
             } else if (auto* m = dynamic_cast<SpriteMask*>(c.get())) {
                 if (m->isVisible() && m->sprite) masks_.push_back(m);
+            } else if (auto* pr = dynamic_cast<ParticleSystemRenderer*>(c.get())) {
+                // Particles take the place of their renderer's order among the sprites.
+                auto* ps = go->GetComponent<ParticleSystem>();
+                if (!pr->isVisible() || !ps || !ps->isActiveAndEnabled() || ps->particleCount() == 0) continue;
+                WorldItem it;
+                it.layerRank = pr->sortingLayerID();
+                it.order = pr->sortingOrder;
+                it.seq = pr->creationSeq();
+                it.source = pr;
+                Ref<ParticleSystem> sys(ps);
+                it.draw = [this, sys](Renderer2D&) { DrawParticles(sys.get()); };
+                items.push_back(std::move(it));
             }
         }
     });
+}
+
+namespace {
+// A soft round dot, white, for particles (tinted per particle).
+const Sprite* ParticleDot() {
+    static Sprite dot = [] {
+        Sprite s;
+        s.name = "particles/dot";
+        s.width = s.height = 32;
+        s.pivot = {16, 16};
+        s.pixelsPerUnit = 32;
+        s.pixels = std::make_shared<std::vector<uint32_t>>(32 * 32);
+        for (int y = 0; y < 32; ++y)
+            for (int x = 0; x < 32; ++x) {
+                float dx = (x + 0.5f - 16) / 16, dy = (y + 0.5f - 16) / 16;
+                float r = std::sqrt(dx * dx + dy * dy);
+                float a = Clamp01((1 - r) * 3);
+                (*s.pixels)[y * 32 + x] = PackPixel({1, 1, 1, a});
+            }
+        return s;
+    }();
+    return &dot;
+}
+}  // namespace
+
+// Each live particle is a round dot of its size in world units, in its colour, fading out
+// over the last half of its life.
+void Renderer2D::DrawParticles(const ParticleSystem* ps) {
+    Camera* cam = Camera::main();
+    if (!ps || !cam) return;
+    particles_.resize(static_cast<size_t>(std::max(0, ps->particleCount())));
+    int n = ps->GetParticles(particles_.data(), static_cast<int>(particles_.size()));
+    float ppu = cam->pixelsPerUnit();
+    const Sprite* dot = ParticleDot();
+    for (int i = 0; i < n; ++i) {
+        const Particle& p = particles_[i];
+        Vec3 sp = cam->WorldToScreenPoint(ps->WorldPosition(p));
+        SpriteDraw d;
+        d.sprite = dot;
+        d.x = sp.x;
+        d.y = screenH_ - sp.y;
+        d.scaleX = d.scaleY = p.size * ppu / dot->width;
+        float life = p.startLifetime > 0 ? Clamp01(p.remainingLifetime / p.startLifetime) : 1;
+        d.color = p.color;
+        d.color.a *= Clamp01(life * 2);
+        if (d.color.a > 0 && d.scaleX > 0) DrawSprite(d);
+    }
 }
 
 // The texture's pixels on the CPU (ARGB8888), read back once from the same source.
@@ -1079,7 +1138,8 @@ void Renderer2D::DrawMasked(const SpriteRenderer& sr, const SpriteDraw& d) {
                 bool covered = false;
                 for (auto& m : cuts) {
                     const SpriteMask* mask = acting[&m - cuts.data()];
-                    if ((m.At(px, py) >> 24) > mask->alphaCutoff * 255.0f) {
+                    // At or above the cut-off is inside: a cut-off of 1 keeps the opaque pixels.
+                    if ((m.At(px, py) >> 24) >= mask->alphaCutoff * 255.0f - 0.5f) {
                         covered = true;
                         break;
                     }

@@ -20,6 +20,7 @@
 #include <vector>
 
 #include "platform/engine.h"
+#include "platform/particles.h"
 #include "platform/render_model.h"
 
 struct SDL_Renderer;
@@ -145,6 +146,7 @@ private:
     void Uncovered(int tx0, int ty0, int tx1, int ty1, std::vector<SDL_Rect>& out);
     void DrawItem(const Item& it);
     void DrawMasked(const SpriteRenderer& sr, const SpriteDraw& d);
+    void DrawParticles(const ParticleSystem* ps);
     SDL_Surface* SurfaceOf(const Sprite* s, SpriteTex* t);
     SDL_Texture* Tinted(const Item& it);
     SDL_Texture* SolidFor(const Item& it) const;
@@ -199,6 +201,7 @@ private:
     std::map<std::tuple<std::string, const void*, float>, Laid, std::less<>> layouts_;  // text, font, width
     // The masks of the frame being drawn, found once per frame.
     std::vector<const SpriteMask*> masks_;
+    std::vector<Particle> particles_;  // the live particles of the system being drawn
     SDL_Texture* scratch_ = nullptr;  // streaming texture for masked sprites
     int scratchW_ = 0, scratchH_ = 0;
     std::vector<uint8_t> covered_;  // occlusion tiles of the frame

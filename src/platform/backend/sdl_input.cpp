@@ -20,8 +20,57 @@ KeyCode KeyFromSdl(SDL_Keycode k) {
         case SDLK_RIGHT: return KeyCode::RightArrow;
         case SDLK_ESCAPE: return KeyCode::Escape;
         case SDLK_F11: return KeyCode::F11;
+        case SDLK_z: return KeyCode::Z;
+        case SDLK_h: return KeyCode::H;
+        case SDLK_BACKSPACE: return KeyCode::Backspace;
         default: return KeyCode::None;
     }
+}
+
+PadButton PadFromSdl(int button) {
+    switch (button) {
+        case SDL_CONTROLLER_BUTTON_A: return PadButton::A;
+        case SDL_CONTROLLER_BUTTON_B: return PadButton::B;
+        case SDL_CONTROLLER_BUTTON_X: return PadButton::X;
+        case SDL_CONTROLLER_BUTTON_Y: return PadButton::Y;
+        case SDL_CONTROLLER_BUTTON_START: return PadButton::Start;
+        case SDL_CONTROLLER_BUTTON_BACK: return PadButton::Back;
+        case SDL_CONTROLLER_BUTTON_DPAD_UP: return PadButton::DpUp;
+        case SDL_CONTROLLER_BUTTON_DPAD_DOWN: return PadButton::DpDown;
+        case SDL_CONTROLLER_BUTTON_DPAD_LEFT: return PadButton::DpLeft;
+        case SDL_CONTROLLER_BUTTON_DPAD_RIGHT: return PadButton::DpRight;
+        default: return PadButton::Count;
+    }
+}
+
+SdlInput::~SdlInput() {
+    for (auto& [id, pad] : pads_) SDL_GameControllerClose(pad);
+}
+
+void SdlInput::SetPad(PadButton b, InputState& in) {
+    size_t i = static_cast<size_t>(b);
+    bool held = padButtons_[i] || stick_[i];
+    if (held != in.padHeld[i]) in.SetPadButton(b, held);
+}
+
+bool SdlInput::ApplyStick(int axis, int value, InputState& in) {
+    // A deflection past half way holds that direction; it lets go below a third, so a stick
+    // resting near the threshold does not chatter.
+    PadButton neg, pos;
+    if (axis == SDL_CONTROLLER_AXIS_LEFTX) neg = PadButton::DpLeft, pos = PadButton::DpRight;
+    else if (axis == SDL_CONTROLLER_AXIS_LEFTY) neg = PadButton::DpUp, pos = PadButton::DpDown;
+    else return true;
+    float v = static_cast<float>(value) / 32767.0f;
+    size_t n = static_cast<size_t>(neg), p = static_cast<size_t>(pos);
+    bool wantNeg = stick_[n] ? v < -0.33f : v < -0.5f;
+    bool wantPos = stick_[p] ? v > 0.33f : v > 0.5f;
+    // A direction pressed this frame is let go on the next one at the earliest.
+    if ((!wantNeg && stick_[n] && in.padDown[n]) || (!wantPos && stick_[p] && in.padDown[p])) return false;
+    stick_[n] = wantNeg;
+    stick_[p] = wantPos;
+    SetPad(neg, in);
+    SetPad(pos, in);
+    return true;
 }
 
 void SdlInput::SetWindowSize(int windowW, int windowH, int pixelW, int pixelH) {
@@ -105,6 +154,33 @@ bool SdlInput::Apply(const SDL_Event& ev, InputState& in) {
             }
             return true;
         }
+        case SDL_CONTROLLERDEVICEADDED:
+            if (!pads_.count(ev.cdevice.which))
+                if (SDL_GameController* pad = SDL_GameControllerOpen(ev.cdevice.which))
+                    pads_[SDL_JoystickInstanceID(SDL_GameControllerGetJoystick(pad))] = pad;
+            return true;
+        case SDL_CONTROLLERDEVICEREMOVED: {
+            auto it = pads_.find(ev.cdevice.which);
+            if (it != pads_.end()) {
+                SDL_GameControllerClose(it->second);
+                pads_.erase(it);
+            }
+            if (pads_.empty()) ReleasePads(in);
+            return true;
+        }
+        case SDL_CONTROLLERBUTTONDOWN:
+        case SDL_CONTROLLERBUTTONUP: {
+            PadButton b = PadFromSdl(ev.cbutton.button);
+            if (b == PadButton::Count) return true;
+            size_t i = static_cast<size_t>(b);
+            bool isDown = ev.type == SDL_CONTROLLERBUTTONDOWN;
+            if (!isDown && in.padDown[i] && !stick_[i]) return false;
+            padButtons_[i] = isDown;
+            SetPad(b, in);
+            return true;
+        }
+        case SDL_CONTROLLERAXISMOTION:
+            return ApplyStick(ev.caxis.axis, ev.caxis.value, in);
         case SDL_WINDOWEVENT:
             if (ev.window.event == SDL_WINDOWEVENT_FOCUS_LOST) ReleaseAll(in);
             return true;
@@ -120,6 +196,13 @@ void SdlInput::ReleaseAll(InputState& in) {
         if (in.mouseHeld[b]) in.SetMouseButton(b, false);
     for (auto& t : in.touches) t.phase = Touch::Canceled;
     fingerPrimary_ = false;
+    ReleasePads(in);
+}
+
+void SdlInput::ReleasePads(InputState& in) {
+    padButtons_.fill(false);
+    stick_.fill(false);
+    for (size_t i = 0; i < padButtons_.size(); ++i) SetPad(static_cast<PadButton>(i), in);
 }
 
 }  // namespace engine

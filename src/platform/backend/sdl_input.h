@@ -7,15 +7,26 @@
 #pragma once
 
 #include <SDL_events.h>
+#include <SDL_gamecontroller.h>
+
+#include <array>
+#include <map>
 
 #include "platform/engine.h"
 
 namespace engine {
 
 KeyCode KeyFromSdl(SDL_Keycode k);  // KeyCode::None for keys the game does not use
+PadButton PadFromSdl(int button);    // PadButton::Count for buttons the game does not use
 
+// Game controllers are opened as they are plugged in (SDL_CONTROLLERDEVICEADDED, which SDL
+// also sends for those present at start); all of them act as one.
 class SdlInput {
 public:
+    SdlInput() = default;
+    ~SdlInput();
+    SdlInput(const SdlInput&) = delete;
+    SdlInput& operator=(const SdlInput&) = delete;
     // Window size in window coordinates and the drawable's size in pixels.
     void SetWindowSize(int windowW, int windowH, int pixelW, int pixelH);
     // Applies one event. Returns false when the event must wait for the next frame: a
@@ -27,6 +38,11 @@ public:
     void ReleaseAll(InputState& in);
 
 private:
+    void SetPad(PadButton b, InputState& in);
+    bool ApplyStick(int axis, int value, InputState& in);
+    void ReleasePads(InputState& in);
+    std::map<SDL_JoystickID, SDL_GameController*> pads_;
+    std::array<bool, static_cast<size_t>(PadButton::Count)> padButtons_{}, stick_{};
     Vec2 FromWindow(float x, float y) const;
     Vec2 FromNormalized(float x, float y) const;
     int windowW_ = 1, windowH_ = 1, pixelW_ = 1, pixelH_ = 1;

@@ -1,0 +1,124 @@
+// Undo and the hint on every shipped level: one undo (the snapshot taken before an action plus
+// putting it back) in the running game, a hint searched from the level's start (the worker's
+// work), and a hint answered from the table of known answers.
+#include <benchmark/benchmark.h>
+
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+
+#include <nlohmann/json.hpp>
+
+#include "app/game.h"
+#include "gridpuzzle/board_file.h"
+#include "gridpuzzle/hint_search.h"
+#include "gridpuzzle/world_script.h"
+
+namespace {
+
+const std::string kContent = std::string(ALPACA_SOURCE_DIR) + "/content";
+
+void UndoOne(benchmark::State& state, const std::string& boardPath, int level) {
+    std::string tmpl = (std::filesystem::temp_directory_path() / "alpaca-bench-XXXXXX").string();
+    if (!mkdtemp(tmpl.data())) {
+        state.SkipWithError("mkdtemp");
+        return;
+    }
+    {
+        app::GameOptions opt;
+        opt.contentDir = kContent;
+        opt.dataDir = tmpl;
+        opt.boardFile = boardPath;
+        opt.level = level;
+        std::string err;
+        auto game = app::CreateGame(opt, err);
+        if (!game) {
+            state.SkipWithError(err.c_str());
+        } else {
+            for (int i = 0; i < 3; ++i) game->Step();
+            engine::GameObject* w = game->FindWithTag("WORLD");
+            WorldScript* ws = w ? w->GetComponent<WorldScript>() : nullptr;
+            if (!ws || !ws->map) {
+                state.SkipWithError("no level driver");
+            } else {
+                size_t blocks = 0;
+                for (auto& [k, col] : ws->map->columns()) blocks += col.size();
+                for (auto _ : state) {
+                    ws->RecordUndo();
+                    benchmark::DoNotOptimize(ws->Undo());
+                }
+                state.counters["blocks"] = static_cast<double>(blocks);
+            }
+        }
+    }
+    std::filesystem::remove_all(tmpl);
+}
+
+gridpuzzle::PlayState StartOf(const gridpuzzle::Board& b) {
+    gridpuzzle::PlayState s;
+    s.alpaca = {engine::RoundToInt(b.alpaca.x), engine::RoundToInt(b.alpaca.y), engine::RoundToInt(b.alpaca.z)};
+    for (const auto& e : b.blocks)
+        if (KindFromName(e.name) == BlockKind::MOVEABLE)
+            s.movable.push_back({engine::RoundToInt(e.pos.x), engine::RoundToInt(e.pos.y), engine::RoundToInt(e.pos.z)});
+    return s;
+}
+
+void HintSearched(benchmark::State& state, const std::string& boardPath) {
+    gridpuzzle::Board board;
+    std::string error;
+    if (!gridpuzzle::LoadBoardFile(boardPath, board, error)) {
+        state.SkipWithError(error.c_str());
+        return;
+    }
+    gridpuzzle::PlayState start = StartOf(board);
+    int moves = 0;
+    for (auto _ : state) {
+        gridpuzzle::HintAnswer a = gridpuzzle::SearchHint(board, start, 20'000'000);
+        moves = a.movesLeft;
+        benchmark::DoNotOptimize(a);
+    }
+    state.counters["moves"] = moves;
+}
+
+void HintKnown(benchmark::State& state, const std::string& boardPath) {
+    gridpuzzle::Board board;
+    std::string error;
+    if (!gridpuzzle::LoadBoardFile(boardPath, board, error)) {
+        state.SkipWithError(error.c_str());
+        return;
+    }
+    auto& service = gridpuzzle::HintService::instance();
+    gridpuzzle::PlayState start = StartOf(board);
+    service.Wait(service.Ask(board, start));  // the first answer fills the table
+    for (auto _ : state) {
+        // As the game asks: the state's key, then the table.
+        std::string key = gridpuzzle::HintService::StateKey(start);
+        auto a = service.Known(gridpuzzle::HintService::BoardKey(board), key);
+        if (!a) state.SkipWithError("not in the table");
+        benchmark::DoNotOptimize(a);
+    }
+}
+
+const int kRegistered = [] {
+    std::ifstream f(kContent + "/levels.json");
+    std::stringstream text;
+    text << f.rdbuf();
+    nlohmann::json index = nlohmann::json::parse(text.str(), nullptr, false);
+    if (index.is_discarded() || !index.contains("levels")) return 0;
+    int n = 0;
+    for (const auto& e : index["levels"]) {
+        int level = e.value("level", 0);
+        std::string board = kContent + "/" + e.value("board", std::string());
+        std::string name = "B" + std::to_string(level);
+        benchmark::RegisterBenchmark(("Undo/" + name).c_str(), UndoOne, board, level)->Unit(benchmark::kMicrosecond);
+        benchmark::RegisterBenchmark(("HintSearch/" + name).c_str(), HintSearched, board)->Unit(benchmark::kMillisecond);
+        benchmark::RegisterBenchmark(("HintKnown/" + name).c_str(), HintKnown, board)->Unit(benchmark::kMicrosecond);
+        ++n;
+    }
+    return n;
+}();
+
+}  // namespace

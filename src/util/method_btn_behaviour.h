@@ -1,0 +1,11 @@
+// Plain base of components whose methods the editor offers as buttons; it adds nothing
+// while the game runs.
+#pragma once
+
+#include "platform/engine.h"
+
+namespace Zephra::Util {
+
+class MethodBTN_Behaviour : public engine::Component {};
+
+}  // namespace Zephra::Util

@@ -1,0 +1,194 @@
+// The hint: the next action of a shortest solution from where a play stands.
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include "gridpuzzle/board_file.h"
+#include "gridpuzzle/hint_search.h"
+#include "gridpuzzle/play_assist.h"
+#include "gridpuzzle/solver.h"
+#include "platform/ui.h"
+#include "support/level_fixture.h"
+
+using testing_support::Cell;
+using testing_support::LevelRun;
+using testing_support::State;
+
+namespace {
+
+// The runner answers a hint within the frame that asks, as `alpaca run` does.
+struct WaitForHints : ::testing::Test {
+    void SetUp() override { gridpuzzle::HintService::SetWaitForAnswers(true); }
+    void TearDown() override { gridpuzzle::HintService::SetWaitForAnswers(false); }
+};
+
+std::string ReadFile(const std::string& path) {
+    std::ifstream f(path);
+    std::stringstream s;
+    s << f.rdbuf();
+    return s.str();
+}
+
+using ShippedLevelHints = WaitForHints;
+
+TEST_F(ShippedLevelHints, FollowingThemWinsEveryLevelInItsOptimum) {
+    const std::string dir = std::string(ALPACA_SOURCE_DIR) + "/content/";
+    for (int level = 1; level <= 26; ++level) {
+        std::string text = ReadFile(dir + "boards/B" + std::to_string(level) + ".board");
+        if (text.empty()) continue;  // not shipped yet
+        gridpuzzle::Board board;
+        std::string err;
+        ASSERT_TRUE(gridpuzzle::ParseBoard(text, "B", board, err)) << err;
+        gridpuzzle::SolveResult best = gridpuzzle::Solve(board, gridpuzzle::kDefaultMaxStates);
+        ASSERT_EQ(best.status, gridpuzzle::SolveResult::Solved) << "level " << level;
+
+        LevelRun run(text, level);
+        ASSERT_TRUE(run.ok());
+        State s = run.Play("wait 5\n");
+        int asked = 0;
+        while (!s["won"].get<bool>() && asked < 4 * best.moves + 8) {
+            s = run.Play("key H tap\n");
+            ++asked;
+            ASSERT_TRUE(s["hint"].is_object()) << "level " << level << " after " << s["moves"] << " moves";
+            ASSERT_TRUE(s["hint"]["action"].is_string()) << "level " << level;
+            EXPECT_EQ(s["hint"]["moves_left"].get<int>() + s["moves"].get<int>(), best.moves)
+                << "level " << level << ": the hint's way is not a shortest one";
+            std::string action = s["hint"]["action"];
+            s = run.Play(action == "BlockButt" ? "click BlockButt\nwait 12\n" : action + "\nwait 22\n");
+            EXPECT_FALSE(s["alpaca"]["dead"].get<bool>()) << "level " << level;
+        }
+        EXPECT_TRUE(s["won"].get<bool>()) << "level " << level;
+        EXPECT_EQ(s["moves"].get<int>(), best.moves) << "level " << level;
+    }
+}
+
+// Start on grass with the star two steps ahead; a pit of two lies to the upper left, too
+// deep to climb out of.
+const char* kPit =
+    "alpaca 0 1 0\n"
+    "start 0 0 0\ngrass 1 0 0\nwinblock 2 0 0\n"
+    "grass -1 -2 0\n";
+
+using Hints = WaitForHints;
+
+TEST_F(Hints, ADeadEndSaysThereIsNoWayOn) {
+    LevelRun run(kPit);
+    ASSERT_TRUE(run.ok());
+    State s = run.Play("wait 2\nkey H tap\n");
+    EXPECT_EQ(s["hint"]["action"], "quad 2");
+    EXPECT_EQ(s["hint"]["moves_left"], 2);
+    s = run.Play("quad 0\nwait 10\nquad 0\nwait 30\n");
+    ASSERT_EQ(Cell(s), (std::vector<int>{-1, -1, 0}));
+    EXPECT_TRUE(s["hint"].is_null()) << "a hint lasts only for the state it was asked in";
+    s = run.Play("key H tap\nwait 2\n");
+    ASSERT_TRUE(s["hint"].is_object());
+    EXPECT_TRUE(s["hint"]["action"].is_null());
+    EXPECT_TRUE(s["hint"]["moves_left"].is_null());
+    auto* text = run.engine().Find("HintText");
+    ASSERT_NE(text, nullptr);
+    auto* t = text->GetComponent<engine::Text>();
+    ASSERT_NE(t, nullptr);
+    EXPECT_TRUE(t->isActiveAndEnabled());
+    EXPECT_EQ(t->text, "No way on from here: undo or restart");
+    // Undo leads out of it, and the hint follows.
+    s = run.Play("key Z tap\nwait 2\nclick Hint Butt\nwait 2\n");
+    EXPECT_FALSE(t->isActiveAndEnabled());
+    EXPECT_EQ(s["hint"]["moves_left"], 2);
+    EXPECT_EQ(s["hint"]["action"], "quad 2");
+}
+
+TEST_F(Hints, APickUpTowardAnotherWayShowsTheTurnFirst) {
+    // The block to lift lies to the upper right (z + 1); it makes the step up to the star's pillar.
+    LevelRun run("alpaca 0 1 0\nstart 0 0 0\ngrass 0 0 1\ninteractable 0 1 1\ngrass 1 0 0\ngrass 2 0 0\n"
+                 "grass 2 1 0\nwinblock 2 2 0\n");
+    ASSERT_TRUE(run.ok());
+    State s = run.Play("wait 2\nkey H tap\n");
+    ASSERT_TRUE(s["hint"].is_object());
+    EXPECT_EQ(s["hint"]["action"], "quad 1");
+    EXPECT_EQ(s["hint"]["moves_left"], 4);
+    s = run.Play("quad 1\nwait 10\n");  // the turn: a free action, the hint stays and names the button
+    EXPECT_EQ(s["hint"]["action"], "BlockButt");
+    EXPECT_EQ(s["hint"]["moves_left"], 4);
+}
+
+TEST_F(Hints, AWinWithAHintIsMarkedAndTheScoreStaysItsOwn) {
+    LevelRun run(kPit);
+    ASSERT_TRUE(run.ok());
+    State s = run.Play("wait 2\nkey H tap\nquad 2\nwait 20\nquad 2\nwait 40\n");
+    ASSERT_TRUE(s["won"].get<bool>());
+    EXPECT_EQ(s["settings"]["ints"]["Level5BestScore"], 6);
+    EXPECT_EQ(s["settings"]["ints"]["Level5HintUsed"], 1);
+    auto* mark = run.engine().Find("/Canvas/LevelComplete/Panel/HintMark");
+    ASSERT_NE(mark, nullptr);
+    EXPECT_TRUE(mark->activeInHierarchy());
+    auto* undo = run.engine().Find("/Canvas/Assist/Undo Butt");
+    EXPECT_TRUE(undo == nullptr || !undo->activeInHierarchy()) << "a won level cannot be undone";
+}
+
+TEST_F(Hints, AsGoodAWinWithoutOneClearsTheMark) {
+    // The two plays share a data folder that outlives both.
+    std::string tmpl = (std::filesystem::temp_directory_path() / "alpaca-hint-XXXXXX").string();
+    ASSERT_NE(mkdtemp(tmpl.data()), nullptr);
+    const std::string data = tmpl;
+    struct Remove {
+        std::string path;
+        ~Remove() { std::filesystem::remove_all(path); }
+    } remove{data};
+    {
+        LevelRun first(kPit, 5, data);
+        ASSERT_TRUE(first.ok());
+        State s = first.Play("wait 2\nkey H tap\nquad 2\nwait 20\nquad 2\nwait 40\n");
+        ASSERT_EQ(s["settings"]["ints"]["Level5HintUsed"], 1);
+    }
+    {
+        LevelRun again(kPit, 5, data);
+        ASSERT_TRUE(again.ok());
+        State s = again.Play("wait 2\nquad 2\nwait 20\nquad 2\nwait 40\n");
+        ASSERT_TRUE(s["won"].get<bool>());
+        EXPECT_EQ(s["settings"]["ints"]["Level5HintUsed"], 0);
+        // Inactive objects are not found by path: reach the mark through the component.
+        auto* assist = again.engine().FindWithTag("WORLD")->GetComponent<PlayAssist>();
+        ASSERT_NE(assist, nullptr);
+        engine::GameObject* mark = assist->hintMark.get();
+        ASSERT_NE(mark, nullptr);
+        EXPECT_EQ(mark->name(), "HintMark");
+        EXPECT_FALSE(mark->activeInHierarchy());
+    }
+}
+
+TEST(HintSearch, CarryingABlockIsPartOfTheState) {
+    // A gap of two to the star: only a carried block put into it makes the way.
+    gridpuzzle::Board b;
+    std::string err;
+    ASSERT_TRUE(gridpuzzle::ParseBoard("alpaca 0 1 0\nstart 0 0 0\ngrass 1 -2 0\nwinblock 2 0 0\ngrass -1 0 0\n"
+                                       "interactable -1 1 0\n",
+                                       "t", b, err))
+        << err;
+    gridpuzzle::PlayState s;
+    s.alpaca = {0, 1, 0};
+    s.movable = {{-1, 1, 0}};
+    gridpuzzle::HintAnswer free = gridpuzzle::SearchHint(b, s, 100000);
+    ASSERT_EQ(free.status, gridpuzzle::HintAnswer::Found);
+    EXPECT_EQ(free.action.kind, gridpuzzle::Action::PickUp);
+    EXPECT_EQ(free.action.dir, 0);
+    EXPECT_EQ(free.movesLeft, 4);  // lift, put down in the gap, step onto it, step onto the star
+    s.carrying = true;
+    s.movable.clear();
+    gridpuzzle::HintAnswer carrying = gridpuzzle::SearchHint(b, s, 100000);
+    ASSERT_EQ(carrying.status, gridpuzzle::HintAnswer::Found);
+    EXPECT_EQ(carrying.action.kind, gridpuzzle::Action::Drop);
+    EXPECT_EQ(carrying.action.dir, 2);
+    EXPECT_EQ(carrying.movesLeft, 3);
+    // Without the block there is no way.
+    s.carrying = false;
+    EXPECT_EQ(gridpuzzle::SearchHint(b, s, 100000).status, gridpuzzle::HintAnswer::NoWay);
+    // A search past its limit gives up rather than calling the board hopeless.
+    s.movable = {{-1, 1, 0}};
+    EXPECT_EQ(gridpuzzle::SearchHint(b, s, 2).status, gridpuzzle::HintAnswer::GaveUp);
+}
+
+}  // namespace
