@@ -286,7 +286,8 @@ public:
 
     int words() const { return words_; }
     size_t size() const { return parent_.size(); }
-    const uint64_t* At(size_t id) const { return &arena_[id * static_cast<size_t>(words_)]; }
+    // A record never straddles two chunks of the arena: its stride is a power of two words.
+    const uint64_t* At(size_t id) const { return &arena_[id * recordWords_]; }
     uint32_t& Parent(size_t id) { return parent_[id]; }
     uint8_t& Move(size_t id) { return move_[id]; }
     uint16_t G(size_t id) const { return g_[id]; }
@@ -353,7 +354,7 @@ public:
         uint32_t id = static_cast<uint32_t>(size());
         uint64_t* e = &table_[slot * stride_];
         e[0] = (hash >> 48 << 48) | (static_cast<uint64_t>(g) << 32) | (uint64_t{id} + 1);
-        size_t at = arena_.Extend(static_cast<size_t>(words_));
+        size_t at = arena_.Extend(recordWords_);
         for (int w = 0; w < words_; ++w) arena_[at + static_cast<size_t>(w)] = e[1 + w] = key[w];
         parent_.Extend(1), move_.Extend(1), g_.Extend(1);
         if (masks_) mask_.Extend(1);
@@ -390,6 +391,7 @@ public:
 private:
     int fields_, bits_, words_;
     bool masks_;
+    size_t recordWords_ = std::bit_ceil(static_cast<size_t>(words_));
     Chunked<uint64_t> arena_;
     Chunked<uint32_t> parent_;
     Chunked<uint8_t> move_;
@@ -528,8 +530,11 @@ SolveResult Search(RuleModel& model, const std::vector<int>& movable, bool carry
                     } else if (o == Outcome::Moved) {
                         next = fields;
                         const Cell& a = model.alpaca();
-                        next[0] = model.IndexOf(a.x, a.y, a.z);
-                        const int hn = h(next[0]);
+                        // An alpaca outside the box of cells (above every block, say) has no index:
+                        // such a state is not stored, as no way to the star passes there.
+                        const bool inside = model.InsideBox(a);
+                        next[0] = inside ? model.IndexOf(a.x, a.y, a.z) : 0;
+                        const int hn = inside ? h(next[0]) : StarDistance::kUnreachable;
                         if (hn != StarDistance::kUnreachable) {
                             if (undo.removed >= 0 || undo.added >= 0) {
                                 auto first = next.begin() + 1;

@@ -371,3 +371,16 @@ TEST(SolverCache, FollowingTheSolutionNeedsNoNewSearchAndLeavingItDoes) {
 }
 
 }  // namespace
+
+namespace {
+
+// Nine blocks and the alpaca on a wide board need three words a state; thousands of them fill
+// more than one chunk of the state arena, where a record must not run past its chunk's end.
+TEST(SolverLimits, StatesOfThreeWordsSearchAcrossChunksAndGiveUpCleanly) {
+    std::string board = std::string(ALPACA_SOURCE_DIR) + "/tests/data/boards/nine_blocks_wide.board";
+    std::ostringstream out, err;
+    EXPECT_EQ(app::RunSolveCommand({"--board", board, "--max-states", "40000"}, "", out, err), 3);
+    EXPECT_NE(out.str().find("gave up after"), std::string::npos) << out.str() << err.str();
+}
+
+}  // namespace
