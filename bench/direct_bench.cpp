@@ -24,7 +24,7 @@ std::unique_ptr<engine::Engine> Level(const std::string& scene) {
 }
 
 void BM_DirectFrameGliding(benchmark::State& state) {
-    auto e = Level("B4");
+    auto e = Level("B10");
     int n = 0;
     for (auto _ : state) {
         // Walk back and forth so the glide never ends at an edge for long.
@@ -37,7 +37,7 @@ void BM_DirectFrameGliding(benchmark::State& state) {
 BENCHMARK(BM_DirectFrameGliding)->Unit(benchmark::kMicrosecond);
 
 void BM_NavMeshBuildLargestLevel(benchmark::State& state) {
-    auto e = Level("B4");
+    auto e = Level("B10");
     auto input = engine::NavInputFromColliders(engine::PhysicsWorld::GetMask({"Default"}));
     for (auto _ : state) {
         engine::NavMeshWorld w;
@@ -50,13 +50,22 @@ void BM_NavMeshBuildLargestLevel(benchmark::State& state) {
 BENCHMARK(BM_NavMeshBuildLargestLevel)->Unit(benchmark::kMillisecond);
 
 void BM_NavPathQuery(benchmark::State& state) {
-    auto e = Level("B4");
+    auto e = Level("B10");
     auto input = engine::NavInputFromColliders(engine::PhysicsWorld::GetMask({"Default"}));
     engine::NavMeshWorld w;
     std::string err;
     if (!w.Build(input, &err)) state.SkipWithError(err.c_str());
-    engine::Vec3 from = input.tops.front(), to = input.tops.back();
+    // The longest way there is on the level, by corners.
+    engine::Vec3 from = input.tops.front(), to = from;
     std::vector<engine::NavCorner> corners;
+    size_t longest = 0;
+    for (auto& a : input.tops)
+        for (auto& b : input.tops)
+            if (w.FindPath(a, b, corners) && corners.size() > longest) {
+                longest = corners.size();
+                from = a;
+                to = b;
+            }
     for (auto _ : state) {
         benchmark::DoNotOptimize(w.FindPath(from, to, corners));
     }

@@ -12,8 +12,11 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <string>
+
+#include <unistd.h>
 
 #include "app/game.h"
 #include "camera/camera_controls.h"
@@ -167,6 +170,33 @@ void RenderSplashFirstFrame(benchmark::State& state) {
 }
 BENCHMARK(RenderSplashFirstFrame)->Unit(benchmark::kMillisecond)->Iterations(5);
 
+// A level's first frame with cold art: a new game loads the level (its act's backdrop and
+// ground, its extras), steps once and draws at 1080x1920 with no picture rasterized before.
+// Target: under 300 ms. Levels: 10 (the volcano opening), 19 (the largest snow level), 26
+// (the last level and its ending's objects), 9 (the largest meadow level).
+void RenderLevelFirstFrame(benchmark::State& state) {
+    int level = static_cast<int>(state.range(0));
+    for (auto _ : state) {
+        app::GameOptions opt;
+        opt.scene = "B" + std::to_string(level);
+        std::string error;
+        auto game = app::CreateGame(opt, error);
+        if (!game) {
+            state.SkipWithError(("the level does not load: " + error).c_str());
+            return;
+        }
+        game->Step();
+        OffscreenSurface target;
+        target.Create(game->screenWidth, game->screenHeight, &error);
+        Renderer2D r;
+        r.Init(target.renderer(), &error);
+        r.Draw(*game);
+        target.Flush();
+        r.ReleaseTextures();
+    }
+}
+BENCHMARK(RenderLevelFirstFrame)->Arg(9)->Arg(10)->Arg(19)->Arg(26)->Unit(benchmark::kMillisecond)->Iterations(3);
+
 // Memory of a played level: the game from its start with level 6 of board B6, stepped and
 // drawn off-screen at 1080x1920 for 900 frames (fifteen seconds of play), as the window
 // would, zooming out at 3 s and back in at 8 s. Counters in MiB: VmHWM, the peak resident
@@ -212,5 +242,87 @@ void PlayLevelMemory(benchmark::State& state) {
     state.counters["frame_ms"] = frameMs;  // stepped and drawn, the first frame's loading included
 }
 BENCHMARK(PlayLevelMemory)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+}  // namespace
+
+namespace {
+
+// Level 6 of board B6 replayed in the real window as a player would play it, with two zoom
+// cycles (bench/b6_zoom.script), at a fixed step: the whole frame as the player sees it,
+// the game's work and the present together. Targets on 2 cores (`taskset -c 0,1
+// build/alpaca_bench --benchmark_filter=PlayReplay`), software at 1080x1920: p95 under
+// 16.7 ms, longest under 33 ms; at 540x960 every frame under 16.7 ms; the level's first
+// frame under 100 ms from a warm raster cache and under 300 ms cold; peak resident memory
+// under 120 MB (software) and 150 MB (accelerated). Under Xvfb when no display is set.
+void PlayReplay(benchmark::State& state) {
+    const int w = static_cast<int>(state.range(0)), h = static_cast<int>(state.range(1));
+    const bool accelerated = state.range(2) != 0, warm = state.range(3) != 0;
+    const char* display = std::getenv("DISPLAY");
+    std::string wrap;
+    if (!display || !*display) {
+        if (std::system("command -v xvfb-run >/dev/null 2>&1") != 0) {
+            state.SkipWithError("no display, and no xvfb-run to make one");
+            return;
+        }
+        wrap = "xvfb-run -a -s '-screen 0 1920x2000x24' ";
+    }
+    char tmpl[] = "/tmp/alpaca-replay-XXXXXX";
+    if (!mkdtemp(tmpl)) {
+        state.SkipWithError("cannot make a data folder");
+        return;
+    }
+    const std::string dataDir = tmpl, src = ALPACA_SOURCE_DIR;
+    char size[32];
+    std::snprintf(size, sizeof size, "%dx%d", w, h);
+    const std::string cmd = "SDL_AUDIODRIVER=dummy " + wrap + ALPACA_BINARY + " play --board " + src +
+                            "/content/boards/B6.board --level 6 --size " + size + " --renderer " +
+                            (accelerated ? "accelerated" : "software") + " --data-dir " + dataDir + " --script " + src +
+                            "/bench/b6_zoom.script --timing 2>/dev/null";
+    auto run = [&](std::string& out) {
+        out.clear();
+        FILE* p = popen(cmd.c_str(), "r");
+        if (!p) return false;
+        char buf[512];
+        while (size_t n = fread(buf, 1, sizeof buf, p)) out.append(buf, n);
+        return pclose(p) == 0;
+    };
+    std::string out;
+    if (warm && !run(out)) {  // fills the raster cache
+        state.SkipWithError("the replay did not run");
+        return;
+    }
+    bool ok = true;
+    for (auto _ : state) ok = run(out);
+    std::filesystem::remove_all(dataDir);
+    if (!ok) {
+        state.SkipWithError("the replay did not run");
+        return;
+    }
+    auto number = [&](const std::string& line, const char* after) {
+        size_t at = out.find(line);
+        if (at == std::string::npos) return -1.0;
+        size_t k = out.find(after, at);
+        return k == std::string::npos ? -1.0 : std::atof(out.c_str() + k + std::strlen(after));
+    };
+    state.counters["frame_mean_ms"] = number("  frame ", "mean");
+    state.counters["frame_p95_ms"] = number("  frame ", "p95");
+    state.counters["frame_longest_ms"] = number("  frame ", "longest");
+    state.counters["frames_over_16.7"] = number("  frame ", "over 16.7 ms");
+    state.counters["frames_over_33"] = number("  frame ", "over 33 ms");
+    state.counters["work_mean_ms"] = number("  work ", "mean");
+    state.counters["present_mean_ms"] = number("  present ", "mean");
+    state.counters["first_frame_ms"] = number("frames ", "first on its own:");
+    state.counters["peak_MiB"] = number("renderer ", "resident memory peak");
+    if (const char* keep = std::getenv("ALPACA_BENCH_REPLAY_LOG")) std::ofstream(keep, std::ios::app) << cmd << "\n" << out;
+}
+// Arguments: width, height, accelerated renderer, warm raster cache.
+BENCHMARK(PlayReplay)
+    ->ArgNames({"w", "h", "accel", "warm"})
+    ->Args({540, 960, 0, 1})
+    ->Args({1080, 1920, 0, 0})
+    ->Args({1080, 1920, 0, 1})
+    ->Args({1080, 1920, 1, 1})
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(1);
 
 }  // namespace

@@ -4,17 +4,23 @@
 #include <SDL.h>
 #include <SDL_image.h>
 #include <SDL_ttf.h>
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
 
 #include <algorithm>
 #include <chrono>
 #include <csignal>
 #include <cstdio>
+#include <cctype>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <limits>
 #include <memory>
 #include <sstream>
 
+#include "app/frame_timing.h"
 #include "app/game.h"
 #include "app/options.h"
 #include "app/run_command.h"
@@ -25,7 +31,9 @@
 #include "platform/backend/renderer.h"
 #include "platform/backend/sdl_audio.h"
 #include "platform/backend/sdl_input.h"
+#include "platform/backend/sdl_vibration.h"
 #include "platform/memory_stats.h"
+#include "platform/run_script.h"
 #include "platform/settings_store.h"
 
 namespace app {
@@ -34,7 +42,7 @@ const char* kPlayUsage =
     "usage: alpaca [play] [--scene NAME | --board FILE [--level N]] [--size WxH] [--fullscreen]\n"
     "                     [--content DIR] [--data-dir DIR] [--state-file FILE] [--frames N] [--timing]\n"
     "                     [--screenshot FILE.png] [--store ok|decline|offline]\n"
-    "                     [--mode tap|direct]\n"
+    "                     [--mode tap|direct] [--script FILE] [--renderer software|accelerated]\n"
     "Opens the game window. F11 switches full screen; closing the window ends the game.\n"
     "  --scene NAME        scene to start in (default \"Splash Screen\")\n"
     "  --board FILE        build level B<N> from a board file (see --level, default 5)\n"
@@ -48,9 +56,14 @@ const char* kPlayUsage =
     "  --screenshot FILE   when the game ends, write what the window shows as a PNG\n"
     "  --store MODE        how the local test store answers: ok, decline or offline (default ok)\n"
     "  --mode tap|direct   play levels by tapping or with the keys (default: the stored choice, else tap)\n"
-    "  --timing            at the end, print the game's own work per frame (update and\n"
-    "                      drawing, without the wait for the screen), the renderer used\n"
-    "                      and the peak resident memory\n";
+    "  --script FILE       replay an input script (see alpaca run --help) at a fixed step\n"
+    "                      of 1/60 s, then close; the window's own input is ignored\n"
+    "  --renderer KIND     software or accelerated (default: accelerated, unless the only\n"
+    "                      accelerated one is itself a software rasterizer)\n"
+    "  --timing            at the end, print the time of each frame as the player sees it:\n"
+    "                      the game's work (update and drawing), the present, and both\n"
+    "                      (mean, p95, longest, frames over 16.7 and 33 ms), the renderer\n"
+    "                      used and the peak resident memory\n";
 
 namespace {
 
@@ -110,7 +123,33 @@ bool OpenInBrowser(const std::string& link) {
     return SDL_OpenURL(url.c_str()) == 0;
 }
 
+// The GL renderer behind the current context ("llvmpipe (LLVM 15.0.6, 256 bits)"), or "".
+std::string GlRendererName() {
+    using GetString = const unsigned char* (*)(unsigned);
+    if (!SDL_GL_GetCurrentContext()) return "";
+    auto get = reinterpret_cast<GetString>(SDL_GL_GetProcAddress("glGetString"));
+    const unsigned char* name = get ? get(0x1F01 /* GL_RENDERER */) : nullptr;
+    return name ? reinterpret_cast<const char*>(name) : "";
+}
+
+// Whether the machine shows a graphics device at all: without one, any GL is drawn on the CPU
+// and loading it only costs memory.
+bool HaveGpuDevice() {
+    std::error_code ec;
+    for (const char* node : {"/dev/nvidia0", "/dev/dri/renderD128", "/dev/dri/card0"})
+        if (std::filesystem::exists(node, ec)) return true;
+    return false;
+}
+
 }  // namespace
+
+bool IsSoftwareRasterizer(const std::string& glRenderer) {
+    std::string low;
+    for (char c : glRenderer) low += static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    for (const char* name : {"llvmpipe", "softpipe", "swrast", "software rasterizer"})
+        if (low.find(name) != std::string::npos) return true;
+    return false;
+}
 
 int PlayCommand(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
     using Clock = std::chrono::steady_clock;
@@ -120,7 +159,7 @@ int PlayCommand(const std::vector<std::string>& args, std::ostream& out, std::os
     opt.openLink = OpenInBrowser;
     int width = 540, height = 960;
     bool fullscreen = false, timing = false;
-    std::string stateFile, screenshot;
+    std::string stateFile, screenshot, scriptPath, rendererName;
     long long maxFrames = -1;
     OptionParser p("alpaca play", kPlayUsage);
     GameChoice choice(opt);
@@ -131,9 +170,24 @@ int PlayCommand(const std::vector<std::string>& args, std::ostream& out, std::os
     p.Text("--state-file", stateFile);
     p.Text("--screenshot", screenshot);
     p.Int("--frames", 0, std::numeric_limits<long long>::max(), "a whole number", maxFrames);
+    p.Text("--script", scriptPath);
+    p.Text("--renderer", rendererName);
     if (int rc = p.Parse(args, out, err)) return rc == 1 ? 0 : rc;
     if (int rc = choice.Check(p, err)) return rc;
+    enum class RendererChoice { Auto, Software, Accelerated } rendererChoice = RendererChoice::Auto;
+    if (rendererName == "software")
+        rendererChoice = RendererChoice::Software;
+    else if (rendererName == "accelerated")
+        rendererChoice = RendererChoice::Accelerated;
+    else if (!rendererName.empty())
+        return p.Fail(err, "--renderer takes software or accelerated, not '" + rendererName + "'");
     if (opt.dataDir.empty()) opt.dataDir = engine::DefaultDataDir();
+    std::vector<engine::ScriptCommand> script;
+    if (!scriptPath.empty()) {
+        std::string text, perr;
+        if (!engine::ReadTextFile(scriptPath, text)) return p.Fail(err, scriptPath + ": cannot read the script");
+        if (!engine::ParseRunScript(text, scriptPath, script, perr)) return p.Fail(err, perr);
+    }
 
     const char* noWindow = "alpaca: no display to open the game window on; 'alpaca run' plays without one\n";
     if (!HaveDisplay()) {
@@ -141,6 +195,7 @@ int PlayCommand(const std::vector<std::string>& args, std::ostream& out, std::os
         return 2;
     }
     Window w;
+    std::string rendererNote;
     if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) {
         err << noWindow;
         return 2;
@@ -160,8 +215,24 @@ int PlayCommand(const std::vector<std::string>& args, std::ostream& out, std::os
     const char* driver = SDL_GetHint(SDL_HINT_RENDER_DRIVER);
     // SDL stops batching draw calls when a driver is named; ours are made for batching.
     SDL_SetHint(SDL_HINT_RENDER_BATCHING, "1");
-    if (driver && SDL_strcasecmp(driver, "software") == 0) SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
-    w.ren = SDL_CreateRenderer(w.win, -1, SDL_RENDERER_ACCELERATED | SDL_RENDERER_PRESENTVSYNC);
+    if (driver && SDL_strcasecmp(driver, "software") == 0) rendererChoice = RendererChoice::Software;
+    // Without a graphics device an accelerated renderer is a CPU rasterizer behind GL, slower
+    // than SDL's own software one and tens of megabytes bigger.
+    if (rendererChoice == RendererChoice::Auto && !HaveGpuDevice() && !(driver && *driver)) rendererChoice = RendererChoice::Software;
+    if (rendererChoice == RendererChoice::Software) SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+    if (rendererChoice != RendererChoice::Software) {
+        w.ren = SDL_CreateRenderer(w.win, -1, SDL_RENDERER_ACCELERATED | SDL_RENDERER_PRESENTVSYNC);
+        SDL_RendererInfo probe{};
+        if (w.ren && rendererChoice == RendererChoice::Auto && SDL_GetRendererInfo(w.ren, &probe) == 0 &&
+            !(probe.flags & SDL_RENDERER_SOFTWARE)) {
+            std::string gl = GlRendererName();
+            if (IsSoftwareRasterizer(gl)) {
+                rendererNote = "the only accelerated renderer is " + gl + ": drawing with the software renderer";
+                SDL_DestroyRenderer(w.ren);
+                w.ren = nullptr;
+            }
+        }
+    }
     if (!w.ren) {
         SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
         w.ren = SDL_CreateRenderer(w.win, -1, SDL_RENDERER_SOFTWARE);
@@ -172,7 +243,17 @@ int PlayCommand(const std::vector<std::string>& args, std::ostream& out, std::os
     }
     SDL_RendererInfo info{};
     SDL_GetRendererInfo(w.ren, &info);
-    w.vsync = (info.flags & SDL_RENDERER_PRESENTVSYNC) != 0;
+#if defined(__GLIBC__)
+    // SDL's software drawing takes a scratch picture as large as the copy for each scaled,
+    // blended one, and frees it: served from fresh mappings, every frame would pay for
+    // megabytes of page faults. Blocks that size stay in the heap for the next frame instead.
+    if (info.flags & SDL_RENDERER_SOFTWARE) {
+        mallopt(M_MMAP_THRESHOLD, 64 << 20);
+        mallopt(M_TRIM_THRESHOLD, 64 << 20);
+    }
+#endif
+    // SDL's software renderer claims vertical sync but shows its surface at once.
+    w.vsync = (info.flags & SDL_RENDERER_PRESENTVSYNC) && !(info.flags & SDL_RENDERER_SOFTWARE);
 
     int ww = 0, wh = 0, pw = 0, ph = 0;
     SDL_GetWindowSize(w.win, &ww, &wh);
@@ -186,6 +267,7 @@ int PlayCommand(const std::vector<std::string>& args, std::ostream& out, std::os
         return 2;
     }
     engine::Engine& e = game->engine();
+    if (!rendererNote.empty()) e.Log(rendererNote);
     if (auto* as = e.service<engine::AudioService>()) {
         std::string aerr;
         if (auto dev = engine::SdlAudioDevice::Open(&aerr)) {
@@ -196,6 +278,7 @@ int PlayCommand(const std::vector<std::string>& args, std::ostream& out, std::os
             e.Log(aerr);
         }
     }
+    if (auto vib = engine::SdlVibration::Open()) e.AddService<engine::VibrationService>(std::move(vib));
     engine::Renderer2D renderer;
     renderer.Init(w.ren, &error);
     game->draw = [&renderer](engine::Engine& eng) { renderer.Draw(eng); };
@@ -219,15 +302,19 @@ int PlayCommand(const std::vector<std::string>& args, std::ostream& out, std::os
     const Uint64 start = SDL_GetPerformanceCounter();
     Uint64 last = start;
     bool running = true;
+    const bool scripted = !scriptPath.empty();
     long long frames = 0;
-    std::vector<double> work;  // ms per frame, with --timing
+    FrameTimes times;
     double firstFrameMs = 0;
     Clock::time_point lastStateWrite{};
     bool stateFileFailing = false;
-    while (running && !g_stop) {
+    auto ms = [](Clock::time_point a, Clock::time_point b) { return std::chrono::duration<double, std::milli>(b - a).count(); };
+    // The window's events; the input ones go to the game unless a script plays it.
+    auto pollEvents = [&] {
         // Releases held back from the last frame go first, in their order.
         bool holding = false;
         auto feed = [&](const SDL_Event& ev) {
+            if (scripted) return;
             if (holding || !input.Apply(ev, e.input)) {
                 holding = true;
                 later.push_back(ev);
@@ -250,15 +337,10 @@ int PlayCommand(const std::vector<std::string>& args, std::ostream& out, std::os
         }
         pending.swap(later);
         later.clear();
-        if (!running) break;
-
-        Uint64 now = SDL_GetPerformanceCounter();
-        double dt = static_cast<double>(now - last) / freq;
-        last = now;
-        e.time.realtimeSinceStartup = static_cast<double>(now - start) / freq;
-        Clock::time_point workStart = Clock::now();
-        game->Frame(static_cast<float>(std::clamp(dt, 1.0 / 240, 1.0 / 20)));
-        if (timing) work.push_back(std::chrono::duration<double, std::milli>(Clock::now() - workStart).count());
+    };
+    // Shows the frame the game has just stepped and drawn, then keeps to about 60 frames a
+    // second where no vertical sync waits.
+    auto showFrame = [&](Clock::time_point workStart, Clock::time_point drawn, Uint64 now) {
         // Whoever watches the game (a test, a tool) reads how far it got without stopping it.
         if (!stateFile.empty() && Clock::now() - lastStateWrite >= std::chrono::milliseconds(100)) {
             // A failing write is said once, not ten times a second; the last write says it again.
@@ -266,31 +348,62 @@ int PlayCommand(const std::vector<std::string>& args, std::ostream& out, std::os
             stateFileFailing = !WriteStateFile(e, stateFile, stateFileFailing ? quiet : err);
             lastStateWrite = Clock::now();
         }
+        Clock::time_point presenting = Clock::now();
         SDL_RenderPresent(w.ren);
-        if (timing && work.size() == 1)
-            firstFrameMs = std::chrono::duration<double, std::milli>(Clock::now() - started).count();
-        if (maxFrames >= 0 && ++frames >= maxFrames) break;
+        Clock::time_point shown = Clock::now();
+        if (timing) {
+            times.Add(ms(workStart, drawn), ms(presenting, shown));
+            if (times.frames() == 1) firstFrameMs = ms(started, shown);
+        }
+        ++frames;
+        if (maxFrames >= 0 && frames >= maxFrames) running = false;
         if (!w.vsync) {
-            // No vertical sync to wait on: keep to about 60 frames a second.
             double spent = static_cast<double>(SDL_GetPerformanceCounter() - now) / freq;
             if (spent < 1.0 / 60) SDL_Delay(static_cast<Uint32>((1.0 / 60 - spent) * 1000));
         }
+    };
+    if (scripted) {
+        // A fixed step, so that a replay does the same from run to run; each of the script's
+        // frames goes through the game's frame function, and the window shows it.
+        ScriptPlayer player(*game);
+        Clock::time_point workStart = Clock::now();
+        Uint64 now = SDL_GetPerformanceCounter();
+        auto prepare = [&] {
+            workStart = Clock::now();
+            now = SDL_GetPerformanceCounter();
+            e.time.realtimeSinceStartup = static_cast<double>(frames) * opt.deltaTime;
+        };
+        player.afterFrame = [&] {
+            if (running && !g_stop) {
+                showFrame(workStart, Clock::now(), now);
+                pollEvents();
+            }
+            prepare();
+        };
+        pollEvents();
+        prepare();
+        for (auto& c : script) {
+            if (!running || g_stop) break;
+            player.Run(c);
+        }
     }
-    if (timing && !work.empty()) {
-        // The first frame loads the level's pictures; it counts in the start-up figure instead.
-        std::vector<double> steady(work.size() > 1 ? work.begin() + 1 : work.begin(), work.end());
-        double mean = 0;
-        for (double v : steady) mean += v;
-        mean /= steady.size();
-        std::sort(steady.begin(), steady.end());
-        double p95 = steady[std::min(steady.size() - 1, static_cast<size_t>(steady.size() * 0.95))];
+    while (!scripted && running && !g_stop) {
+        pollEvents();
+        if (!running) break;
+        Uint64 now = SDL_GetPerformanceCounter();
+        double dt = static_cast<double>(now - last) / freq;
+        last = now;
+        e.time.realtimeSinceStartup = static_cast<double>(now - start) / freq;
+        Clock::time_point workStart = Clock::now();
+        game->Frame(static_cast<float>(std::clamp(dt, 1.0 / 240, 1.0 / 20)));
+        showFrame(workStart, Clock::now(), now);
+    }
+    if (timing && times.frames() > 0) {
         char line[320];
-        std::snprintf(line, sizeof line,
-                      "frames %zu, game work per frame: mean %.2f ms, p95 %.2f ms, max %.1f ms, renderer %s, first frame shown "
-                      "%.0f ms after start, resident memory peak %.1f MiB\n",
-                      work.size(), mean, p95, steady.back(), info.name ? info.name : "?", firstFrameMs,
+        std::snprintf(line, sizeof line, "renderer %s%s at %dx%d, first frame shown %.0f ms after start, resident memory peak %.1f MiB\n",
+                      info.name ? info.name : "?", w.vsync ? " (vertical sync)" : "", e.screenWidth, e.screenHeight, firstFrameMs,
                       engine::ReadResidentMemory().peakMiB);
-        out << line << std::flush;
+        out << times.Report() << line << std::flush;
     }
     int rc = 0;
     if (!stateFile.empty() && !WriteStateFile(e, stateFile, err)) rc = 2;

@@ -31,7 +31,9 @@
 #include "tutorials/corner_button_highlights.h"
 #include "cutscenes/cutscene_controller.h"
 #include "cutscenes/fades.h"
+#include "cutscenes/final_level.h"
 #include "cutscenes/move_to_target.h"
+#include "cutscenes/volcano_animation.h"
 #include "progress/current_level_name.h"
 #include "progress/go_home.h"
 #include "progress/hover_hint.h"
@@ -42,6 +44,7 @@
 #include "progress/level_complete_screen.h"
 #include "progress/player_settings.h"
 #include "progress/scoreboard_controller.h"
+#include "util/particle_sorting_trick.h"
 #include "platform/commerce.h"
 #include "support/iap_manager.h"
 #include "support/support_us_between_levels.h"
@@ -101,6 +104,7 @@ void RegisterComponentTypes() {
     r.Register<Zephra::Isometric::IsoLightReciver>("IsoLightReciver");
     r.Register<Zephra::Isometric::SpriteMaskAssist>("SpriteMaskAssist");
     r.Register<Zephra::Isometric::TallCharacterHelper>("TallCharacterHelper");
+    r.Register<Zephra::Util::ParticleSortingTrick>("ParticleSortingTrick");
     // Grid puzzle.
     r.Register<WorldScript>("WorldScript");
     r.Register<PlayAssist>("PlayAssist");
@@ -152,6 +156,11 @@ void RegisterComponentTypes() {
     r.Register<DelayTamberSound>("DelayTamberSound");
     r.Register<MoveToTarget>("MoveToTarget");
     r.Register<CreditsDisappear>("CreditsDisappear");
+    r.Register<PrivacyStatementDisappear>("PrivacyStatementDisappear");
+    r.Register<VolcanoAnimationController>("VolcanoAnimationController");
+    r.Register<FinalWinBlockController>("FinalWinBlockController");
+    r.Register<EndCreditsController>("EndCreditsController");
+    r.Register<DestroyEndSong>("DestroyEndSong");
     // Support menu and its local services.
     r.Register<engine::StoreDialog>("StoreDialog");
     r.Register<engine::TestAdvert>("TestAdvert");

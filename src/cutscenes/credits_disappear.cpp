@@ -10,3 +10,12 @@ void CreditsDisappear::Start() {
 void CreditsDisappear::Update() {
     if (TapBeganThisFrame() && isEnabled()) creditsPopUp->SetEnabled(false);
 }
+
+void PrivacyStatementDisappear::Start() {
+    privacyStatement = GetComponent<engine::Image>();
+    if (engine::Image* i = privacyStatement.get()) i->SetEnabled(false);
+}
+
+void PrivacyStatementDisappear::Update() {
+    if (TapBeganThisFrame() && isEnabled()) privacyStatement->SetEnabled(false);
+}

@@ -36,7 +36,7 @@ HintAnswer SearchHint(const Board& fixed, const PlayState& state, size_t maxStat
     from.movable = state.movable;
     SolveOptions options;
     options.maxStates = maxStates;
-    options.maxMemory = size_t{512} << 20;  // a hint shares the machine with the game
+    options.maxMemory = size_t{1} << 30;  // a hint shares the machine with the game; B24 needs 530 MiB
     SolveResult r = SolveFrom(ModelBoard(fixed, state), from, options);
     switch (r.status) {
         case SolveResult::Solved:

@@ -36,12 +36,19 @@ std::string BlockTemplateFor(const std::string& name) {
         case BlockKind::GRASS: return name.find("start") != std::string::npos ? "blocks/start" : "blocks/grass";
         case BlockKind::LAVA: return "blocks/magma";
         case BlockKind::MOVEABLE: return "blocks/movable";
-        case BlockKind::WIN: return "blocks/winblock";
+        case BlockKind::WIN: return name.find("final") != std::string::npos ? "blocks/winblock_final" : "blocks/winblock";
         default: break;
     }
     for (const char* look : {"tree", "ice", "brick", "stone"})
         if (name.find(look) != std::string::npos) return std::string("blocks/wall_") + look;
     return "blocks/wall_stone";
+}
+
+std::string ActTemplate(const engine::Engine& e, const std::string& tmpl, const std::string& act) {
+    if (act.empty() || act == "meadow" || act.find_first_of("/.\\") != std::string::npos) return tmpl;
+    size_t slash = tmpl.rfind('/');
+    std::string own = slash == std::string::npos ? act + "/" + tmpl : tmpl.substr(0, slash + 1) + act + tmpl.substr(slash);
+    return std::filesystem::exists(e.ContentPath("templates/" + own + ".json")) ? own : tmpl;
 }
 
 bool BuildLevel(engine::Engine& e, const Board& board, const LevelInfo& info, std::string& error) {
@@ -55,9 +62,14 @@ bool BuildLevel(engine::Engine& e, const Board& board, const LevelInfo& info, st
     }
     // The blocks go under the board object; built into the same load so one pass checks all.
     json objects = shell["objects"];
+    // Each act brings its own backdrop and ground: the shell's parts and the blocks are
+    // swapped for the act's versions where it has them.
+    for (auto& o : objects)
+        if (o.is_object() && o.contains("template") && o["template"].is_string())
+            o["template"] = ActTemplate(e, o["template"].get<std::string>(), info.act);
     json blocks = json::array();
     for (auto& b : board.blocks)
-        blocks.push_back({{"template", BlockTemplateFor(b.name)}, {"name", b.name}, {"position", {b.pos.x, b.pos.y, b.pos.z}}});
+        blocks.push_back({{"template", ActTemplate(e, BlockTemplateFor(b.name), info.act)}, {"name", b.name}, {"position", {b.pos.x, b.pos.y, b.pos.z}}});
     for (auto& extra : info.extras) objects.push_back({{"template", extra}});
     engine::LoadContext ctx;
     ctx.file = file;
@@ -120,7 +132,7 @@ bool RegisterLevels(engine::Engine& e, const std::string& boardFile, int boardLe
     std::map<int, std::string> boards;
     for (const levels::LevelEntry& l : catalogue->levels()) {
         if (l.level < 1) continue;
-        infos[l.level] = LevelInfo{l.level, l.title, withExtras ? l.extras : std::vector<std::string>{}};
+        infos[l.level] = LevelInfo{l.level, l.title, withExtras ? l.extras : std::vector<std::string>{}, l.MoreString("act")};
         if (!l.board.empty()) boards[l.level] = catalogue->BoardPath(l.level);
     }
     if (!boardFile.empty()) {
@@ -136,7 +148,7 @@ bool RegisterLevels(engine::Engine& e, const std::string& boardFile, int boardLe
     for (auto& entry : boards) {
         int n = entry.first;
         std::string path = entry.second;  // a plain name: clang cannot capture a structured binding
-        LevelInfo info = infos.count(n) ? infos[n] : LevelInfo{n, "", {}};
+        LevelInfo info = infos.count(n) ? infos[n] : LevelInfo{n, "", {}, ""};
         e.RegisterBuiltScene("B" + std::to_string(n), [path, info](engine::Engine& eng, engine::Scene&, std::string& err) {
             Board b;
             if (!LoadBoardFile(path, b, err)) return false;

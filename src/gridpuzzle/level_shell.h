@@ -15,10 +15,16 @@ struct LevelInfo {
     int level = 0;
     std::string title;
     std::vector<std::string> extras;  // object templates added to the level
+    std::string act;                  // "meadow" (also when empty), "volcano" or "snow"
 };
 
 // The template that draws a block of this name ("grass", "wall_tree", ...).
 std::string BlockTemplateFor(const std::string& name);
+
+// The act's own version of a template: "blocks/grass" in the volcano act is
+// "blocks/volcano/grass" when that template exists, else the template itself. The meadow
+// act uses the templates as they are.
+std::string ActTemplate(const engine::Engine& e, const std::string& tmpl, const std::string& act);
 
 bool BuildLevel(engine::Engine& e, const Board& board, const LevelInfo& info, std::string& error);
 

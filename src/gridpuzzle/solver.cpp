@@ -225,10 +225,12 @@ namespace {
 class WordBuffer {
 public:
     explicit WordBuffer(size_t words) : words_(words) {
-        bytes_ = (words * sizeof(uint64_t) + kHuge - 1) / kHuge * kHuge;
+        // Small tables (most boards, every hint) stay in small pages: zeroing 2 MiB would cost more.
+        const size_t unit = words * sizeof(uint64_t) >= kHuge ? kHuge : 4096;
+        bytes_ = (words * sizeof(uint64_t) + unit - 1) / unit * unit;
         void* p = mmap(nullptr, bytes_, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
         if (p == MAP_FAILED) throw std::bad_alloc();
-        madvise(p, bytes_, MADV_HUGEPAGE);
+        if (unit == kHuge) madvise(p, bytes_, MADV_HUGEPAGE);
         data_ = static_cast<uint64_t*>(p);
     }
     WordBuffer(WordBuffer&& o) noexcept : data_(o.data_), words_(o.words_), bytes_(o.bytes_) { o.data_ = nullptr; }
@@ -256,7 +258,7 @@ private:
 template <class T>
 class Chunked {
 public:
-    static constexpr size_t kShift = 16, kChunk = size_t{1} << kShift;
+    static constexpr size_t kShift = 13, kChunk = size_t{1} << kShift;
     T& operator[](size_t i) { return chunks_[i >> kShift][i & (kChunk - 1)]; }
     const T& operator[](size_t i) const { return chunks_[i >> kShift][i & (kChunk - 1)]; }
     // Room for `n` more elements at the end; returns the index of the first.

@@ -119,7 +119,11 @@ void WorldScript::ProcessCurrBlock() {
         if (end_timer > 0.25f) {
             if (level == GoHome::numLevels) {
                 if (auto* sc = scoreboardController.get()) sc->processFinalScore(level);
-                if (engine::Component* f = gameObject()->GetComponentByName("FinalWinBlockController"))
+                // The ending lives on the driver's object or on the level's "FinalSequence" extra.
+                engine::Component* f = gameObject()->GetComponentByName("FinalWinBlockController");
+                if (!f)
+                    if (engine::GameObject* fs = engine::Objects::Find("FinalSequence")) f = fs->GetComponentByName("FinalWinBlockController");
+                if (f)
                     if (const engine::MethodInfo* m = f->type()->Method("BeatFinalLevel")) m->call(f, engine::BindArg{});
             } else if (engine::GameObject* screen = levelCompleteScreen.get()) {
                 if (auto* lcs = screen->GetComponent<LevelCompleteScreen>())

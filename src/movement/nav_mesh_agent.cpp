@@ -287,7 +287,8 @@ std::string CCTutorialMGR::CCType() const {
 }
 
 void CCTutorialMGR::Create(const std::string& templ) {
-    if (engine::GameObject* old = ccInstance.get()) engine::Objects::DestroyImmediate(old);
+    // Gone at the end of the frame: a button press may come in while components are being run.
+    if (engine::GameObject* old = ccInstance.get()) engine::Objects::Destroy(old);
     ccInstance.reset();
     engine::GameObject* go = templ.empty() ? nullptr : engine::Objects::Instantiate(templ);
     if (go) {

@@ -235,6 +235,21 @@ bool NavMeshWorld::FindPath(Vec3 from, Vec3 to, std::vector<NavCorner>& corners)
     for (int i = 0; i < n; ++i)
         corners.push_back({{straight[3 * i], straight[3 * i + 1], straight[3 * i + 2]},
                            (flags[i] & DT_STRAIGHTPATH_OFFMESH_CONNECTION) != 0});
+    // Standing on a link's start, the straight path merges that start into its first corner
+    // and drops the mark: put it back.
+    if (npolys >= 2 && !corners.empty() && !corners[0].offMeshStart) {
+        const dtMeshTile* tile = nullptr;
+        const dtPoly* poly = nullptr;
+        if (dtStatusSucceed(mesh_->getTileAndPolyByRef(polys[1], &tile, &poly)) &&
+            poly->getType() == DT_POLYTYPE_OFFMESH_CONNECTION) {
+            Vec3 start = corners[0].position;
+            for (int v = 0; v < 2; ++v) {
+                const float* p = &tile->verts[poly->verts[v] * 3];
+                float dx = p[0] - start.x, dz = p[2] - start.z;
+                if (dx * dx + dz * dz < 0.05f * 0.05f && std::fabs(p[1] - start.y) < 0.3f) corners[0].offMeshStart = true;
+            }
+        }
+    }
     return !corners.empty();
 }
 

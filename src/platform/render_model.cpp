@@ -281,4 +281,80 @@ Ray Camera::ScreenPointToRay(Vec2 screen) const {
     return {o, transform()->forward()};
 }
 
+// ---- draw list ------------------------------------------------------------------------------
+
+bool PlaceOnScreen(const Camera& cam, const Transform& tr, const Sprite* s, int screenH, DrawEntry& d) {
+    if (!s || s->pixelsPerUnit <= 0) return false;
+    Vec3 sp = cam.WorldToScreenPoint(tr.position());
+    Vec3 ls = tr.lossyScale();
+    float k = cam.pixelsPerUnit() / s->pixelsPerUnit;
+    d.sprite = s;
+    d.x = sp.x;
+    d.y = screenH - sp.y;
+    d.scaleX = ls.x * k;
+    d.scaleY = ls.y * k;
+    float ez = tr.eulerAngles().z;
+    if (ez > 180) ez -= 360;
+    d.angle = std::fabs(ez) < 1e-3f ? 0 : -ez;  // counter-clockwise in the world is clockwise for SDL
+    return true;
+}
+
+namespace {
+
+// Whether a placed picture lies wholly off the screen (turned pictures: the circle about the
+// pivot through the farthest corner).
+bool OffScreen(const DrawEntry& d, int screenW, int screenH) {
+    const Sprite* s = d.sprite;
+    float ax = std::fabs(d.scaleX), ay = std::fabs(d.scaleY);
+    bool fx = d.flipX != (d.scaleX < 0), fy = d.flipY != (d.scaleY < 0);
+    float w = s->width * ax, h = s->height * ay;
+    float pvx = (fx ? s->width - s->pivot.x : s->pivot.x) * ax;
+    float pvy = (fy ? s->height - s->pivot.y : s->pivot.y) * ay;
+    float x0 = d.x - pvx, y0 = d.y - pvy, x1 = x0 + w, y1 = y0 + h;
+    if (d.angle != 0) {
+        float r = std::hypot(std::max(pvx, w - pvx), std::max(pvy, h - pvy));
+        x0 = d.x - r, y0 = d.y - r, x1 = d.x + r, y1 = d.y + r;
+    }
+    return x0 > screenW || y0 > screenH || x1 < 0 || y1 < 0 || w <= 0 || h <= 0;
+}
+
+}  // namespace
+
+void BuildDrawList(Engine& e, const Camera& cam, int screenW, int screenH, DrawList& out) {
+    out.world.clear();
+    out.masks.clear();
+    out.culled = 0;
+    e.ForEachObject([&](GameObject* go) {
+        if (!go->activeInHierarchy()) return;
+        for (auto& c : go->components()) {
+            if (auto* sr = dynamic_cast<SpriteRenderer*>(c.get())) {
+                if (!sr->isVisible() || !sr->sprite || sr->color.a <= 0) continue;
+                DrawEntry d;
+                if (!PlaceOnScreen(cam, *sr->transform(), sr->sprite, screenH, d)) continue;
+                d.layerRank = sr->sortingLayerID();
+                d.order = sr->sortingOrder;
+                d.seq = sr->creationSeq();
+                d.source = sr;
+                d.color = sr->color;
+                d.flipX = sr->flipX;
+                d.flipY = sr->flipY;
+                d.mask = sr->maskInteraction;
+                // A masked sprite is cut by masks that may lie anywhere: never culled here.
+                if (d.mask == MaskInteraction::None && OffScreen(d, screenW, screenH)) {
+                    ++out.culled;
+                    continue;
+                }
+                out.world.push_back(d);
+            } else if (auto* m = dynamic_cast<SpriteMask*>(c.get())) {
+                if (m->isVisible() && m->sprite) out.masks.push_back(m);
+            }
+        }
+    });
+    std::stable_sort(out.world.begin(), out.world.end(), [](const DrawEntry& a, const DrawEntry& b) {
+        if (a.layerRank != b.layerRank) return a.layerRank < b.layerRank;
+        if (a.order != b.order) return a.order < b.order;
+        return a.seq < b.seq;
+    });
+}
+
 }  // namespace engine

@@ -2,6 +2,7 @@
 // These are data; a renderer (window or screenshot) draws them.
 #pragma once
 
+#include <cstdint>
 #include <map>
 #include <memory>
 #include <set>
@@ -132,6 +133,38 @@ public:
         r.field("orthographicSize", &Camera::orthographicSize).field("backgroundColor", &Camera::backgroundColor);
     }
 };
+
+// ---- the frame's draw list ------------------------------------------------------------------
+//
+// The world of a frame as a backend draws it: every visible sprite renderer placed on the
+// screen, culled when wholly off it, in drawing order (sorting layer rank, sorting order,
+// creation). A backend only consumes the list; whatever changes how a sprite is drawn this
+// frame (a light's colour, a mask) changes its entry.
+
+struct DrawEntry {
+    int layerRank = 0, order = 0;
+    uint64_t seq = 0;
+    const SpriteRenderer* source = nullptr;
+    const Sprite* sprite = nullptr;
+    float x = 0, y = 0;            // where the pivot lands, SDL pixels from the top-left
+    float scaleX = 1, scaleY = 1;  // screen pixels per sprite pixel; negative mirrors
+    float angle = 0;               // degrees, clockwise on screen
+    Rgba color = Rgba::white();    // the renderer's colour, times any tint of the frame
+    bool flipX = false, flipY = false;
+    MaskInteraction mask = MaskInteraction::None;
+};
+
+struct DrawList {
+    std::vector<DrawEntry> world;          // in drawing order
+    std::vector<const SpriteMask*> masks;  // the frame's visible masks
+    int culled = 0;                        // renderers left out as wholly off screen
+};
+
+// Where a picture at `tr` goes on a screen `screenH` pixels high seen by `cam`.
+bool PlaceOnScreen(const Camera& cam, const Transform& tr, const Sprite* s, int screenH, DrawEntry& d);
+
+// The list of `e`'s frame as `cam` shows it on a screenW x screenH screen (replaces `out`).
+void BuildDrawList(Engine& e, const Camera& cam, int screenW, int screenH, DrawList& out);
 
 // The engine service that holds the loaded sprites.
 struct RenderService {

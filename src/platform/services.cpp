@@ -8,6 +8,7 @@
 #include "platform/physics_components.h"
 #include "platform/render_model.h"
 #include "platform/ui.h"
+#include "platform/vibration.h"
 
 namespace engine {
 
@@ -21,6 +22,7 @@ bool InstallServices(Engine& e, std::string* error) {
     auto* ui = e.AddService(std::make_unique<UiSystem>(e));
     e.preUpdateHooks.push_back([ui] { ui->Process(); });
     PhysicsService::Install(e);
+    e.AddService(std::make_unique<VibrationService>());
 
     // Optional content lists: sorting layers in drawing order, named object layers.
     std::string err;

@@ -1,5 +1,6 @@
 #include "platform/synth.h"
 #include "platform/file_io.h"
+#include "platform/worker_pool.h"
 
 #include <algorithm>
 #include <array>
@@ -764,23 +765,13 @@ void MixWindow(const RecipeParser& r, std::vector<float>& mix, int64_t lo, int64
 void MixAll(const RecipeParser& r, std::vector<float>& mix) {
     const int64_t n = static_cast<int64_t>(mix.size());
     int lanes = 1;
-    if (n > kParallelSeconds * r.sampleRate)
-        lanes = static_cast<int>(std::clamp(std::thread::hardware_concurrency(), 1u, kMaxThreads));
-    if (lanes > 1) {
-        std::vector<std::thread> threads;
-        std::vector<int64_t> done;
-        try {
-            for (int i = 0; i < lanes; ++i) {
-                int64_t lo = n * i / lanes, hi = n * (i + 1) / lanes;
-                threads.emplace_back([&r, &mix, lo, hi] { MixWindow(r, mix, lo, hi); });
-                done.push_back(hi);
-            }
-        } catch (const std::system_error&) {
+    if (n > kParallelSeconds * r.sampleRate) {
+        WorkerPool& pool = WorkerPool::Shared();
+        lanes = std::clamp(pool.size() + 1, 1, static_cast<int>(kMaxThreads));
+        if (lanes > 1) {
+            pool.ParallelFor(lanes, [&](int i) { MixWindow(r, mix, n * i / lanes, n * (i + 1) / lanes); });
+            return;
         }
-        for (std::thread& t : threads) t.join();
-        int64_t covered = done.empty() ? 0 : done.back();
-        if (covered < n) MixWindow(r, mix, covered, n);
-        return;
     }
     MixWindow(r, mix, 0, n);
 }

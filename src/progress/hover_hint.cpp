@@ -64,3 +64,13 @@ void displayTextWhenHover::OnPointerEnter() {
 void displayTextWhenHover::OnPointerExit() {
     if (engine::GameObject* hint = engine::Objects::Find("HoverText")) SetUiPosition(hint, {1000, 0, 0});
 }
+
+void displayTextWhenHover::OnPointerUp() {
+    for (int i = 0; i < engine::Input::touchCount(); ++i) {
+        engine::Touch t = engine::Input::GetTouch(i);
+        if (t.phase == engine::Touch::Ended || t.phase == engine::Touch::Canceled) {
+            OnPointerExit();
+            return;
+        }
+    }
+}

@@ -18,6 +18,8 @@ public:
     void Start() override { mouseOffset = {0, 45, 0}; }
     void OnPointerEnter() override;
     void OnPointerExit() override;
+    // A finger that lifts has left the button: on a touch screen the hint does not stay.
+    void OnPointerUp() override;
 
     static void reflect(engine::Reflector<displayTextWhenHover>& r) {
         r.field("mouseOffset", &displayTextWhenHover::mouseOffset);

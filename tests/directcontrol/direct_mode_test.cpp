@@ -1,6 +1,8 @@
 // The levels played with keys: scripted runs through the same path as `alpaca run --mode direct`.
 #include <gtest/gtest.h>
 
+#include <set>
+
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -9,6 +11,7 @@
 
 #include "platform/render_model.h"
 #include "platform/ui.h"
+#include "app/keys_command.h"
 #include "support/scripted_game.h"
 
 namespace {
@@ -57,10 +60,39 @@ TEST(DirectLevels, EveryRecordedKeyScriptWinsItsLevel) {
         EXPECT_GE(end["settings"]["ints"].value("LevelPassed", 0), n);
         std::string next = std::string(ALPACA_SOURCE_DIR) + "/content/boards/B" + std::to_string(n + 1) + ".board";
         if (end["scene"] == "B" + std::to_string(n)) EXPECT_FALSE(fs::exists(next));
-        EXPECT_FALSE(end["alpaca"]["dead"].get<bool>());
+        // After the last level the credits have no alpaca to ask.
+        if (end["alpaca"].is_object()) EXPECT_FALSE(end["alpaca"]["dead"].get<bool>());
         ++checked;
     }
-    EXPECT_GE(checked, 8);
+    EXPECT_GE(checked, 17);
+}
+
+// Levels whose tap solution the keys cannot follow yet: B23's way climbs where the direct rules
+// refuse (step 43); it needs a board of its own in that mode. Listed here so that the day it
+// is won by keys, this test says so.
+const std::set<int> kNotYetWonByKeys = {23};
+
+// A level shipped without a recorded key script yet is still won by keys steered along its tap
+// solution (what `alpaca keys` records).
+TEST(DirectLevels, EveryShippedLevelWithoutAKeyScriptIsWonByKeysAlongItsTapSolution) {
+    namespace fs = std::filesystem;
+    std::string content = std::string(ALPACA_SOURCE_DIR) + "/content";
+    auto levels = nlohmann::json::parse(ReadFile(content + "/levels.json"), nullptr, false);
+    ASSERT_TRUE(levels.is_object());
+    for (auto& l : levels.value("levels", nlohmann::json::array())) {
+        int n = l.value("level", 0);
+        if (!l.contains("solution") || fs::exists(content + "/solutions/direct/B" + std::to_string(n) + ".script")) continue;
+        SCOPED_TRACE("B" + std::to_string(n));
+        app::GameOptions opt;
+        opt.contentDir = content;
+        opt.scene = "B" + std::to_string(n);
+        std::string keys, error;
+        bool won = app::RecordKeyScript(opt, ReadFile(content + "/" + l["solution"].get<std::string>()), keys, error);
+        if (kNotYetWonByKeys.count(n))
+            EXPECT_FALSE(won) << "won by keys now: take it off the list and record its script";
+        else
+            EXPECT_TRUE(won) << error.substr(0, 300);
+    }
 }
 
 // Glides held until the path's edge, and turns: the end does not hang on the frame time.
@@ -133,6 +165,19 @@ TEST(DirectLevels, TheStoredChoiceBuildsTheLevelsAndTheMenuTogglesIt) {
     EXPECT_EQ(g.state()["mode"], "direct");
 }
 
+TEST(DirectLevels, AFatalStepShowsTheDeathScreenAndRRestartsTheLevelInThisMode) {
+    DirectGame g("B1");
+    State dead = g.Play("wait 3\nkey S tap\nwait 3\nkey S tap\nwait 90");
+    EXPECT_TRUE(dead["alpaca"]["dead"].get<bool>());
+    auto* image = g.engine().Find("/Canvas/DeathImage")->GetComponent<engine::Image>();
+    EXPECT_TRUE(image->enabled());
+    State again = g.Play("key R tap\nwait 10");
+    EXPECT_EQ(again["scene"], "B1");
+    EXPECT_EQ(again["mode"], "direct");
+    EXPECT_FALSE(again["alpaca"]["dead"].get<bool>());
+    EXPECT_EQ(Cell(again), (std::vector<int>{0, 1, 0}));
+}
+
 TEST(CornerButtons, TheFirstHeldKeyLightsAlone) {
     DirectGame g("B1");
     g.Play("key W down\nkey D down\nwait 1");
@@ -184,6 +229,7 @@ TEST(Navigation, APressOnAReachableCubeWalksThereInGridStepsAnUnreachableOneDoes
     } cases[] = {
         {{-2, 0, 2}, {-2, 1, 2}},   // across the field
         {{-1, 0, 4}, {-1, 1, 4}},   // round the corner, past the gap
+        {{2, 1, 1}, {2, 2, 1}},     // one block up: a jump along the link
         {{4, 0, -2}, {0, 1, 0}},    // the island: no way leads there
     };
     for (auto& c : cases) {

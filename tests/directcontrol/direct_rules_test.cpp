@@ -4,6 +4,7 @@
 #include <fstream>
 
 #include "directcontrol/block_highlights.h"
+#include "platform/animation.h"
 #include "directcontrol/key_input_assist.h"
 #include "movement/isometric_movement.h"
 #include "platform/render_model.h"
@@ -126,6 +127,9 @@ TEST(DirectRules, AStickyBlockDropsOneLevelAPlainOneToTheBottom) {
         std::string tag = std::string(c.name) == "sticky" ? "StickyBlock" : "Clickable";
         engine::GameObject* block = g.BlockAt(tag, {1, 1, 0});
         ASSERT_NE(block, nullptr);
+        // Each has its own look.
+        ASSERT_NE(FirstSprite(block)->sprite, nullptr);
+        EXPECT_EQ(FirstSprite(block)->sprite->name, std::string(c.name) == "sticky" ? "blocks/sticky" : "blocks/movable");
         g.Play("key D tap\nwait 2\nkey Space tap\nwait 2\nkey W tap\nwait 2\nkey Space tap\nwait 2");
         EXPECT_FLOAT_EQ(block->transform()->position().y, c.y);
         EXPECT_FLOAT_EQ(block->transform()->position().z, 1.0f);
@@ -136,6 +140,25 @@ TEST(DirectRules, ADropOverAnOpenColumnIsRefused) {
     BoardGame g("alpaca 0 1 0\ngrass 0 0 0\ngrass 1 0 0\ninteractable 1 1 0\nwinblock 5 0 5\n");
     State s = g.Play("key D tap\nwait 2\nkey Space tap\nwait 2\nkey W tap\nwait 2\nkey Space tap\nwait 2");
     EXPECT_TRUE(s["alpaca"]["carrying"].get<bool>());
+}
+
+TEST(DirectRules, APressInTheDoublePressWindowOfAWalkPutsTheCarriedBlockDown) {
+    // Carrying, the player glides along +z; a press on the middle of the screen (in no quarter)
+    // while the double-press window is open drops the block in front.
+    BoardGame g("alpaca 0 1 0\ngrass 0 0 0\ngrass 0 0 1\ngrass 0 0 2\ngrass 0 0 3\ngrass 0 0 4\ngrass 0 0 5\n"
+                "grass 1 0 0\ninteractable 1 1 0\nwinblock 5 0 5\n");
+    engine::GameObject* block = g.BlockAt("Clickable", {1, 1, 0});
+    ASSERT_NE(block, nullptr);
+    State carrying = g.Play("key D tap\nwait 2\nkey Space tap\nwait 2\nkey W tap\nwait 2");
+    ASSERT_TRUE(carrying["alpaca"]["carrying"].get<bool>());
+    State outside = g.Play("key W down\nwait 3\ndown 540 960\nup\nwait 2");
+    EXPECT_TRUE(outside["alpaca"]["carrying"].get<bool>());  // too early: the window is not open yet
+    State dropped = g.Play("wait 6\ndown 540 960\nup\nkey W up\nwait 5");
+    EXPECT_FALSE(dropped["alpaca"]["carrying"].get<bool>());
+    engine::Vec3 at = block->transform()->position();
+    EXPECT_FLOAT_EQ(at.x, 0);
+    EXPECT_FLOAT_EQ(at.y, 1);
+    EXPECT_GT(at.z, 0);
 }
 
 TEST(DirectRules, BoardQueriesAnswerAsAFullLookAtTheScene) {
@@ -165,6 +188,35 @@ TEST(DirectRules, BoardQueriesAnswerAsAFullLookAtTheScene) {
     EXPECT_FLOAT_EQ(none.y, k->boardLowestY - 1);
     EXPECT_FLOAT_EQ(none.x, 0);
     EXPECT_EQ(KeyInputAssist::RoundLocation({2.5f, 1.0f, 3.5f}), engine::Vec3(2, 1, 4));
+}
+
+TEST(DirectRules, TheWalkPoseLastsItsTimeThenRestartsWhileTheKeyIsHeld) {
+    BoardGame g(std::string(kFloor) + "winblock 9 0 9\n");
+    auto* cfd = g.engine().FindObjectOfType<changeFacingDirection>();
+    ASSERT_NE(cfd, nullptr);
+    engine::Animator* a = cfd->animator.get();
+    ASSERT_NE(a, nullptr);
+    std::vector<bool> ne;
+    g.afterFrame = [&] { ne.push_back(a->GetBool("walkne")); };
+    g.Play("key W down\nwait 40");
+    g.afterFrame = nullptr;
+    // On for 0.3 s (18 frames), off for one frame, on again.
+    ASSERT_GE(ne.size(), 40u);
+    int firstOff = -1;
+    for (size_t i = 0; i < ne.size(); ++i)
+        if (!ne[i]) {
+            firstOff = static_cast<int>(i);
+            break;
+        }
+    EXPECT_TRUE(ne[0]);
+    EXPECT_GE(firstOff, 17);
+    EXPECT_LE(firstOff, 20);
+    ASSERT_GE(firstOff, 0);
+    EXPECT_TRUE(ne[firstOff + 1]);
+    // Another direction takes over in the same frame.
+    g.Play("key W up\nkey S down");
+    EXPECT_TRUE(a->GetBool("walksw"));
+    EXPECT_FALSE(a->GetBool("walkne"));
 }
 
 TEST(Movement, StepVectorsAndDirectionsFollowTheTables) {

@@ -42,7 +42,8 @@ TEST(ShippedLevels, RecordedSolutionsWinWithTheBestRating) {
         EXPECT_EQ(s["scene"], "B" + std::to_string(n));
         EXPECT_TRUE(s["won"].get<bool>());
         ASSERT_TRUE(s["complete_screen"].is_object());
-        EXPECT_TRUE(s["complete_screen"]["active"].get<bool>());
+        // The last level shows no complete screen: its win rises into the ending.
+        EXPECT_EQ(s["complete_screen"]["active"].get<bool>(), n != 26);
         EXPECT_EQ(s["settings"]["ints"]["Level" + std::to_string(n) + "BestScore"], 6);
     }
 }

@@ -17,6 +17,7 @@
 namespace {
 
 using namespace gridpuzzle;
+using app::RunLevelsCommand;
 using app::RunSolveCommand;
 
 Board MakeBoard(const std::string& text) {

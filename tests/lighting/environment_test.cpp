@@ -311,6 +311,27 @@ TEST_F(HoverHints, AHintShowsUnderTheButtonWhileThePointerRestsOnItAndLeavesWith
     EXPECT_EQ(img->sprite->name, "ui/hint_unmute");
 }
 
+TEST_F(HoverHints, AFingerLiftedFromAButtonTakesTheHintAway) {
+    LevelRun run(kBoard);
+    ASSERT_TRUE(run.ok());
+    NoClouds(run.engine());
+    run.Play("wait 2");
+    engine::GameObject* zoom = run.engine().Find("Zoom Butt");
+    engine::GameObject* hint = run.engine().Find("HoverText");
+    engine::Vec2 p = zoom->GetComponent<engine::RectTransform>()->screenRect().center();
+    auto& in = run.engine().input;
+    in.mousePosition = p;
+    in.touches = {engine::Touch{0, p, engine::Touch::Began}};
+    in.SetMouseButton(0, true);
+    run.Play("wait 1");
+    EXPECT_NE(UiPosition(hint), (engine::Vec3{1000, 0, 0})) << "shown while the finger is down";
+    in.touches = {engine::Touch{0, p, engine::Touch::Ended}};
+    in.SetMouseButton(0, false);
+    run.Play("wait 1");
+    EXPECT_EQ(UiPosition(hint), (engine::Vec3{1000, 0, 0})) << "gone with the finger";
+    in.touches.clear();
+}
+
 TEST_F(HoverHints, APressOnAButtonStillWorksWithTheHintShown) {
     LevelRun run(kBoard);
     ASSERT_TRUE(run.ok());

@@ -325,3 +325,63 @@ TEST_F(RenderReuseTest, AZoomedBackdropKeepsOnlyTheTilesOfTheSizeItRestsAt) {
 
 }  // namespace
 }  // namespace engine
+
+namespace engine {
+namespace {
+
+// What a scene drew at the sizes its pictures rest at stays, however small the budget and
+// however long unused: the alpaca's next pose or the next tap's highlight must not wait for
+// the rasterizer. In-between sizes go once idle.
+TEST_F(RenderReuseTest, TheWorkingSetSurvivesTheBudget) {
+    const Sprite* pose = Art("alpaca/se_idle");
+    const Sprite* arrows = Art("ui/arrows_all");
+    ASSERT_TRUE(pose && arrows);
+    SpriteRenderer* sr = World(pose, 0, 0);
+    sr->transform()->SetLocalScale({1.3f, 1.3f, 1});
+    Image* img = Picture(40, 40, 300, 300, arrows);
+    for (int i = 0; i < 8; ++i) Frame();
+    EXPECT_EQ(Frame(), 0);  // both rasterized at the size drawn
+    renderer_->textureBudget = 1;
+    renderer_->idleSeconds = 0;
+    sr->gameObject()->SetActive(false);
+    img->gameObject()->SetActive(false);
+    for (int i = 0; i < 10; ++i) Frame();
+    sr->gameObject()->SetActive(true);
+    img->gameObject()->SetActive(true);
+    EXPECT_EQ(Frame(), 0) << "a picture of the working set was rasterized again";
+
+    // A size passed through (growing a little each frame) is no resting size: once idle it goes.
+    for (int i = 1; i <= 6; ++i) {
+        sr->transform()->SetLocalScale({1.3f + 0.4f * i, 1.3f + 0.4f * i, 1});
+        Frame();
+    }
+    size_t during = renderer_->stats.textureBytes;
+    sr->gameObject()->SetActive(false);
+    img->gameObject()->SetActive(false);
+    for (int i = 0; i < 10; ++i) Frame();
+    EXPECT_LT(renderer_->stats.textureBytes, during);
+}
+
+// Idle means unused for seconds, not for frames: an animation shown now and then keeps the
+// rasters of its in-between sizes between showings.
+TEST_F(RenderReuseTest, APictureShownNowAndThenIsNotDroppedBetweenShowings) {
+    const Sprite* arrows = Art("ui/arrows_all");
+    ASSERT_TRUE(arrows);
+    Image* img = Picture(40, 40, 300, 300, arrows);
+    renderer_->textureBudget = 1;
+    auto* rt = img->rectTransform();
+    for (int i = 0; i < 4; ++i) {
+        rt->sizeDelta = {300.0f + 37 * i, 300.0f + 37 * i};
+        Frame();
+    }
+    const size_t shown = renderer_->stats.textureBytes;
+    img->gameObject()->SetActive(false);
+    for (int i = 0; i < 10; ++i) Frame();
+    EXPECT_EQ(renderer_->stats.textureBytes, shown) << "rasters dropped after a few frames unused";
+    renderer_->idleSeconds = 0;  // as if seconds had passed
+    Frame();
+    EXPECT_LT(renderer_->stats.textureBytes, shown);
+}
+
+}  // namespace
+}  // namespace engine

@@ -138,8 +138,9 @@ TEST(LevelPreview, EachPictureShowsItsOwnBoardFramedWithRoundCorners) {
 TEST(LevelPreview, LevelsWithoutABoardHaveNone) {
     GameRun run("Level Select Menu Mobile", Progress(0));
     ASSERT_TRUE(run.ok());
-    ASSERT_EQ(progress::LevelBoardFile(ContentDir(), 20), "") << "level 20 has no board yet";
-    EXPECT_EQ(progress::LevelPreview(20), nullptr);
+    // Every level of the game has its board: one past the last stands for a level without one.
+    ASSERT_EQ(progress::LevelBoardFile(ContentDir(), 27), "") << "level 27 has no board";
+    EXPECT_EQ(progress::LevelPreview(27), nullptr);
     EXPECT_EQ(progress::LevelPreview(0), nullptr);
     EXPECT_EQ(engine::Engine::current(), &run.engine());
 }
@@ -172,8 +173,8 @@ TEST(LevelPreview, DrawnBesideARunningGameItIsThePictureDrawnAlone) {
     EXPECT_EQ(UpdateLevelSelectMenu::currentLevel, 1);
 
     progress::Picture none;
-    EXPECT_FALSE(app::RenderLevelPreview(ContentDir(), 20, 240, 180, none, err));
-    EXPECT_NE(err.find("B20"), std::string::npos) << err;
+    EXPECT_FALSE(app::RenderLevelPreview(ContentDir(), 27, 240, 180, none, err));
+    EXPECT_NE(err.find("B27"), std::string::npos) << err;
     EXPECT_EQ(engine::Engine::current(), &run.engine());
 }
 

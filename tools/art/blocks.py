@@ -262,8 +262,7 @@ def draw_magma_glow(doc, out, r=190):
 WOOD = Style("#f3d3a0", "#e0b07a", "#c8935e", line="#8a5a3a", top_line="#9c6a43")
 
 
-def draw_movable(doc, out, lw=1.0, detail=1):
-    st = WOOD
+def draw_movable(doc, out, lw=1.0, detail=1, st=WOOD):
     shell(doc, out, st, lw)
     plank_line = K.dark(st.left, 0.22)
     for face, base in (("left", st.left), ("right", st.right)):
@@ -516,11 +515,22 @@ def draw_wall_tree(doc, out, lw=1.0, detail=1):
         flower(doc, out, q, "#ffd0de" if (u + w) % 0.2 < 0.1 else "#ffffff", lw * 1.1)
 
 
+# ---------------------------------------------------------------- sticky crate
+# The crate in moss green: a sticky block goes down one level at most, wherever it is dropped.
+
+MOSS = Style("#d8f0a8", "#a9d46e", "#8cbd55", line="#4f7a2e", top_line="#5f8c38")
+
+
+def draw_sticky(doc, out, lw=1.0, detail=1):
+    draw_movable(doc, out, lw, detail, st=MOSS)
+
+
 BLOCKS = {
     "grass": draw_grass,
     "start": draw_start,
     "magma": draw_magma,
     "movable": draw_movable,
+    "sticky": draw_sticky,
     "winblock": draw_winblock,
     "wall_stone": draw_wall_stone,
     "wall_tree": draw_wall_tree,

@@ -76,10 +76,10 @@ def gen_blocks(art):
 def main():
     ap = argparse.ArgumentParser(description=__doc__)
     ap.add_argument("--out", default=os.path.normpath(os.path.join(HERE, "..", "..", "content", "art")))
-    ap.add_argument("--only", default="", help="comma list of groups: blocks,alpaca,ui,support,bg,scenes")
+    ap.add_argument("--only", default="", help="comma list of groups: blocks,alpaca,ui,support,bg,scenes,acts")
     args = ap.parse_args()
     art = ArtSet(args.out)
-    groups = [g for g in args.only.split(",") if g] or ["blocks", "alpaca", "ui", "bg", "scenes"]
+    groups = [g for g in args.only.split(",") if g] or ["blocks", "alpaca", "ui", "bg", "scenes", "acts"]
     if "blocks" in groups:
         gen_blocks(art)
     if "alpaca" in groups:
@@ -96,6 +96,9 @@ def main():
     if "bg" in groups or "scenes" in groups:
         import scenes as S
         S.generate(art, groups)
+    if "acts" in groups:
+        import acts as T
+        T.generate(art)
     index = os.path.join(args.out, "sprites.json")
     sprites = {}
     if args.only and os.path.exists(index):

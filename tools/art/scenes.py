@@ -584,6 +584,40 @@ def stations(doc, points):
              fill="#fff3b0", stroke="#c47f22", sw=2)
 
 
+# The acts along the trail: the meadow (levels 1 to 9), the volcano (10 to 18) and the snow
+# peaks (19 to 26), each with its own ground and its own stretch of trail.
+ACTS = ((10, 18, "volcano"), (19, 26, "snow"))
+
+
+def act_grounds(doc):
+    for first, last, act in ACTS:
+        pts = MAP_STATIONS[first - 1:last]
+        if act == "volcano":
+            ellipses(doc, [(x, y + 10, 78, 44) for x, y in pts], "#d8c0b0")
+            # the volcano inside the trail's loop, still smoking
+            cx, base = 790, 1300
+            doc.poly([(cx - 70, base), (cx - 14, base - 62), (cx + 14, base - 62), (cx + 70, base)], fill="#b88a9a", stroke="#6a4a58", sw=3)
+            doc.ellipse(cx, base - 62, 14, 5, fill="#ff8a4c", stroke="#c2413a", sw=2)
+            doc.path("M%s %s Q%s %s %s %s" % (f(cx - 6), f(base - 60), f(cx - 16), f(base - 30), f(cx - 4), f(base - 6)), stroke="#ff9a55", sw=5)
+            A.puff_balls(doc, doc.body, [(cx - 4, base - 76, 8), (cx + 6, base - 88, 10)],
+                         fill="#d8cdd8", line="#9b90a8", lw=2)
+        else:
+            ellipses(doc, [(x, y + 10, 80, 44) for x, y in pts], "#f4f8ff", stroke="#c9d6ee", sw=3)
+
+
+def act_trail(doc, trail, samples, per=24):
+    """Colours the volcano's and the snow's stretches of the trail over the meadow's earth."""
+    looks = {"volcano": ("#a98375", "#d9bfb0", "#ff9a55"), "snow": ("#a9bddf", "#f6f9ff", "#c9d8f0")}
+    for first, last, act in ACTS:
+        edge, middle, dot = looks[act]
+        # from halfway between the act's first station and the one before, to its last station
+        seg = samples[max(0, first * per - per // 2): last * per + 1]
+        d = K.path_d([(round(x), round(y)) for x, y in seg[::4] + [seg[-1]]], closed=False)
+        stroke_line(doc, d, edge, TRAIL_W)
+        stroke_line(doc, d, middle, TRAIL_W - 10)
+        doc.circles([(x, y, 3) for i, (x, y) in enumerate(seg) if i % 10 == 5 and not near_any((x, y), MAP_STATIONS, 30)], fill=dot)
+
+
 def gen_map(art, out_dir):
     w, h = 1080, 1920
     doc = K.Doc(w, h, "level_map")
@@ -617,6 +651,7 @@ def gen_map(art, out_dir):
     hx, hy = MAP_HOME[0], MAP_HOME[1] + 8
     doc.ellipse(hx, hy + 4, 86, 14, fill="#7fb47a", op=0.35)  # the cottage's shadow, under the trail
     # the trail: an edge, the packed earth, and a dotted middle
+    act_grounds(doc)
     d = K.smooth_open(trail)
     stroke_line(doc, d, "#d3b58f", TRAIL_W)
     stroke_line(doc, d, "#fbeed6", TRAIL_W - 10)
@@ -633,6 +668,7 @@ def gen_map(art, out_dir):
             dots.append((p[0], p[1], 3))
         dist += 30
     doc.circles(dots, fill="#e6cfae")
+    act_trail(doc, trail, samples)
     cottage(doc, hx, hy, 0.9)  # over the trail's end, which leads to its door
 
     # trees, bushes and flowers on the open ground, clear of the trail, its stations and the water

@@ -18,8 +18,10 @@
 #include <thread>
 #include <unordered_set>
 
+#include "platform/backend/clipped_copy.h"
 #include "platform/backend/svg_part.h"
 #include "platform/ui.h"
+#include "platform/worker_pool.h"
 
 namespace engine {
 
@@ -55,6 +57,10 @@ struct Renderer2D::SpriteTex {
     std::weak_ptr<std::vector<uint32_t>> pixels;  // generated sprites: the data it was made from
     SDL_Surface* surface = nullptr;  // ARGB8888 copy for the mask step, made on demand
     uint64_t lastUsed = 0;
+    // A raster at an in-between size (a zoom, an animated size) rather than one a picture
+    // rests at; and the scene it was last drawn in at a resting size.
+    bool standIn = false;
+    uint64_t scene = 0;
     // Per texel row, the longest run of wholly opaque texels [first, second): what this
     // picture hides of whatever lies behind it.
     std::vector<std::pair<uint16_t, uint16_t>> spans;
@@ -375,6 +381,7 @@ constexpr int kTile = 8;  // occlusion grid cell, screen pixels
 constexpr float kSmoothRaster = 0.25f;  // raster size of smooth pictures on accelerated renderers
 constexpr int kMaxTextTextures = 600;
 constexpr int kMaxSpriteTextures = 800;
+constexpr size_t kMaxTileJobs = 96;  // tiles queued for the workers at once
 
 }  // namespace
 
@@ -500,6 +507,7 @@ Renderer2D::SpriteTex* Renderer2D::TextureFor(const Sprite* s, float drawW, floa
     const std::string& path = s->pixels ? kNone : ArtPath(s);
     const void* const noPixels = nullptr;
     int tw = s->width, th = s->height;
+    bool rested = true;  // drawn at a size it rests at, not one it passes through
     if (s->smooth && !bakeTints_) {
         // Enlarging costs an accelerated renderer nothing, and a gradient loses nothing.
         drawW *= kSmoothRaster;
@@ -515,6 +523,7 @@ Renderer2D::SpriteTex* Renderer2D::TextureFor(const Sprite* s, float drawW, floa
             tw = iw, th = ih;
         } else if (!native) {
             StandInSize(s, drawW, drawH, tw, th);
+            rested = false;
         }
     }
     const void* pixels = s->pixels.get();
@@ -524,12 +533,26 @@ Renderer2D::SpriteTex* Renderer2D::TextureFor(const Sprite* s, float drawW, floa
         // Pixels freed and the address reused by other data: make the texture again.
         if (!s->pixels || !t->pixels.expired()) {
             t->lastUsed = frame_;
+            if (rested) t->standIn = false, t->scene = scene_;
             return t->tex ? t : nullptr;
         }
         sprites_.erase(it);
     }
+    if (collect_ && !s->pixels) {
+        // Rasterized with the frame's other new pictures, on all workers at once.
+        RasterJob job;
+        job.path = path;
+        job.w = tw, job.h = th, job.nativeW = s->width, job.nativeH = s->height;
+        job.tint = tint;
+        job.standIn = !rested;
+        job.name = s->name;
+        QueueRaster(std::move(job));
+        return nullptr;
+    }
     auto t = std::make_unique<SpriteTex>();
     t->lastUsed = frame_;
+    t->standIn = !rested;
+    t->scene = scene_;
     SDL_Surface* surf = nullptr;
     if (s->pixels) {
         if (s->pixels->size() >= static_cast<size_t>(s->width) * s->height)
@@ -614,7 +637,6 @@ bool Renderer2D::TileLarge(const SpriteDraw& d, std::vector<Item>& items) {
     if (!pic) return false;
     auto known = wanted_.find(path);
     bool have = known != wanted_.end() && known->second.tiledW == iw && known->second.tiledH == ih;
-    const size_t workers = std::clamp<size_t>(std::thread::hardware_concurrency() / 2, 1, 4);
     if (!Settled(path, iw, ih, have, true)) {
         // Its size changes (a zoom): it is drawn from a smaller stand-in. Until a worker thread
         // has rasterized that, the tiles of the size it had stand in, so the zoom starts at once.
@@ -630,7 +652,7 @@ bool Renderer2D::TileLarge(const SpriteDraw& d, std::vector<Item>& items) {
         if (!standInJobs_.count(job)) {
             std::string file = path;
             int nw = s->width, nh = s->height;
-            standInJobs_.emplace(std::move(job), std::async(std::launch::async | std::launch::deferred, [file, sw, sh, nw, nh] {
+            standInJobs_.emplace(std::move(job), WorkerPool::Shared().Submit([file, sw, sh, nw, nh] {
                                      return LoadArt(file, sw, sh, nw, nh);
                                  }));
         }
@@ -655,9 +677,16 @@ bool Renderer2D::TileLarge(const SpriteDraw& d, std::vector<Item>& items) {
                 return;
             }
             ready = false;
-            if (tileJobs_.count(key) || tileJobs_.size() >= workers) return;
-            tileJobs_.emplace(std::move(key), std::async(std::launch::async | std::launch::deferred, [pic, iw, ih, c, r] {
-                                  return RasterizeTile(*pic, iw, ih, c, r);
+            if (tileJobs_.count(key) || tileJobs_.size() >= kMaxTileJobs) return;
+            std::string file = cache_.FileFor(path, iw, ih, true, c, r);
+            tileJobs_.emplace(std::move(key), WorkerPool::Shared().Submit([pic, iw, ih, c, r, file] {
+                                  TileRaster out;
+                                  out.file = file;
+                                  out.surface = RasterCache::Read(file, std::min(kTileSize, iw - c * kTileSize),
+                                                                  std::min(kTileSize, ih - r * kTileSize));
+                                  out.fromCache = out.surface != nullptr;
+                                  if (!out.surface) out.surface = RasterizeTile(*pic, iw, ih, c, r);
+                                  return out;
                               }));
         });
         if (!ready) {
@@ -741,20 +770,78 @@ Renderer2D::SpriteTex* Renderer2D::Tile(const std::string& path, int iw, int ih,
         return found->second.get();
     }
     const SvgPicture* pic = SvgFor(path);
+    if (collect_ && pic) {
+        static SpriteTex pending;  // no texture yet: skipped this pass
+        RasterJob job;
+        job.tile = true;
+        job.path = path;
+        job.w = iw, job.h = ih, job.col = c, job.row = r;
+        job.pic = pic;
+        QueueRaster(std::move(job));
+        return &pending;
+    }
     return AdoptTile(key, pic ? RasterizeTile(*pic, iw, ih, c, r) : nullptr);
 }
 
+// ---- the frame's new rasters, together ---------------------------------------------------------
+//
+// A frame that needs new pictures (a level's first, a new pose) is built twice: the first
+// pass only notes the rasters it lacks, which then run on every worker and this thread at
+// once, read from the raster cache where they were drawn before; the second pass draws.
+
+void Renderer2D::QueueRaster(RasterJob job) {
+    for (const RasterJob& j : jobs_)
+        if (j.tile == job.tile && j.w == job.w && j.h == job.h && j.col == job.col && j.row == job.row && j.path == job.path)
+            return;
+    jobs_.push_back(std::move(job));
+}
+
+void Renderer2D::RunRasterJobs() {
+    if (jobs_.empty()) return;
+    for (RasterJob& j : jobs_) j.cacheFile = cache_.FileFor(j.path, j.w, j.h, j.tile, j.col, j.row);
+    WorkerPool::Shared().ParallelFor(static_cast<int>(jobs_.size()), [this](int i) {
+        RasterJob& j = jobs_[i];
+        if (!j.cacheFile.empty()) {
+            j.out = cache_.Read(j.cacheFile, j.tile ? std::min(kTileSize, j.w - j.col * kTileSize) : j.w,
+                                j.tile ? std::min(kTileSize, j.h - j.row * kTileSize) : j.h);
+            j.fromCache = j.out != nullptr;
+        }
+        if (!j.out) j.out = j.tile ? RasterizeTile(*j.pic, j.w, j.h, j.col, j.row) : LoadArt(j.path, j.w, j.h, j.nativeW, j.nativeH);
+    });
+    for (RasterJob& j : jobs_) {
+        if (j.out && !j.fromCache && !j.cacheFile.empty()) cache_.Write(j.cacheFile, j.out);
+        stats.cacheHits += j.fromCache;
+        if (j.tile) {
+            AdoptTile(std::make_tuple(j.path, j.w, j.h, j.col, j.row), j.out);
+            continue;
+        }
+        auto t = std::make_unique<SpriteTex>();
+        t->lastUsed = frame_;
+        t->standIn = j.standIn;
+        t->scene = scene_;
+        if (!j.out)
+            std::cerr << "alpaca: sprite " << j.name << ": cannot load " << j.path << ": " << IMG_GetError() << "\n";
+        else
+            MakeTexture(*t, j.out, j.tint);
+        ++stats.loads;
+        sprites_[std::make_tuple(j.path, static_cast<const void*>(nullptr), j.w, j.h)] = std::move(t);
+    }
+    jobs_.clear();
+}
+
 // Tiles rasterized on worker threads become textures here, if their picture is still cut
-// at that size; `wait`: for all of them (before the pictures' texts go). Without a thread
-// to spare a job is deferred, and runs here.
+// at that size; `wait`: for all of them (before the pictures' texts go).
 void Renderer2D::CollectTileJobs(bool wait) {
     for (auto it = tileJobs_.begin(); it != tileJobs_.end();) {
         if (!wait && it->second.wait_for(std::chrono::seconds(0)) == std::future_status::timeout) {
             ++it;
             continue;
         }
-        SDL_Surface* s = it->second.get();
+        TileRaster tr = it->second.get();
+        SDL_Surface* s = tr.surface;
         auto wn = wanted_.find(std::get<0>(it->first));
+        if (s && !tr.fromCache) cache_.Write(tr.file, s);
+        stats.cacheHits += tr.fromCache;
         if (!wait && wn != wanted_.end() && wn->second.tiledW == std::get<1>(it->first) &&
             wn->second.tiledH == std::get<2>(it->first))
             AdoptTile(it->first, s);
@@ -771,6 +858,7 @@ void Renderer2D::CollectTileJobs(bool wait) {
         if (!wait && s) {
             auto t = std::make_unique<SpriteTex>();
             t->lastUsed = frame_;
+            t->standIn = true;
             MakeTexture(*t, s, Rgba::white());
             ++stats.loads;
             sprites_[std::make_tuple(std::get<0>(it->first), static_cast<const void*>(nullptr), std::get<1>(it->first),
@@ -848,9 +936,9 @@ void Renderer2D::DrawItem(const Item& it) {
             if (it.piecewise)
                 CopyPieces(sdl_, {0, 0, screenW_, screenH_}, tex, SolidFor(it), Byte(it.color.a), it.tex->pieces,
                            it.dst.x, it.dst.y, it.tex->w, clipRects_.data() + it.clipAt, it.clipCount);
-            else if (it.angle == 0 && !it.flip)
-                SDL_RenderCopyF(sdl_, tex, nullptr, &it.dst);
-            else
+            else if (it.angle == 0 && !it.flip) {
+                if (!CopyClipped(tex, SDL_Rect{0, 0, it.tex->w, it.tex->h}, it.dst)) SDL_RenderCopyF(sdl_, tex, nullptr, &it.dst);
+            } else
                 SDL_RenderCopyExF(sdl_, tex, nullptr, &it.dst, it.angle, &it.centre, static_cast<SDL_RendererFlip>(it.flip));
             break;
         }
@@ -864,7 +952,7 @@ void Renderer2D::DrawItem(const Item& it) {
                 CopyPieces(sdl_, {0, 0, screenW_, screenH_}, tex, SolidFor(it), Byte(it.color.a), it.tex->pieces,
                            it.dst.x, it.dst.y, it.useSrc ? it.src.w : it.tex->w, clipRects_.data() + it.clipAt,
                            it.clipCount);
-            else
+            else if (!CopyClipped(tex, it.useSrc ? it.src : SDL_Rect{0, 0, it.tex->w, it.tex->h}, it.dst))
                 SDL_RenderCopyF(sdl_, tex, it.useSrc ? &it.src : nullptr, &it.dst);
             break;
         }
@@ -880,6 +968,21 @@ void Renderer2D::DrawItem(const Item& it) {
     }
 }
 
+// A scaled copy across the screen's edge on the software surface, drawn as the pieces that
+// lie on screen (see ClipScaledCopy). False when the copy is left as it is.
+bool Renderer2D::CopyClipped(SDL_Texture* tex, const SDL_Rect& src, const SDL_FRect& dst) {
+    if (!bakeTints_ || !clipScaledCopies) return false;
+    const int dx = static_cast<int>(dst.x), dy = static_cast<int>(dst.y);
+    const int dw = static_cast<int>(dst.w), dh = static_cast<int>(dst.h);
+    if (dw == src.w && dh == src.h) return false;  // 1:1 copies are clipped by the blit itself
+    if (dx >= 0 && dy >= 0 && dx + dw <= screenW_ && dy + dh <= screenH_) return false;
+    CopyPiece pieces[9];
+    int n = ClipScaledCopy(src, dst, screenW_, screenH_, pieces);
+    ++stats.cutCopies;
+    for (int i = 0; i < n; ++i) SDL_RenderCopy(sdl_, tex, &pieces[i].src, &pieces[i].dst);
+    return true;
+}
+
 void Renderer2D::FillRect(float x, float y, float w, float h, Rgba c) {
     if (c.a <= 0 || w <= 0 || h <= 0) return;
     // Opaque fills come out the same unblended, and the software surface then just stores.
@@ -893,50 +996,32 @@ namespace {
 
 // Where a sprite renderer's picture goes on the screen this frame.
 bool PlaceSprite(const Camera& cam, const Transform& tr, const Sprite* s, int screenH, SpriteDraw& d) {
-    if (!s || s->pixelsPerUnit <= 0) return false;
-    Vec3 sp = cam.WorldToScreenPoint(tr.position());
-    Vec3 ls = tr.lossyScale();
-    float k = cam.pixelsPerUnit() / s->pixelsPerUnit;
+    DrawEntry e;
+    if (!PlaceOnScreen(cam, tr, s, screenH, e)) return false;
     d.sprite = s;
-    d.x = sp.x;
-    d.y = screenH - sp.y;
-    d.scaleX = ls.x * k;
-    d.scaleY = ls.y * k;
-    float ez = tr.eulerAngles().z;
-    if (ez > 180) ez -= 360;
-    d.angle = std::fabs(ez) < 1e-3f ? 0 : -ez;  // counter-clockwise in the world is clockwise for SDL
+    d.x = e.x, d.y = e.y, d.scaleX = e.scaleX, d.scaleY = e.scaleY, d.angle = e.angle;
     return true;
 }
 
 }  // namespace
 
-void Renderer2D::CollectSprites(Engine& e, std::vector<WorldItem>& items) {
+// Particle systems drawn among the sprites, in their renderer's place in the order.
+void Renderer2D::CollectParticles(Engine& e, std::vector<WorldItem>& items) {
     e.ForEachObject([&](GameObject* go) {
         if (!go->activeInHierarchy()) return;
         for (auto& c : go->components()) {
-            if (auto* sr = dynamic_cast<SpriteRenderer*>(c.get())) {
-                if (!sr->isVisible() || !sr->sprite || sr->color.a <= 0) continue;
-                WorldItem it;
-                it.layerRank = sr->sortingLayerID();
-                it.order = sr->sortingOrder;
-                it.seq = sr->creationSeq();
-                it.source = sr;
-                items.push_back(std::move(it));
-            } else if (auto* m = dynamic_cast<SpriteMask*>(c.get())) {
-                if (m->isVisible() && m->sprite) masks_.push_back(m);
-            } else if (auto* pr = dynamic_cast<ParticleSystemRenderer*>(c.get())) {
-                // Particles take the place of their renderer's order among the sprites.
-                auto* ps = go->GetComponent<ParticleSystem>();
-                if (!pr->isVisible() || !ps || !ps->isActiveAndEnabled() || ps->particleCount() == 0) continue;
-                WorldItem it;
-                it.layerRank = pr->sortingLayerID();
-                it.order = pr->sortingOrder;
-                it.seq = pr->creationSeq();
-                it.source = pr;
-                Ref<ParticleSystem> sys(ps);
-                it.draw = [this, sys](Renderer2D&) { DrawParticles(sys.get()); };
-                items.push_back(std::move(it));
-            }
+            auto* pr = dynamic_cast<ParticleSystemRenderer*>(c.get());
+            if (!pr) continue;
+            auto* ps = go->GetComponent<ParticleSystem>();
+            if (!pr->isVisible() || !ps || !ps->isActiveAndEnabled() || ps->particleCount() == 0) continue;
+            WorldItem it;
+            it.layerRank = pr->sortingLayerID();
+            it.order = pr->sortingOrder;
+            it.seq = pr->creationSeq();
+            it.source = pr;
+            Ref<ParticleSystem> sys(ps);
+            it.draw = [this, sys](Renderer2D&) { DrawParticles(sys.get()); };
+            items.push_back(std::move(it));
         }
     });
 }
@@ -1391,7 +1476,23 @@ void Renderer2D::Draw(Engine& e) {
         fontPath_ = FindFontFile(e.config().contentDir);
         if (fontPath_.empty()) std::cerr << "alpaca: no font found; texts are not drawn\n";
     }
+    // A new scene starts a new working set; the old one's pictures go once unused for a while.
+    const Scene* scene = e.activeScene();
+    if (scene != lastScene_ || (scene && scene->name() != lastSceneName_)) {
+        ++scene_;
+        lastScene_ = scene;
+        lastSceneName_ = scene ? scene->name() : std::string();
+    }
+    // The newest frame drawn at least idleSeconds ago: pictures last used then or before are idle.
+    const double now = std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
+    clock_.emplace_back(frame_, now);
+    while (clock_.size() > 1 && clock_[1].second <= now - idleSeconds) {
+        idleFrame_ = clock_[1].first;
+        clock_.pop_front();
+    }
+    if (clock_.front().second <= now - idleSeconds) idleFrame_ = std::max(idleFrame_, clock_.front().first);
     SDL_RenderSetClipRect(sdl_, nullptr);
+    cache_.SetFolder(e.config().dataDir.empty() ? std::string() : e.config().dataDir + "/rasters");
     CollectTileJobs(false);
     if (giveBackAt_ && frame_ >= giveBackAt_) {
         // Rasterizing and dropping pictures leaves holes in the heap that the allocator keeps
@@ -1406,18 +1507,46 @@ void Renderer2D::Draw(Engine& e) {
 
     // Everything of the frame in drawing order: the world, then the interface. The lists
     // keep their room from frame to frame.
+    // While the camera zooms, every picture in the world changes size each frame: none is
+    // rasterized at a size until that size holds.
+    const bool zooming = cam && lastOrthoSize_ > 0 && cam->orthographicSize != lastOrthoSize_;
+    lastOrthoSize_ = cam ? cam->orthographicSize : 0;
+    collect_ = true;
+    bool culled = Build(e, cam, zooming);
+    collect_ = false;
+    if (!jobs_.empty()) {
+        RunRasterJobs();
+        int loads = stats.loads, hits = stats.cacheHits;
+        stats = {};
+        stats.loads = loads, stats.cacheHits = hits;
+        culled = Build(e, cam, zooming);
+    }
+    DrawItems(cam, culled);
+}
+
+// The frame's items in drawing order, culled; true when the occlusion pass ran.
+bool Renderer2D::Build(Engine& e, Camera* cam, bool zooming) {
     std::vector<Item>& items = items_;
     std::vector<WorldItem>& world = world_;  // custom items point into it
     items.clear();
     world.clear();
     masks_.clear();
     clipRects_.clear();
-    // While the camera zooms, every picture in the world changes size each frame: none is
-    // rasterized at a size until that size holds.
-    zooming_ = cam && lastOrthoSize_ > 0 && cam->orthographicSize != lastOrthoSize_;
-    lastOrthoSize_ = cam ? cam->orthographicSize : 0;
+    zooming_ = zooming;
     if (cam) {
-        CollectSprites(e, world);
+        // The engine's list of the frame, then what collectors add (particles), in one order.
+        BuildDrawList(e, *cam, screenW_, screenH_, drawList_);
+        masks_ = drawList_.masks;
+        for (const DrawEntry& d : drawList_.world) {
+            WorldItem w;
+            w.layerRank = d.layerRank;
+            w.order = d.order;
+            w.seq = d.seq;
+            w.source = d.source;
+            w.entry = &d;
+            world.push_back(std::move(w));
+        }
+        CollectParticles(e, world);
         for (auto& c : worldCollectors) c(e, world);
         std::stable_sort(world.begin(), world.end(), [](const WorldItem& a, const WorldItem& b) {
             if (a.layerRank != b.layerRank) return a.layerRank < b.layerRank;
@@ -1433,18 +1562,28 @@ void Renderer2D::Draw(Engine& e) {
                 items.push_back(std::move(it));
                 continue;
             }
-            auto* sr = dynamic_cast<const SpriteRenderer*>(w.source);
+            const DrawEntry* de = w.entry;
+            auto* sr = de ? de->source : dynamic_cast<const SpriteRenderer*>(w.source);
             if (!sr) continue;
             SpriteDraw d;
-            if (!PlaceSprite(*cam, *sr->transform(), sr->sprite, screenH_, d)) continue;
-            d.color = sr->color;
-            d.flipX = sr->flipX;
-            d.flipY = sr->flipY;
-            if (sr->maskInteraction == MaskInteraction::None && TileLarge(d, items)) continue;
+            if (de) {
+                d.sprite = de->sprite;
+                d.x = de->x, d.y = de->y, d.scaleX = de->scaleX, d.scaleY = de->scaleY, d.angle = de->angle;
+                d.color = de->color;
+                d.flipX = de->flipX;
+                d.flipY = de->flipY;
+            } else {
+                if (!PlaceSprite(*cam, *sr->transform(), sr->sprite, screenH_, d)) continue;
+                d.color = sr->color;
+                d.flipX = sr->flipX;
+                d.flipY = sr->flipY;
+            }
+            const MaskInteraction mask = de ? de->mask : sr->maskInteraction;
+            if (mask == MaskInteraction::None && TileLarge(d, items)) continue;
             bool prepared = PrepareSprite(d, it);
             standInOnly_ = false;
             if (!prepared) continue;
-            if (sr->maskInteraction != MaskInteraction::None) {
+            if (mask != MaskInteraction::None) {
                 it.kind = Item::Masked;
                 it.renderer = sr;
                 it.occludes = false;
@@ -1469,7 +1608,11 @@ void Renderer2D::Draw(Engine& e) {
     bool culled = Cull(items);
     for (Item& it : items)
         if (it.pendingTile && !it.skip && !ResolveTile(it)) it.skip = true;
+    return culled;
+}
 
+void Renderer2D::DrawItems(Camera* cam, bool culled) {
+    std::vector<Item>& items = items_;
     // The background; on the software surface only where nothing opaque will cover it.
     Rgba bg = cam ? cam->backgroundColor : Rgba{0, 0, 0, 1};
     SDL_SetRenderDrawBlendMode(sdl_, SDL_BLENDMODE_NONE);
@@ -1721,23 +1864,30 @@ void Renderer2D::Trim() {
         auto wn = wanted_.find(path);
         if (!used && wn != wanted_.end() && wn->second.lastSeen == frame_) it = tiles_.erase(group, it);
     }
-    trim(sprites_, kMaxSpriteTextures);
-    // Past the budget, pictures unused for a few frames go, the longest unused first: after
-    // a zoom the sizes it passed through, tiles scrolled away, screens left behind.
+    // A picture unused for a few frames and for idleSeconds is idle; the working set (what the
+    // scene has drawn at a size it rests at: poses, arrows, highlights, blocks, buttons) stays
+    // for the scene's life, so that play never waits for the rasterizer.
+    auto idle = [&](const SpriteTex& t) { return t.lastUsed + 2 < frame_ && t.lastUsed <= idleFrame_; };
+    auto working = [&](const SpriteTex& t) { return !t.standIn && t.scene == scene_; };
+    if (sprites_.size() > kMaxSpriteTextures)
+        for (auto it = sprites_.begin(); it != sprites_.end();)
+            it = idle(*it->second) && !working(*it->second) ? sprites_.erase(it) : std::next(it);
+    // Past the budget, idle pictures outside the working set go, the longest unused first:
+    // after a zoom the sizes it passed through, tiles scrolled away, screens left behind.
     size_t bytes = 0;
     for (auto& [k, t] : sprites_) bytes += t->bytes();
     for (auto& [k, t] : tiles_) bytes += t->bytes();
     const size_t budget =
         textureBudget ? textureBudget : std::max<size_t>(12u << 20, static_cast<size_t>(screenW_) * screenH_ * 4 * 2);
     if (bytes > budget) {
-        std::vector<std::pair<uint64_t, SpriteTex*>> idle;
+        std::vector<std::pair<uint64_t, SpriteTex*>> unused;
         for (auto& [k, t] : sprites_)
-            if (t->lastUsed + 2 < frame_) idle.emplace_back(t->lastUsed, t.get());
+            if (idle(*t) && !working(*t)) unused.emplace_back(t->lastUsed, t.get());
         for (auto& [k, t] : tiles_)
-            if (t->lastUsed + 2 < frame_) idle.emplace_back(t->lastUsed, t.get());
-        std::sort(idle.begin(), idle.end(), [](auto& a, auto& b) { return a.first < b.first; });
+            if (idle(*t)) unused.emplace_back(t->lastUsed, t.get());
+        std::sort(unused.begin(), unused.end(), [](auto& a, auto& b) { return a.first < b.first; });
         std::unordered_set<const SpriteTex*> drop;
-        for (auto& [used, t] : idle) {
+        for (auto& [used, t] : unused) {
             if (bytes <= budget) break;
             bytes -= t->bytes();
             drop.insert(t);

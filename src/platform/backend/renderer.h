@@ -2,14 +2,16 @@
 // over a surface for screenshots. Both take the same path, so a screenshot shows exactly
 // what a player sees.
 //
-// Order: clear with the main camera's background; world sprites by sorting layer rank,
-// sorting order, then creation order; then every canvas graphic in UiSystem::DrawList order.
+// Order: clear with the main camera's background; the world as the engine's draw list has it
+// (BuildDrawList: sorting layer rank, sorting order, then creation order), with what world
+// collectors add; then every canvas graphic in UiSystem::DrawList order.
 // Sprites that interact with masks are cut on the CPU before they are copied.
 // The engine drawn must be Engine::current(): the camera and canvases read the screen there.
 #pragma once
 
 #include <chrono>
 #include <cstdint>
+#include <deque>
 #include <functional>
 #include <future>
 #include <map>
@@ -20,6 +22,7 @@
 #include <vector>
 
 #include "platform/engine.h"
+#include "platform/backend/raster_cache.h"
 #include "platform/particles.h"
 #include "platform/render_model.h"
 
@@ -27,6 +30,7 @@ struct SDL_Renderer;
 struct SDL_Texture;
 struct SDL_Surface;
 struct SDL_Rect;
+struct SDL_FRect;
 struct _TTF_Font;
 
 namespace engine {
@@ -59,6 +63,7 @@ struct WorldItem {
     int order = 0;
     uint64_t seq = 0;
     const engine::Renderer* source = nullptr;  // a SpriteRenderer, drawn as such when `draw` is empty
+    const DrawEntry* entry = nullptr;          // its place in the frame's draw list
     std::function<void(class Renderer2D&)> draw;  // custom drawing (never culled)
 };
 
@@ -92,6 +97,8 @@ public:
         int loads = 0;   // textures made (art rasterized, text rendered)
         int tiles = 0;   // tiles of large pictures held
         int standIns = 0;  // large pictures drawn from a stand-in while their tiles are made
+        int cutCopies = 0;
+        int cacheHits = 0;  // rasters read back from the raster cache  // scaled copies across the screen's edge drawn from their pieces on screen
         size_t textureBytes = 0;  // picture textures held (not texts)
     } stats;
     // Pictures wholly behind opaque ones are skipped and partly hidden ones are clipped
@@ -110,9 +117,16 @@ public:
     // Tiles of a picture with a stand-in to show meanwhile (a zoom has just ended) are
     // rasterized on worker threads. On by default; off, at once.
     bool asyncTiles = true;
-    // Picture textures beyond this many bytes are dropped once unused for a few frames
-    // (0: a budget from the screen size).
+    // Picture textures beyond this many bytes are dropped once idle: unused for a few frames
+    // and for idleSeconds (0: a budget from the screen size). The scene's working set, what
+    // it drew at sizes the pictures rest at, is never dropped while the scene lasts.
     size_t textureBudget = 0;
+    double idleSeconds = 3;
+    // Scaled copies that cross the screen's edge are cut to the pieces on screen on the
+    // software surface (see ClipScaledCopy). On by default; off, SDL copies them whole.
+    bool clipScaledCopies = true;
+    // Waits until the rasters being written to the raster cache are there.
+    void FinishCacheWrites() { cache_.Finish(); }
     // Which font file is in use (empty when none was found).
     const std::string& fontPath() const { return fontPath_; }
     static std::string FindFontFile(const std::string& contentDir);
@@ -139,13 +153,27 @@ private:
     SpriteTex* AdoptTile(const TileKey& key, SDL_Surface* raster);
     void CollectTileJobs(bool wait);
     bool ResolveTile(Item& it);
-    void CollectSprites(Engine& e, std::vector<WorldItem>& items);
     bool PrepareSprite(const SpriteDraw& d, Item& it);
     void PrepareImage(const Image& img, Item& it);
     bool Cull(std::vector<Item>& items);
     void Uncovered(int tx0, int ty0, int tx1, int ty1, std::vector<SDL_Rect>& out);
     void DrawItem(const Item& it);
+    bool Build(Engine& e, Camera* cam, bool zooming);
+    void DrawItems(Camera* cam, bool culled);
+    struct RasterJob {
+        bool tile = false;
+        std::string path, name, cacheFile;
+        int w = 0, h = 0, nativeW = 0, nativeH = 0, col = 0, row = 0;
+        const SvgPicture* pic = nullptr;
+        Rgba tint = Rgba::white();
+        bool standIn = false, fromCache = false;
+        SDL_Surface* out = nullptr;
+    };
+    void QueueRaster(RasterJob job);
+    void RunRasterJobs();
+    bool CopyClipped(SDL_Texture* tex, const SDL_Rect& src, const SDL_FRect& dst);
     void DrawMasked(const SpriteRenderer& sr, const SpriteDraw& d);
+    void CollectParticles(Engine& e, std::vector<WorldItem>& items);
     void DrawParticles(const ParticleSystem* ps);
     SDL_Surface* SurfaceOf(const Sprite* s, SpriteTex* t);
     SDL_Texture* Tinted(const Item& it);
@@ -174,7 +202,12 @@ private:
     std::unordered_map<const Sprite*, ArtFile> paths_;
     // Tiles of large pictures by file, whole size, column and row; the files' texts.
     std::map<TileKey, std::unique_ptr<SpriteTex>, std::less<>> tiles_;
-    std::map<TileKey, std::future<SDL_Surface*>> tileJobs_;  // tiles being rasterized on worker threads
+    struct TileRaster {
+        SDL_Surface* surface = nullptr;
+        bool fromCache = false;
+        std::string file;  // in the raster cache
+    };
+    std::map<TileKey, std::future<TileRaster>> tileJobs_;  // tiles being rasterized on worker threads
     std::map<std::tuple<std::string, int, int>, std::future<SDL_Surface*>> standInJobs_;  // and stand-ins
     std::map<std::string, std::unique_ptr<SvgPicture>, std::less<>> svgs_;
     // How many frames in a row a sprite was wanted at a size it has no texture of.
@@ -214,6 +247,7 @@ private:
     };
     std::vector<Item> items_;
     std::vector<WorldItem> world_;
+    DrawList drawList_;
     std::vector<SDL_Rect> clipRects_;  // the items' clips, then the background's rectangles
     std::vector<Run> open_, next_;
     std::vector<Band> bands_;
@@ -223,6 +257,15 @@ private:
     bool standInOnly_ = false;  // the sprite being prepared waits for its tiles
     bool zooming_ = false;      // the world's pictures are being prepared while the camera zooms
     float lastOrthoSize_ = 0;
+    bool collect_ = false;  // the first pass of a frame: rasters it lacks are only noted
+    std::vector<RasterJob> jobs_;
+    RasterCache cache_;
+    // The working set's scene (counted up at each change), and when frames were drawn.
+    uint64_t scene_ = 0;
+    const void* lastScene_ = nullptr;
+    std::string lastSceneName_;
+    std::deque<std::pair<uint64_t, double>> clock_;
+    uint64_t idleFrame_ = 0;
 };
 
 }  // namespace engine

@@ -1,0 +1,111 @@
+#include "platform/worker_pool.h"
+
+#include <sched.h>
+
+#include <algorithm>
+#include <atomic>
+
+namespace engine {
+
+int AllowedCpus() {
+#if defined(__linux__)
+    cpu_set_t set;
+    CPU_ZERO(&set);
+    if (sched_getaffinity(0, sizeof set, &set) == 0) return std::max(1, CPU_COUNT(&set));
+#endif
+    return static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
+}
+
+int WorkerPool::SizeFor(int cpus) {
+    // Rasterizing beside a frame wants a core the frame does not; more than a few workers
+    // only add memory and contention.
+    return std::clamp(cpus - 1, 1, 6);
+}
+
+WorkerPool::WorkerPool(int threads) {
+    for (int i = 0; i < std::max(1, threads); ++i) {
+        try {
+            threads_.emplace_back([this] { Loop(); });
+        } catch (const std::system_error&) {
+            break;  // fewer threads than asked; with none, jobs run where they are waited for
+        }
+    }
+}
+
+WorkerPool::~WorkerPool() {
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        stopping_ = true;
+    }
+    wake_.notify_all();
+    for (auto& t : threads_) t.join();
+    // Without a thread, jobs still queued run here, so that nobody waits on them forever.
+    for (auto& job : jobs_) job();
+}
+
+WorkerPool& WorkerPool::Shared() {
+    // Never destroyed: objects destroyed at exit may still wait on its jobs.
+    static WorkerPool* pool = new WorkerPool(SizeFor(AllowedCpus()));
+    return *pool;
+}
+
+void WorkerPool::Post(std::function<void()> job) {
+    if (threads_.empty()) {
+        job();
+        return;
+    }
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        jobs_.push_back(std::move(job));
+    }
+    wake_.notify_one();
+}
+
+size_t WorkerPool::queued() const {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return jobs_.size();
+}
+
+void WorkerPool::Loop() {
+    for (;;) {
+        std::function<void()> job;
+        {
+            std::unique_lock<std::mutex> lock(mutex_);
+            wake_.wait(lock, [this] { return stopping_ || !jobs_.empty(); });
+            if (jobs_.empty()) return;
+            job = std::move(jobs_.front());
+            jobs_.pop_front();
+        }
+        job();
+    }
+}
+
+void WorkerPool::ParallelFor(int n, const std::function<void(int)>& f) {
+    if (n <= 0) return;
+    struct State {
+        std::atomic<int> next{0};
+        int n = 0, done = 0;
+        std::function<void(int)> f;
+        std::mutex m;
+        std::condition_variable cv;
+    };
+    auto st = std::make_shared<State>();
+    st->n = n;
+    st->f = f;
+    // Each participant takes the next index until none is left; a helper that starts late
+    // finds none and leaves at once.
+    auto work = [st] {
+        for (int i; (i = st->next.fetch_add(1)) < st->n;) {
+            st->f(i);
+            std::lock_guard<std::mutex> lock(st->m);
+            if (++st->done == st->n) st->cv.notify_all();
+        }
+    };
+    const int helpers = std::min(n - 1, size());
+    for (int i = 0; i < helpers; ++i) Post(work);
+    work();
+    std::unique_lock<std::mutex> lock(st->m);
+    st->cv.wait(lock, [&] { return st->done == st->n; });
+}
+
+}  // namespace engine
