@@ -136,6 +136,7 @@ void RegisterComponentTypes() {
     r.Register<GoToLevelSelectFromMainMenu>("GoToLevelSelectFromMainMenu");
     r.Register<PressSpaceToAdvance>("PressSpaceToAdvance");
     r.Register<Reset>("Reset");
+    r.Register<EscapeLeadsOut>("EscapeLeadsOut");
     r.Register<ResetGame>("ResetGame");
     r.Register<LevelControlScript>("LevelControlScript");
     r.Register<GoToMenuScreenFromSplash>("GoToMenuScreenFromSplash");

@@ -241,7 +241,12 @@ void PlayAssist::Update() {
     WorldScript* ws = world();
     if (!ws || !ws->isActiveAndEnabled()) return;
     if (Input::GetKeyDown(KeyCode::Escape) || Input::GetPadButtonDown(PadButton::Start)) {
-        if (auto* home = engine::Objects::FindObjectOfType<GoHome>()) home->goHome();
+        // Escape answers an open question with "no"; otherwise it leads home, asking first
+        // when moves would be lost.
+        if (auto* home = engine::Objects::FindObjectOfType<GoHome>()) {
+            if (home->ConfirmOpen()) home->closeConfirm();
+            else home->goHome();
+        }
         return;
     }
     if (ws->end_timer > 0) {

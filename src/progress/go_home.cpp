@@ -1,5 +1,8 @@
 #include "progress/go_home.h"
 
+#include "gridpuzzle/world_script.h"
+#include "progress/scoreboard_controller.h"
+
 using engine::SceneManager;
 
 namespace {
@@ -13,27 +16,60 @@ void DestroyMenuMusic() {
     if (engine::GameObject* m = engine::Objects::Find("MusicTime")) engine::Objects::Destroy(m);
 }
 
-void GoHome::goHome() { SceneManager::LoadScene(menuLevel); }
+bool GoHome::ProgressAtStake() {
+    WorldScript* ws = engine::Objects::FindObjectOfType<WorldScript>();
+    if (!ws || ws->end_timer > 0) return false;
+    ScoreboardController* sc = ws->scoreboardController.get();
+    return sc && sc->numMoves() > 0;
+}
+
+bool GoHome::ConfirmOpen() const {
+    engine::GameObject* c = confirmScreen.get();
+    return c && c->activeInHierarchy();
+}
+
+void GoHome::goHome() {
+    if (confirmScreen && ProgressAtStake()) {
+        confirm_home = true;
+        confirmScreen->SetActive(true);
+        return;
+    }
+    SceneManager::LoadScene(menuLevel);
+}
 
 void GoHome::restart() {
+    if (!confirmScreen || !ProgressAtStake()) {
+        restart_Bypass();
+        return;
+    }
+    confirm_home = false;
     confirm_selection = true;
-    if (engine::GameObject* c = confirmScreen.get()) c->SetActive(true);
+    confirmScreen->SetActive(true);
 }
 
 void GoHome::goToLevelSelect() {
+    if (!confirmScreen || !ProgressAtStake()) {
+        goToLevelSelect_Bypass();
+        return;
+    }
+    confirm_home = false;
     confirm_selection = false;
-    if (engine::GameObject* c = confirmScreen.get()) c->SetActive(true);
+    confirmScreen->SetActive(true);
 }
 
 void GoHome::confirm() {
-    if (confirm_selection)
+    bool home = confirm_home;
+    closeConfirm();
+    if (home)
+        SceneManager::LoadScene(menuLevel);
+    else if (confirm_selection)
         ReloadActiveScene();
     else
         SceneManager::LoadSceneAsync(levelSelect);
-    closeConfirm();
 }
 
 void GoHome::closeConfirm() {
+    confirm_home = false;
     if (engine::GameObject* c = confirmScreen.get()) c->SetActive(false);
 }
 

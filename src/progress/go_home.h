@@ -19,6 +19,8 @@ public:
     engine::Ref<engine::GameObject> previousLevel;
     engine::Ref<currentLevelName> previousLevelScript;
     bool confirm_selection = false;
+    // The question on screen leads home rather than to a restart or the level select.
+    bool confirm_home = false;
 
     void goHome();
     void restart();
@@ -31,6 +33,9 @@ public:
     void goBackToPreviousLevel();
     void goLastPassedLevel();
     void resumeGame();
+    // True in a level with moves made and not yet won: leaving would lose them, so ask first.
+    static bool ProgressAtStake();
+    bool ConfirmOpen() const;
 
     static void reflect(engine::Reflector<GoHome>& r) {
         r.field("menuLevel", &GoHome::menuLevel)

@@ -31,10 +31,26 @@ void Reset::Start() {
 }
 
 void Reset::Update() {
-    if (Input::GetKeyDown(KeyCode::R)) Restart();
+    if (!Input::GetKeyDown(KeyCode::R)) return;
+    // In a level R follows the restart button's rule: ask only when moves would be lost.
+    if (GoHome* home = GetComponent<GoHome>()) {
+        if (!home->ConfirmOpen()) home->restart();
+        return;
+    }
+    Restart();
 }
 
 void Reset::Restart() { SceneManager::LoadScene(SceneManager::activeSceneName()); }
+
+void EscapeLeadsOut::Update() {
+    if (!Input::GetKeyDown(KeyCode::Escape) && !Input::GetPadButtonDown(engine::PadButton::Start)) return;
+    engine::Button* b = button ? button.get() : GetComponent<engine::Button>();
+    if (b) {
+        if (b->interactable && b->isActiveAndEnabled()) b->Press();
+        return;
+    }
+    if (!scene.empty()) SceneManager::LoadSceneAsync(scene);
+}
 
 void ResetGame::Update() {
     if (Input::GetKeyDown(KeyCode::R)) SceneManager::LoadSceneAsync(SceneManager::activeSceneName());

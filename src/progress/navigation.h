@@ -53,6 +53,18 @@ public:
     static void reflect(engine::Reflector<Reset>& r) { r.method("Restart", &Reset::Restart); }
 };
 
+// Escape (or the pad's Start) leads out of a screen: it presses `button` (this object's own
+// button when unset) or, without one, loads `scene`.
+class EscapeLeadsOut : public engine::Component {
+public:
+    engine::Ref<engine::Button> button;
+    std::string scene;
+    void Update() override;
+    static void reflect(engine::Reflector<EscapeLeadsOut>& r) {
+        r.field("button", &EscapeLeadsOut::button).field("scene", &EscapeLeadsOut::scene);
+    }
+};
+
 // R restarts the scene on a later frame.
 class ResetGame : public engine::Component {
 public:

@@ -59,7 +59,7 @@ TEST(MapLevelSelect, CursorStopsAtTheFirstLevelNotYetCompleted) {
     // Played up to level 4, last in level 3: the level select is opened from inside B3.
     GameRun run("B3", Progress(4, "B3", ", \"Level4BestScore\": 3"));
     ASSERT_TRUE(run.ok());
-    run.Play("wait 2\nclick Levels Butt\nclick ConfirmYes\nwait 3");
+    run.Play("wait 2\nclick Levels Butt\nwait 3");
     ASSERT_EQ(run.scene(), "Level Select Menu Mobile");
     MapView map{run};
     EXPECT_EQ(map.cursor(), kCursor[2]);
@@ -289,14 +289,18 @@ TEST_P(LevelNavigation, ButtonsAndKeys) {
 
 INSTANTIATE_TEST_SUITE_P(
     Table, LevelNavigation,
-    ::testing::Values(NavCase{"home", "click Home Butt\nwait 2", "B0 - Menu", false},
+    ::testing::Values(NavCase{"home asks first", "click Home Butt\nwait 2", "B3", true},
+                      NavCase{"home, yes", "click Home Butt\nclick ConfirmYes\nwait 2", "B0 - Menu", false},
+                      NavCase{"escape asks first", "key Escape tap\nwait 2", "B3", true},
+                      NavCase{"escape, then escape again", "key Escape tap\nkey Escape tap\nwait 2", "B3", false},
+                      NavCase{"R asks first", "key R tap\nwait 2", "B3", true},
                       NavCase{"restart asks first", "click Reset Butt", "B3", true},
                       NavCase{"restart, then no", "click Reset Butt\nclick ConfirmNo\nwait 2", "B3", false},
                       NavCase{"level select asks first", "click Levels Butt\nwait 3", "B3", true},
                       NavCase{"level select, yes", "click Levels Butt\nclick ConfirmYes\nwait 3", "Level Select Menu Mobile", false}));
 
 TEST(LevelNavigation, RestartAndTheRKeyStartTheLevelAfresh) {
-    for (const char* script : {"click Reset Butt\nclick ConfirmYes\nwait 2", "key R tap\nwait 2"}) {
+    for (const char* script : {"click Reset Butt\nclick ConfirmYes\nwait 2", "key R tap\nclick ConfirmYes\nwait 2"}) {
         SCOPED_TRACE(script);
         GameRun run("B3", Progress(4, "B3"));
         ASSERT_TRUE(run.ok());

@@ -1,0 +1,109 @@
+// Leaving a level: before the first move and after a win nothing is at stake, so every way
+// out acts at once; the complete panel keeps home, restart and level select pressable.
+#include <gtest/gtest.h>
+
+#include "platform/ui.h"
+#include "progress/flow_run.h"
+#include "support/level_fixture.h"
+
+namespace {
+
+using flowtest::GameRun;
+using flowtest::Progress;
+
+struct OutCase {
+    const char* what;
+    const char* script;
+    const char* scene;  // where it leads
+};
+
+std::ostream& operator<<(std::ostream& o, const OutCase& c) { return o << c.what; }
+
+class BeforeTheFirstMove : public ::testing::TestWithParam<OutCase> {};
+
+TEST_P(BeforeTheFirstMove, LeavesWithoutAsking) {
+    const OutCase& c = GetParam();
+    GameRun run("B3", Progress(4, "B3"));
+    ASSERT_TRUE(run.ok());
+    auto start = run.Play("wait 2");
+    ASSERT_EQ(start["moves"], 0);
+    auto state = run.Play(c.script);
+    EXPECT_EQ(state["scene"], c.scene);
+    if (engine::GameObject* panel = run.Find("/Canvas/Navigation/ConfirmPanel"))
+        EXPECT_FALSE(panel->activeInHierarchy()) << "nothing to lose, nothing to ask";
+}
+
+// A restart is told apart from staying put by the level's own reload: the scene is the same,
+// so the test only asks that no question stays on screen.
+INSTANTIATE_TEST_SUITE_P(Table, BeforeTheFirstMove,
+                         ::testing::Values(OutCase{"home", "click Home Butt\nwait 2", "B0 - Menu"},
+                                           OutCase{"escape", "key Escape tap\nwait 2", "B0 - Menu"},
+                                           OutCase{"level select", "click Levels Butt\nwait 3",
+                                                   "Level Select Menu Mobile"},
+                                           OutCase{"restart", "click Reset Butt\nwait 2", "B3"},
+                                           OutCase{"R", "key R tap\nwait 2", "B3"}));
+
+// Two steps right reach the star.
+const char* kShortWalk = "alpaca 0 1 0\nstart 0 0 0\ngrass 1 0 0\nwinblock 2 0 0\n";
+
+class FromTheCompletePanel : public ::testing::TestWithParam<OutCase> {};
+
+TEST_P(FromTheCompletePanel, EveryWayOutWorksAtOnce) {
+    const OutCase& c = GetParam();
+    testing_support::LevelRun run(kShortWalk);
+    ASSERT_TRUE(run.ok());
+    auto won = run.Play("wait 2\nquad 2\nwait 20\nquad 2\nwait 40");
+    ASSERT_TRUE(won["won"].get<bool>());
+    engine::GameObject* panel = run.engine().Find("/Canvas/LevelComplete");
+    ASSERT_NE(panel, nullptr);
+    ASSERT_TRUE(panel->activeInHierarchy());
+    // The buttons are drawn over the panel's dimming, so they are neither dimmed nor covered.
+    engine::GameObject* nav = run.engine().Find("/Canvas/Navigation");
+    ASSERT_NE(nav, nullptr);
+    EXPECT_GT(nav->transform()->GetSiblingIndex(), panel->transform()->GetSiblingIndex());
+    for (const char* name : {"Home Butt", "Reset Butt", "Levels Butt"}) {
+        engine::GameObject* b = run.engine().Find(name);
+        ASSERT_NE(b, nullptr) << name;
+        EXPECT_TRUE(b->activeInHierarchy()) << name;
+        EXPECT_EQ(b->transform()->parent(), nav->transform()) << name;
+    }
+    auto state = run.Play(c.script);
+    EXPECT_EQ(state["scene"], c.scene);
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, FromTheCompletePanel,
+                         ::testing::Values(OutCase{"home", "click Home Butt\nwait 2", "B0 - Menu"},
+                                           OutCase{"escape", "key Escape tap\nwait 2", "B0 - Menu"},
+                                           OutCase{"level select", "click Levels Butt\nwait 3",
+                                                   "Level Select Menu Mobile"}));
+
+struct EscapeCase {
+    const char* from;
+    const char* to;  // where Escape leads
+};
+
+std::ostream& operator<<(std::ostream& o, const EscapeCase& c) { return o << c.from; }
+
+class EscapeFrom : public ::testing::TestWithParam<EscapeCase> {};
+
+// The level selects go back to the level they were opened from; the intro skips to the first
+// level; the main menu stays where it is.
+TEST_P(EscapeFrom, LeadsOut) {
+    const EscapeCase& c = GetParam();
+    GameRun run("B3", Progress(4, "B3"));
+    ASSERT_TRUE(run.ok());
+    run.Play("wait 2");
+    run.LoadNow(c.from);
+    run.Play("wait 2");
+    ASSERT_EQ(run.scene(), c.from);
+    auto state = run.Play("key Escape tap\nwait 3");
+    EXPECT_EQ(state["scene"], c.to);
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, EscapeFrom,
+                         ::testing::Values(EscapeCase{"Level Select Menu Mobile", "B3"},
+                                           EscapeCase{"Level Select Menu", "B3"},
+                                           EscapeCase{"B0.5 - Intro", "B1"},
+                                           EscapeCase{"B0 - Menu", "B0 - Menu"}));
+
+}  // namespace
