@@ -351,6 +351,36 @@ TEST_F(MalformedInputTest, LevelListOfTheWrongShapeIsNamedByEveryCommand) {
     }
 }
 
+// A board whose search would outgrow any memory: under a 2 GB address-space limit the solver
+// still answers "gave up" with exit 3 before its memory bound, never dies of a failed allocation.
+TEST_F(MalformedInputTest, SolverGivesUpWithinTwoGigabytesOfAddressSpace) {
+#if defined(__SANITIZE_ADDRESS__)
+    GTEST_SKIP() << "the address sanitizer reserves far more than 2 GB of address space";
+#endif
+    std::string board = "alpaca 0 1 0\n";
+    for (int x = 0; x < 40; ++x)
+        for (int z = 0; z < 40; ++z) board += "grass " + std::to_string(x) + " 0 " + std::to_string(z) + "\n";
+    // 200 movable blocks spread over the floor; the star on a pillar that stairs must reach.
+    int placed = 0;
+    for (int i = 0; placed < 200; ++i) {
+        int x = 1 + (i * 7) % 39, z = 1 + (i * 13 + i / 39) % 39;
+        if (x == 20 && z == 20) continue;
+        board += "interactable " + std::to_string(x) + " 1 " + std::to_string(z) + "\n";
+        ++placed;
+    }
+    for (int y = 1; y < 4; ++y) board += "wall_stone 20 " + std::to_string(y) + " 20\n";
+    board += "winblock 20 4 20\n";
+    WriteFile(dir_ / "huge.board", board);
+    std::string cmd = "ulimit -v 2097152; " + Quote(ALPACA_BINARY) + " solve --board " +
+                      Quote((dir_ / "huge.board").string()) + " >" + Quote((dir_ / "out.txt").string()) + " 2>" +
+                      Quote((dir_ / "err.txt").string());
+    int status = std::system(("bash -c " + Quote(cmd)).c_str());
+    ASSERT_TRUE(WIFEXITED(status)) << "killed by a signal";
+    EXPECT_EQ(WEXITSTATUS(status), 3) << ReadFile(dir_ / "out.txt") << ReadFile(dir_ / "err.txt");
+    EXPECT_EQ(ReadFile(dir_ / "out.txt").rfind("gave up", 0), 0u) << ReadFile(dir_ / "out.txt");
+    EXPECT_EQ(ReadFile(dir_ / "err.txt").find("bad_alloc"), std::string::npos);
+}
+
 // A best time of NaN or infinity and moves or a score no play can make read as no best at
 // all: a win replaces them.
 TEST_F(MalformedInputTest, ImpossibleStoredBestsAreReplacedByAWin) {
