@@ -1,33 +1,13 @@
 #include "app/registry.h"
 
-#include "camera/camera_controls.h"
-#include "gridpuzzle/alpaca.h"
-#include "gridpuzzle/block_butt.h"
-#include "gridpuzzle/show_with_image.h"
-#include "gridpuzzle/world_script.h"
-#include "isometric/grid.h"
-#include "isometric/iso_map.h"
-#include "isometric/iso_tile.h"
-#include "isometric/regular_collider.h"
-#include "isometric/sorting.h"
-#include "lighting/environment_controller.h"
-#include "platform/animation.h"
-#include "platform/audio.h"
-#include "platform/particles.h"
-#include "platform/physics_components.h"
-#include "platform/render_model.h"
-#include "platform/ui.h"
-#include "cutscenes/credits_disappear.h"
-#include "cutscenes/cutscene_controller.h"
-#include "cutscenes/fades.h"
-#include "cutscenes/move_to_target.h"
-#include "progress/current_level_name.h"
-#include "progress/go_home.h"
-#include "progress/level_select.h"
-#include "progress/navigation.h"
-#include "progress/level_complete_screen.h"
-#include "progress/player_settings.h"
-#include "progress/scoreboard_controller.h"
+#include "camera/register_types.h"
+#include "cutscenes/register_types.h"
+#include "gridpuzzle/register_types.h"
+#include "isometric/register_types.h"
+#include "lighting/register_types.h"
+#include "platform/reflect.h"
+#include "platform/register_types.h"
+#include "progress/register_types.h"
 
 namespace app {
 
@@ -38,89 +18,14 @@ void RegisterComponentTypes() {
     if (done) return;
     done = true;
     auto& r = TypeRegistry::Get();
-    // Engine types.
-    r.Register<engine::Renderer>("Renderer");
-    r.Register<engine::SpriteRenderer>("SpriteRenderer");
-    r.Register<engine::SpriteMask>("SpriteMask");
-    r.Register<engine::Camera>("Camera");
-    r.Register<engine::AudioSource>("AudioSource");
-    r.Register<engine::Animator>("Animator");
-    r.Register<engine::Canvas>("Canvas");
-    r.Register<engine::RectTransform>("RectTransform");
-    r.Register<engine::Graphic>("Graphic");
-    r.Register<engine::Image>("Image");
-    r.Register<engine::Text>("Text");
-    r.Register<engine::Selectable>("Selectable");
-    r.Register<engine::Button>("Button");
-    r.Register<engine::Toggle>("Toggle");
-    r.Register<engine::Collider>("Collider");
-    r.Register<engine::BoxCollider>("BoxCollider");
-    r.Register<engine::SphereCollider>("SphereCollider");
-    r.Register<engine::CapsuleCollider>("CapsuleCollider");
-    r.Register<engine::MeshCollider>("MeshCollider");
-    r.Register<engine::Rigidbody>("Rigidbody");
-    r.Register<engine::CharacterControllerComponent>("CharacterController");
-    r.Register<engine::ParticleSystem>("ParticleSystem");
-    r.Register<engine::ParticleSystemRenderer>("ParticleSystemRenderer");
-    // Isometric toolkit.
-    r.Register<Zephra::Isometric::Grid>("Grid");
-    r.Register<Zephra::Isometric::GridCoordinates>("GridCoordinates");
-    r.Register<Zephra::Isometric::IsoMap>("IsoMap");
-    r.Register<Zephra::Isometric::IsoTile>("IsoTile");
-    r.Register<Zephra::Isometric::IsoTileBulk>("IsoTileBulk");
-    r.Register<Zephra::Isometric::IsoTransform>("IsoTransform");
-    r.Register<Zephra::Isometric::Iso2DBase>("Iso2DBase");
-    r.Register<Zephra::Isometric::Iso2DObject>("Iso2DObject");
-    r.Register<Zephra::Isometric::IsometricSortingOrder>("IsometricSortingOrder");
-    r.Register<Zephra::Isometric::IsometircSortingOrder>("IsometircSortingOrder");
-    r.Register<Zephra::Isometric::ISOBasis>("ISOBasis");
-    r.Register<Zephra::Isometric::SubColliderHelper>("SubColliderHelper");
-    r.Register<Zephra::Isometric::RegularCollider>("RegularCollider");
-    // Grid puzzle.
-    r.Register<WorldScript>("WorldScript");
-    r.Register<Alpaca>("Alpaca");
-    r.Register<BlockButt>("BlockButt");
-    r.Register<ArrowQuadrantsController>("ArrowQuadrantsController");
-    r.Register<ShowWithImage>("ShowWithImage");
-    r.Register<EnvironmentController>("EnvironmentController");
-    // Camera.
-    r.Register<FollowAlpaca>("FollowAlpaca");
-    r.Register<CameraFollowAlpacaLS>("CameraFollowAlpacaLS");
-    r.Register<ScaleBackground>("ScaleBackground");
-    r.Register<PanButtonController>("PanButtonController");
-    r.Register<Zoomer>("Zoomer");
-    r.Register<ZoomButtonIcon>("ZoomButtonIcon");
-    // Progress.
-    r.Register<ScoreboardController>("ScoreboardController");
-    r.Register<LevelCompleteScreen>("LevelCompleteScreen");
-    r.Register<currentLevelName>("currentLevelName");
-    r.Register<PlayerSettingsController>("PlayerSettingsController");
-    // Game flow.
-    r.Register<GoHome>("GoHome");
-    r.Register<StartButton>("StartButton");
-    r.Register<EnterLevelSelect>("EnterLevelSelect");
-    r.Register<GoToLevelSelectFromMainMenu>("GoToLevelSelectFromMainMenu");
-    r.Register<PressSpaceToAdvance>("PressSpaceToAdvance");
-    r.Register<Reset>("Reset");
-    r.Register<ResetGame>("ResetGame");
-    r.Register<LevelControlScript>("LevelControlScript");
-    r.Register<GoToMenuScreenFromSplash>("GoToMenuScreenFromSplash");
-    r.Register<DisableResumeAtFirst>("DisableResumeAtFirst");
-    r.Register<MenuSelectorController>("MenuSelectorController");
-    r.Register<DontDestroyAudio>("DontDestroyAudio");
-    r.Register<UpdateLevelSelectMenu>("UpdateLevelSelectMenu");
-    r.Register<LevelMenuControllerScript>("LevelMenuControllerScript");
-    r.Register<ChangeLevelBanner>("ChangeLevelBanner");
-    r.Register<ShowLevelBannerInCanvas>("ShowLevelBannerInCanvas");
-    r.Register<FadeImage>("FadeImage");
-    r.Register<FadeOutWSprite>("FadeOutWSprite");
-    r.Register<FadeSyncer>("FadeSyncer");
-    r.Register<FollowImage>("FollowImage");
-    r.Register<CutsceneController>("CutsceneController");
-    r.Register<IntroMoveAlpaca>("IntroMoveAlpaca");
-    r.Register<DelayTamberSound>("DelayTamberSound");
-    r.Register<MoveToTarget>("MoveToTarget");
-    r.Register<CreditsDisappear>("CreditsDisappear");
+    // Each module names its own types; the game is every module together.
+    engine::RegisterTypes(r);
+    Zephra::Isometric::RegisterTypes(r);
+    gridpuzzle::RegisterTypes(r);
+    lighting::RegisterTypes(r);
+    camera::RegisterTypes(r);
+    progress::RegisterTypes(r);
+    cutscenes::RegisterTypes(r);
 }
 
 }  // namespace app

@@ -1,0 +1,17 @@
+#include "camera/register_types.h"
+
+#include "camera/camera_controls.h"
+#include "platform/reflect.h"
+
+namespace camera {
+
+void RegisterTypes(engine::TypeRegistry& r) {
+    r.Register<FollowAlpaca>("FollowAlpaca");
+    r.Register<CameraFollowAlpacaLS>("CameraFollowAlpacaLS");
+    r.Register<ScaleBackground>("ScaleBackground");
+    r.Register<PanButtonController>("PanButtonController");
+    r.Register<Zoomer>("Zoomer");
+    r.Register<ZoomButtonIcon>("ZoomButtonIcon");
+}
+
+}  // namespace camera

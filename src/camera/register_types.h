@@ -1,0 +1,12 @@
+// The camera's component types, registered by this module itself so that scene files may name them.
+#pragma once
+
+namespace engine {
+class TypeRegistry;
+}
+
+namespace camera {
+
+void RegisterTypes(engine::TypeRegistry& r);
+
+}  // namespace camera

@@ -1,0 +1,12 @@
+// The cutscenes' component types, registered by this module itself so that scene files may name them.
+#pragma once
+
+namespace engine {
+class TypeRegistry;
+}
+
+namespace cutscenes {
+
+void RegisterTypes(engine::TypeRegistry& r);
+
+}  // namespace cutscenes

@@ -1,0 +1,12 @@
+// The lighting component types, registered by this module itself so that scene files may name them.
+#pragma once
+
+namespace engine {
+class TypeRegistry;
+}
+
+namespace lighting {
+
+void RegisterTypes(engine::TypeRegistry& r);
+
+}  // namespace lighting

@@ -1,0 +1,12 @@
+// The engine's own component types, registered by this module itself so that scene files may name them.
+#pragma once
+
+namespace engine {
+class TypeRegistry;
+}
+
+namespace engine {
+
+void RegisterTypes(engine::TypeRegistry& r);
+
+}  // namespace engine
