@@ -16,6 +16,7 @@ build_packages=(build-essential cmake pkg-config libsdl2-dev libsdl2-image-dev l
                 libsdl2-mixer-dev nlohmann-json3-dev libgtest-dev libbenchmark-dev fonts-comfortaa
                 fonts-dejavu-core)
 test_packages=(xvfb xdotool)
+# Optional: ccache speeds up rebuilds when present (the build uses it by itself).
 
 install_missing() {
     local missing=()
@@ -44,10 +45,11 @@ case "$mode" in
     test)
         install_missing "${build_packages[@]}" "${test_packages[@]}"
         dir="$here/build"
-        flags=(-DCMAKE_BUILD_TYPE=RelWithDebInfo)
+        # Tests build with warnings as errors, as CI does.
+        flags=(-DCMAKE_BUILD_TYPE=RelWithDebInfo -DALPACA_WERROR=ON)
         if [ "${1:-}" = "--sanitize" ]; then
             dir="$here/build-sanitize"
-            flags=(-DCMAKE_BUILD_TYPE=Debug -DALPACA_SANITIZE=ON -DALPACA_BENCH=OFF)
+            flags=(-DCMAKE_BUILD_TYPE=Debug -DALPACA_SANITIZE=ON -DALPACA_BENCH=OFF -DALPACA_WERROR=ON)
             export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
         fi
         cmake -S "$here" -B "$dir" "${flags[@]}" >/dev/null
