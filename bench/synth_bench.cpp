@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "platform/synth.h"
+#include "platform/reflect.h"
 
 namespace {
 

@@ -9,6 +9,7 @@
 #include "app/registry.h"
 #include "gridpuzzle/level_shell.h"
 #include "platform/services.h"
+#include "platform/reflect.h"
 
 namespace app {
 

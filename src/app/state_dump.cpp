@@ -1,6 +1,7 @@
 #include "app/state_dump.h"
 
 #include "gridpuzzle/level_shell.h"
+#include "platform/reflect.h"
 
 namespace app {
 

@@ -6,6 +6,7 @@
 #include "platform/audio.h"
 #include "platform/render_model.h"
 #include "platform/ui.h"
+#include "platform/reflect.h"
 
 class FollowAlpaca : public engine::Component {
 public:

@@ -3,6 +3,7 @@
 #pragma once
 
 #include "platform/ui.h"
+#include "platform/reflect.h"
 
 class CreditsDisappear : public engine::Component {
 public:

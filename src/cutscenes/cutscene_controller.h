@@ -7,6 +7,7 @@
 #include "cutscenes/fades.h"
 #include "platform/animation.h"
 #include "platform/audio.h"
+#include "platform/reflect.h"
 
 class IntroMoveAlpaca;
 

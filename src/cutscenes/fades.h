@@ -7,6 +7,7 @@
 
 #include "platform/render_model.h"
 #include "platform/ui.h"
+#include "platform/reflect.h"
 
 // Fades a picture's alpha toward a target and switches the picture off when a fade-out
 // ends; the picture is a user-interface image or a world sprite.

@@ -2,6 +2,7 @@
 #pragma once
 
 #include "platform/engine.h"
+#include "platform/reflect.h"
 
 class MoveToTarget : public engine::Component {
 public:

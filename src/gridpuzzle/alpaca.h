@@ -5,6 +5,7 @@
 #include "platform/animation.h"
 #include "platform/audio.h"
 #include "platform/ui.h"
+#include "platform/reflect.h"
 
 class Alpaca : public engine::Component {
 public:

@@ -4,6 +4,7 @@
 #include <array>
 
 #include "platform/ui.h"
+#include "platform/reflect.h"
 
 class BlockButt : public engine::Component {
 public:

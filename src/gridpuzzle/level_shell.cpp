@@ -10,6 +10,7 @@
 #include "gridpuzzle/world_script.h"
 #include "platform/render_model.h"
 #include "platform/ui.h"
+#include "platform/reflect.h"
 #include "progress/level_complete_screen.h"
 #include "progress/scoreboard_controller.h"
 

@@ -2,6 +2,7 @@
 #pragma once
 
 #include "platform/ui.h"
+#include "platform/reflect.h"
 
 class ShowWithImage : public engine::Component {
 public:

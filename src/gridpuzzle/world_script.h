@@ -10,6 +10,7 @@
 #include "platform/audio.h"
 #include "lighting/environment_controller.h"
 #include "platform/ui.h"
+#include "platform/reflect.h"
 #include "progress/scoreboard_controller.h"
 
 class Alpaca;

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "platform/engine.h"
+#include "platform/reflect.h"
 
 namespace Zephra::Isometric {
 

@@ -7,6 +7,7 @@
 
 #include "isometric/grid.h"
 #include "platform/render_model.h"
+#include "platform/reflect.h"
 
 namespace Zephra::Isometric {
 

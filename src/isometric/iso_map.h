@@ -4,6 +4,7 @@
 
 #include "isometric/grid.h"
 #include "util/singleton.h"
+#include "platform/reflect.h"
 
 namespace Zephra::Isometric {
 

@@ -8,6 +8,7 @@
 #include "isometric/grid.h"
 #include "isometric/iso_2d.h"
 #include "platform/bounds.h"
+#include "platform/reflect.h"
 
 namespace Zephra::Isometric {
 

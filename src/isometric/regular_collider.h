@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "isometric/sorting.h"
+#include "platform/reflect.h"
 
 namespace engine {
 class BoxCollider;

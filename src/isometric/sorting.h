@@ -11,6 +11,7 @@
 #include "platform/bounds.h"
 #include "platform/particles.h"
 #include "platform/render_model.h"
+#include "platform/reflect.h"
 
 namespace engine {
 class Collider;

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "platform/engine.h"
+#include "platform/reflect.h"
 
 class Map;
 class Block;

@@ -5,6 +5,7 @@
 
 #include "platform/render_model.h"
 #include "platform/ui.h"
+#include "platform/reflect.h"
 
 namespace engine {
 

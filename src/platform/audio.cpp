@@ -1,4 +1,5 @@
 #include "platform/audio.h"
+#include "platform/reflect.h"
 
 namespace engine {
 

@@ -9,6 +9,7 @@
 
 #include "platform/engine.h"
 #include "platform/synth.h"
+#include "platform/reflect.h"
 
 namespace engine {
 

@@ -1,4 +1,5 @@
 #include "platform/engine.h"
+#include "platform/reflect.h"
 
 #include <algorithm>
 #include <atomic>

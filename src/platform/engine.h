@@ -14,11 +14,15 @@
 #include <unordered_map>
 #include <vector>
 
+#include <nlohmann/json_fwd.hpp>
+
 #include "platform/object.h"
-#include "platform/reflect.h"
 #include "platform/settings_store.h"
 
 namespace engine {
+
+using json = nlohmann::json;
+struct LoadContext;
 
 class Scene {
 public:

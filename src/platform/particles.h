@@ -9,6 +9,7 @@
 
 #include "platform/animation.h"
 #include "platform/render_model.h"
+#include "platform/reflect.h"
 
 namespace engine {
 

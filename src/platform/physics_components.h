@@ -18,6 +18,7 @@
 #include "platform/bounds.h"
 #include "platform/engine.h"
 #include "platform/physics.h"
+#include "platform/reflect.h"
 
 namespace engine {
 

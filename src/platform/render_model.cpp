@@ -1,4 +1,5 @@
 #include "platform/render_model.h"
+#include "platform/reflect.h"
 
 #include <algorithm>
 #include <cstdio>

@@ -9,6 +9,7 @@
 
 #include "platform/bounds.h"
 #include "platform/engine.h"
+#include "platform/reflect.h"
 
 namespace engine {
 

@@ -4,6 +4,7 @@
 
 #include "platform/engine.h"
 #include "platform/layers.h"
+#include "platform/reflect.h"
 
 namespace engine {
 

@@ -8,6 +8,7 @@
 #include "platform/physics_components.h"
 #include "platform/render_model.h"
 #include "platform/ui.h"
+#include "platform/reflect.h"
 
 namespace engine {
 

@@ -1,4 +1,5 @@
 #include "platform/settings_store.h"
+#include "platform/reflect.h"
 
 #include <cerrno>
 #include <charconv>

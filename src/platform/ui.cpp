@@ -1,4 +1,5 @@
 #include "platform/ui.h"
+#include "platform/reflect.h"
 
 #include <algorithm>
 #include <cmath>

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "platform/render_model.h"
+#include "platform/reflect.h"
 
 namespace engine {
 

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "platform/engine.h"
+#include "platform/reflect.h"
 
 class currentLevelName : public engine::Component {
 public:

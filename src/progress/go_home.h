@@ -6,6 +6,7 @@
 
 #include "levels/level_catalogue.h"
 #include "platform/engine.h"
+#include "platform/reflect.h"
 #include "progress/current_level_name.h"
 
 class GoHome : public engine::Component {

@@ -5,6 +5,7 @@
 #include <array>
 
 #include "progress/scoreboard_controller.h"
+#include "platform/reflect.h"
 
 class LevelCompleteScreen : public engine::Component {
 public:

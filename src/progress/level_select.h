@@ -11,6 +11,7 @@
 #include "platform/render_model.h"
 #include "platform/routine.h"
 #include "platform/ui.h"
+#include "platform/reflect.h"
 #include "progress/scoreboard_controller.h"
 
 class UpdateLevelSelectMenu : public engine::Component {

@@ -8,6 +8,7 @@
 #include "platform/audio.h"
 #include "platform/routine.h"
 #include "platform/ui.h"
+#include "platform/reflect.h"
 
 class CreditsDisappear;
 

@@ -5,6 +5,7 @@
 #include <cstdint>
 
 #include "platform/engine.h"
+#include "platform/reflect.h"
 
 enum class MusicLevel : uint8_t { OFF = 0, HALF = 1, FULL = 2 };
 

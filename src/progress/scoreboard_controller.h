@@ -8,6 +8,7 @@
 #include "levels/level_catalogue.h"
 #include "platform/render_model.h"
 #include "platform/ui.h"
+#include "platform/reflect.h"
 
 class ScoreboardController : public engine::Component {
 public:

@@ -8,6 +8,7 @@
 #include <sstream>
 
 #include "levels/level_catalogue.h"
+#include "platform/reflect.h"
 #include <sys/wait.h>
 
 #include <cstdlib>

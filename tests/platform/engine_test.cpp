@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "support/engine_fixture.h"
+#include "platform/reflect.h"
 
 namespace {
 

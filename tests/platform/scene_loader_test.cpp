@@ -8,6 +8,7 @@
 #include <fstream>
 
 #include "platform/ui.h"
+#include "platform/reflect.h"
 #include "support/engine_fixture.h"
 
 namespace {

@@ -12,6 +12,7 @@
 #include "progress/player_settings.h"
 #include "support/engine_fixture.h"
 #include "util/singleton.h"
+#include "platform/reflect.h"
 
 namespace {
 

@@ -18,6 +18,7 @@
 #include "platform/engine.h"
 #include "platform/run_script.h"
 #include "platform/ui.h"
+#include "platform/reflect.h"
 #include "progress/current_level_name.h"
 #include "support/scripted_game.h"
 

@@ -5,6 +5,7 @@
 
 #include "platform/animation.h"
 #include "platform/render_model.h"
+#include "platform/reflect.h"
 #include "progress/flow_run.h"
 #include "progress/level_info.h"
 #include "progress/level_select.h"

@@ -7,6 +7,7 @@
 
 #include "platform/audio.h"
 #include "platform/render_model.h"
+#include "platform/reflect.h"
 #include "progress/go_home.h"
 #include "progress/navigation.h"
 #include "progress/flow_run.h"
