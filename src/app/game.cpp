@@ -43,6 +43,7 @@ std::unique_ptr<engine::Engine> CreateGame(const GameOptions& opt, std::string& 
     cfg.logToStderr = opt.logToStderr;
     auto e = std::make_unique<engine::Engine>(cfg);
     if (!engine::InstallServices(*e, &error)) return nullptr;
+    engine::InstallCommerce(*e, opt.store, opt.openLink);
     InstallLevelPictures(*e);
     if (!e->LoadBuildIndex(&error)) return nullptr;
 
@@ -55,7 +56,7 @@ std::unique_ptr<engine::Engine> CreateGame(const GameOptions& opt, std::string& 
     }
 
     std::string start = opt.scene;
-    if (!gridpuzzle::RegisterLevels(*e, opt.boardFile, opt.level, error)) return nullptr;
+    if (!gridpuzzle::RegisterLevels(*e, opt.boardFile, opt.level, error, opt.levelExtras)) return nullptr;
     if (!opt.boardFile.empty()) start = "B" + std::to_string(opt.level);
     if (!e->CanLoadScene(start)) {
         error = "unknown scene '" + start + "'";

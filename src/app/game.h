@@ -6,6 +6,9 @@
 #include <memory>
 #include <string>
 
+#include <functional>
+
+#include "platform/commerce.h"
 #include "platform/engine.h"
 
 namespace app {
@@ -20,6 +23,10 @@ struct GameOptions {
     float deltaTime = 1.0f / 60.0f;
     uint32_t seed = 1;
     bool logToStderr = false;
+    bool levelExtras = true;  // lessons and other overlays of the shipped levels
+    engine::StoreMode store = engine::StoreMode::Ok;  // how the local test store answers
+    // What opening a store link does on this front-end; none only logs the link.
+    std::function<bool(const std::string&)> openLink;
 };
 
 std::string DefaultContentDir();

@@ -132,6 +132,7 @@ std::unique_ptr<Engine> MakeLevelGame(const std::string& contentDir, int level, 
     opt.scene = "B" + std::to_string(level);
     opt.screenWidth = width;
     opt.screenHeight = height;
+    opt.levelExtras = false;  // a picture of the level, not of its lesson
     return app::CreateGame(opt, error);
 }
 

@@ -118,12 +118,15 @@ void GameChoice::AddTo(OptionParser& p) {
     p.Int("--level", 1, levels::kLevelCount, "a level number from 1 to " + std::to_string(levels::kLevelCount), level_,
           &haveLevel_);
     p.Text("--data-dir", opt_.dataDir);
+    p.Text("--store", store_);
 }
 
 int GameChoice::Check(const OptionParser& p, std::ostream& err) const {
     if (haveScene_ && !opt_.boardFile.empty()) return p.Fail(err, "give either --scene or --board, not both");
     if (haveLevel_ && opt_.boardFile.empty()) return p.Fail(err, "--level goes with --board");
     if (haveLevel_) opt_.level = static_cast<int>(level_);
+    if (!engine::ParseStoreMode(store_, opt_.store))
+        return p.Fail(err, "--store takes ok, decline or offline, not '" + store_ + "'");
     return 0;
 }
 

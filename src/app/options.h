@@ -41,7 +41,7 @@ private:
     std::vector<Option> options_;
 };
 
-// --scene, --board, --level and --data-dir into `opt`, then checks that they go together.
+// --scene, --board, --level, --data-dir and --store into `opt`, then checks that they go together.
 class GameChoice {
 public:
     explicit GameChoice(GameOptions& opt) : opt_(opt) {}
@@ -52,6 +52,7 @@ public:
 private:
     GameOptions& opt_;
     long long level_ = 5;
+    std::string store_ = "ok";
     bool haveScene_ = false, haveLevel_ = false;
 };
 

@@ -30,7 +30,7 @@ namespace app {
 const char* kPlayUsage =
     "usage: alpaca [play] [--scene NAME | --board FILE [--level N]] [--size WxH] [--fullscreen]\n"
     "                     [--data-dir DIR] [--state-file FILE] [--frames N] [--timing]\n"
-    "                     [--screenshot FILE.png]\n"
+    "                     [--screenshot FILE.png] [--store ok|decline|offline]\n"
     "Opens the game window. F11 switches full screen; closing the window ends the game.\n"
     "  --scene NAME        scene to start in (default \"Splash Screen\")\n"
     "  --board FILE        build level B<N> from a board file (see --level, default 5)\n"
@@ -41,6 +41,7 @@ const char* kPlayUsage =
     "                      the game runs, and when it ends\n"
     "  --frames N          close by itself after N frames\n"
     "  --screenshot FILE   when the game ends, write what the window shows as a PNG\n"
+    "  --store MODE        how the local test store answers: ok, decline or offline (default ok)\n"
     "  --timing            at the end, print the game's own work per frame (update and\n"
     "                      drawing, without the wait for the screen), the renderer used\n"
     "                      and the peak resident memory\n";
@@ -100,6 +101,14 @@ bool SaveWindow(SDL_Renderer* ren, engine::Renderer2D& renderer, engine::Engine&
     return ok;
 }
 
+// A phone's store link has no handler on a desktop: its details page opens in the browser.
+bool OpenInBrowser(const std::string& link) {
+    const std::string scheme = "market://details?id=";
+    std::string url = link;
+    if (link.rfind(scheme, 0) == 0) url = "https://play.google.com/store/apps/details?id=" + link.substr(scheme.size());
+    return SDL_OpenURL(url.c_str()) == 0;
+}
+
 }  // namespace
 
 int PlayCommand(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
@@ -107,6 +116,7 @@ int PlayCommand(const std::vector<std::string>& args, std::ostream& out, std::os
     const Clock::time_point started = Clock::now();
     GameOptions opt;
     opt.logToStderr = true;
+    opt.openLink = OpenInBrowser;
     int width = 540, height = 960;
     bool fullscreen = false, timing = false;
     std::string stateFile, screenshot;

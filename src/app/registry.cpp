@@ -8,6 +8,8 @@
 #include "platform/reflect.h"
 #include "platform/register_types.h"
 #include "progress/register_types.h"
+#include "support/register_types.h"
+#include "tutorials/register_types.h"
 
 namespace app {
 
@@ -26,6 +28,8 @@ void RegisterComponentTypes() {
     camera::RegisterTypes(r);
     progress::RegisterTypes(r);
     cutscenes::RegisterTypes(r);
+    support::RegisterTypes(r);
+    tutorials::RegisterTypes(r);
 }
 
 }  // namespace app

@@ -22,7 +22,7 @@ namespace fs = std::filesystem;
 const char* kRunUsage =
     "usage: alpaca run [--scene NAME | --board FILE [--level N]] [--script FILE|-] [--frames N]\n"
     "                  [--dt SECONDS] [--screen WxH] [--data-dir DIR] [--seed N]\n"
-    "                  [--dump FILE|-] [--screenshot FILE.png]\n"
+    "                  [--dump FILE|-] [--screenshot FILE.png] [--store ok|decline|offline]\n"
     "Plays a scene without a window, frame by frame, from an input script, then prints the\n"
     "game state as one JSON object.\n"
     "  --scene NAME        scene to start in (default \"Splash Screen\")\n"
@@ -35,6 +35,7 @@ const char* kRunUsage =
     "  --seed N            random seed (default 1)\n"
     "  --dump FILE|-       where to write the final state (default standard output)\n"
     "  --screenshot FILE   write a PNG of the last frame\n"
+    "  --store MODE        how the local test store answers: ok, decline or offline (default ok)\n"
     "Script commands: wait N | down X Y | move X Y | up | tap X Y | quad K |\n"
     "                 key NAME down|up|tap | click PATH | dump\n";
 

@@ -25,7 +25,8 @@ void FollowImage::LateUpdate() {
     engine::Image* img = image.get();
     if (!img) return;
     bool shown = img->isActiveAndEnabled();
-    float k = imageAlpha_ > 0 ? engine::Clamp01(img->color.a / imageAlpha_) : 1.0f;
+    // A picture that starts transparent (one about to fade in) is followed by its alpha itself.
+    float k = imageAlpha_ > 0 ? engine::Clamp01(img->color.a / imageAlpha_) : engine::Clamp01(img->color.a);
     for (auto& [ref, alpha] : own_) {
         engine::Graphic* g = ref.get();
         if (!g) continue;

@@ -102,14 +102,15 @@ bool BuildLevel(engine::Engine& e, const Board& board, const LevelInfo& info, st
     return true;
 }
 
-bool RegisterLevels(engine::Engine& e, const std::string& boardFile, int boardLevel, std::string& error) {
+bool RegisterLevels(engine::Engine& e, const std::string& boardFile, int boardLevel, std::string& error,
+                    bool withExtras) {
     auto catalogue = levels::LevelCatalogue::Of(e.config().contentDir, error);
     if (!catalogue) return false;
     std::map<int, LevelInfo> infos;
     std::map<int, std::string> boards;
     for (const levels::LevelEntry& l : catalogue->levels()) {
         if (l.level < 1) continue;
-        infos[l.level] = LevelInfo{l.level, l.title, l.extras};
+        infos[l.level] = LevelInfo{l.level, l.title, withExtras ? l.extras : std::vector<std::string>{}};
         if (!l.board.empty()) boards[l.level] = catalogue->BoardPath(l.level);
     }
     if (!boardFile.empty()) {

@@ -23,7 +23,9 @@ bool BuildLevel(engine::Engine& e, const Board& board, const LevelInfo& info, st
 
 // Registers the shipped levels of content/levels.json as built scenes "B<n>", and a
 // board given on the command line as "B<level>" over them.
-bool RegisterLevels(engine::Engine& e, const std::string& boardFile, int boardLevel, std::string& error);
+// Without `withExtras` the shipped levels come without their overlays (lessons), as previews want.
+bool RegisterLevels(engine::Engine& e, const std::string& boardFile, int boardLevel, std::string& error,
+                    bool withExtras = true);
 
 // The grid puzzle's part of the state dump: alpaca, moves, won, complete_screen, blocks, carried.
 void DumpLevelState(engine::Engine& e, nlohmann::ordered_json& j);

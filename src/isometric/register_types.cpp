@@ -5,6 +5,7 @@
 #include "isometric/iso_tile.h"
 #include "isometric/regular_collider.h"
 #include "isometric/sorting.h"
+#include "util/touch_tiles.h"
 #include "platform/reflect.h"
 
 namespace Zephra::Isometric {
@@ -23,6 +24,9 @@ void RegisterTypes(engine::TypeRegistry& r) {
     r.Register<Zephra::Isometric::ISOBasis>("ISOBasis");
     r.Register<Zephra::Isometric::SubColliderHelper>("SubColliderHelper");
     r.Register<Zephra::Isometric::RegularCollider>("RegularCollider");
+    // Touch tiles.
+    r.Register<Zephra::Util::TouchManager>("TouchManager");
+    r.Register<Zephra::Util::ColoredObject>("ColoredObject");
 }
 
 }  // namespace Zephra::Isometric

@@ -14,7 +14,7 @@ void ReleaseSlot(Object* o);  // object.cpp
 HandleTable* NewHandleTable(uint32_t serial);
 void OrphanHandleTable(HandleTable* t);
 
-thread_local Engine* Engine::current_ = nullptr;
+constinit thread_local Engine* Engine::current_ = nullptr;
 
 namespace {
 std::atomic<uint32_t> gEngineSerial{0};

@@ -230,7 +230,7 @@ private:
     void FinishComponent(Component* c);  // OnDisable/OnDestroy and slot release
     void ResumeRoutine(Component* owner, Routine::Handle root, bool& finished);
 
-    static thread_local Engine* current_;
+    static constinit thread_local Engine* current_;
     Engine* previous_ = nullptr;  // current before this one was made
     uint32_t serial_ = 0;
     HandleTable* handles_ = nullptr;

@@ -2,6 +2,7 @@
 
 #include "platform/animation.h"
 #include "platform/audio.h"
+#include "platform/commerce.h"
 #include "platform/particles.h"
 #include "platform/physics_components.h"
 #include "platform/render_model.h"
@@ -34,6 +35,9 @@ void RegisterTypes(engine::TypeRegistry& r) {
     r.Register<engine::CharacterControllerComponent>("CharacterController");
     r.Register<engine::ParticleSystem>("ParticleSystem");
     r.Register<engine::ParticleSystemRenderer>("ParticleSystemRenderer");
+    // The local test store and advert.
+    r.Register<engine::StoreDialog>("StoreDialog");
+    r.Register<engine::TestAdvert>("TestAdvert");
 }
 
 }  // namespace engine

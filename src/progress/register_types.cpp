@@ -6,6 +6,7 @@
 #include "progress/level_select.h"
 #include "progress/navigation.h"
 #include "progress/player_settings.h"
+#include "progress/scene_link.h"
 #include "progress/scoreboard_controller.h"
 #include "platform/reflect.h"
 
@@ -33,6 +34,7 @@ void RegisterTypes(engine::TypeRegistry& r) {
     r.Register<LevelMenuControllerScript>("LevelMenuControllerScript");
     r.Register<ChangeLevelBanner>("ChangeLevelBanner");
     r.Register<ShowLevelBannerInCanvas>("ShowLevelBannerInCanvas");
+    r.Register<SceneLink>("SceneLink");
 }
 
 }  // namespace progress

@@ -76,7 +76,7 @@ def gen_blocks(art):
 def main():
     ap = argparse.ArgumentParser(description=__doc__)
     ap.add_argument("--out", default=os.path.normpath(os.path.join(HERE, "..", "..", "content", "art")))
-    ap.add_argument("--only", default="", help="comma list of groups: blocks,alpaca,ui,bg,scenes")
+    ap.add_argument("--only", default="", help="comma list of groups: blocks,alpaca,ui,support,bg,scenes")
     args = ap.parse_args()
     art = ArtSet(args.out)
     groups = [g for g in args.only.split(",") if g] or ["blocks", "alpaca", "ui", "bg", "scenes"]
@@ -88,6 +88,9 @@ def main():
     if "ui" in groups:
         import ui as U
         U.generate(art)
+    if "support" in groups or "ui" in groups:
+        import support_art as SA
+        SA.generate(art)
     if "bg" in groups or "scenes" in groups:
         import scenes as S
         S.generate(art, groups)

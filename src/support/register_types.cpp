@@ -1,0 +1,17 @@
+#include "support/register_types.h"
+
+#include "support/iap_manager.h"
+#include "support/support_us_between_levels.h"
+#include "support/support_us_controller.h"
+#include "platform/reflect.h"
+
+namespace support {
+
+void RegisterTypes(engine::TypeRegistry& r) {
+    r.Register<SupportUsController>("SupportUsController");
+    r.Register<SupportUsBetweenLevels>("SupportUsBetweenLevels");
+    r.Register<IAPManager>("IAPManager");
+    r.Register<Donate>("Donate");
+}
+
+}  // namespace support

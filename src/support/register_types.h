@@ -1,0 +1,12 @@
+// The support menu's component types, registered by this module itself so that scene files may name them.
+#pragma once
+
+namespace engine {
+class TypeRegistry;
+}
+
+namespace support {
+
+void RegisterTypes(engine::TypeRegistry& r);
+
+}  // namespace support
