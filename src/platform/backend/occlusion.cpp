@@ -6,7 +6,40 @@
 
 namespace engine {
 
+void Occlusion::KeepAll() {
+    std::fill(covered_.begin(), covered_.end(), kKept);
+    keeping_ = true;
+}
+
+void Occlusion::Changed(const SDL_FRect& box) {
+    int tx0, ty0, tx1, ty1;
+    if (!CellsOf(box, tx0, ty0, tx1, ty1)) return;
+    for (int ty = ty0; ty < ty1; ++ty)
+        for (int tx = tx0; tx < tx1; ++tx) cell(tx, ty) = 0;
+}
+
+bool Occlusion::WhollyChanged(const SDL_FRect& box) const {
+    int tx0, ty0, tx1, ty1;
+    if (!CellsOf(box, tx0, ty0, tx1, ty1)) return true;
+    for (int ty = ty0; ty < ty1; ++ty)
+        for (int tx = tx0; tx < tx1; ++tx)
+            if (covered_[static_cast<size_t>(ty) * gw_ + tx] == kKept) return false;
+    return true;
+}
+
+bool Occlusion::PartlyChanged(const SDL_FRect& box) const {
+    int tx0, ty0, tx1, ty1;
+    if (!CellsOf(box, tx0, ty0, tx1, ty1)) return false;
+    for (int ty = ty0; ty < ty1; ++ty)
+        for (int tx = tx0; tx < tx1; ++tx)
+            if (covered_[static_cast<size_t>(ty) * gw_ + tx] != kKept) return true;
+    return false;
+}
+
+size_t Occlusion::KeptCells() const { return static_cast<size_t>(std::count(covered_.begin(), covered_.end(), kKept)); }
+
 void Occlusion::Reset(int screenW, int screenH) {
+    keeping_ = false;
     screenW_ = std::max(0, screenW), screenH_ = std::max(0, screenH);
     gw_ = (screenW_ + kCell - 1) / kCell;
     gh_ = (screenH_ + kCell - 1) / kCell;
@@ -23,18 +56,30 @@ bool Occlusion::Seen(const SDL_FRect& b) const {
     return false;
 }
 
-bool Occlusion::Clips(const SDL_FRect& b, bool byPieces, bool clippable, bool oneRect, std::vector<SDL_Rect>& out,
-                      int& count) {
-    count = 0;
+bool Occlusion::CellsOf(const SDL_FRect& b, int& tx0, int& ty0, int& tx1, int& ty1) const {
     const float screenW = static_cast<float>(screenW_), screenH = static_cast<float>(screenH_);
     float x0 = std::max(0.0f, b.x), y0 = std::max(0.0f, b.y);
     float x1 = std::min(screenW, b.x + b.w), y1 = std::min(screenH, b.y + b.h);
     if (x0 >= x1 || y0 >= y1) return false;
-    int tx0 = static_cast<int>(x0) / kCell, ty0 = static_cast<int>(y0) / kCell;
-    int tx1 = std::min(gw_, (static_cast<int>(std::ceil(x1)) + kCell - 1) / kCell);
-    int ty1 = std::min(gh_, (static_cast<int>(std::ceil(y1)) + kCell - 1) / kCell);
+    tx0 = static_cast<int>(x0) / kCell, ty0 = static_cast<int>(y0) / kCell;
+    tx1 = std::min(gw_, (static_cast<int>(std::ceil(x1)) + kCell - 1) / kCell);
+    ty1 = std::min(gh_, (static_cast<int>(std::ceil(y1)) + kCell - 1) / kCell);
+    return true;
+}
+
+bool Occlusion::Clips(const SDL_FRect& b, bool byPieces, bool clippable, bool oneRect, std::vector<SDL_Rect>& out,
+                      int& count) {
+    count = 0;
+    int tx0, ty0, tx1, ty1;
+    if (!CellsOf(b, tx0, ty0, tx1, ty1)) return false;
     const size_t at = out.size();
-    if (byPieces) {
+    // Unchanged cells keep the last frame's pixels: only the exact rectangles around the
+    // cells open may be drawn, never a band across them.
+    bool unchanged = false;
+    if (keeping_)
+        for (int ty = ty0; ty < ty1 && !unchanged; ++ty)
+            for (int tx = tx0; tx < tx1 && !unchanged; ++tx) unchanged = cell(tx, ty) == kKept;
+    if (byPieces || unchanged) {
         Uncovered(tx0, ty0, tx1, ty1, out);
         count = static_cast<int>(out.size() - at);
         if (count == 0) return false;
@@ -94,7 +139,7 @@ void Occlusion::CoverRect(const SDL_FRect& d) {
     int tx0 = std::max(0, static_cast<int>(std::ceil((d.x + m) / kCell)));
     int tx1 = std::min(gw_, static_cast<int>(std::floor((d.x + d.w - m) / kCell)));
     for (int ty = ty0; ty < ty1; ++ty)
-        for (int tx = tx0; tx < tx1; ++tx) cell(tx, ty) = 1;
+        for (int tx = tx0; tx < tx1; ++tx) Cover(cell(tx, ty));
 }
 
 void Occlusion::CoverRuns(const SDL_FRect& d, const OpaqueRuns& runs, int texW, float mapW, bool fx, bool fy,
@@ -119,7 +164,7 @@ void Occlusion::CoverRuns(const SDL_FRect& d, const OpaqueRuns& runs, int texW, 
         xb = std::min(xb, cropRight);
         int tx0 = std::max(0, static_cast<int>(std::ceil((xa + m) / kCell)));
         int tx1 = std::min(gw_, static_cast<int>(std::floor((xb - m) / kCell)));
-        for (int tx = tx0; tx < tx1; ++tx) cell(tx, ty) = 1;
+        for (int tx = tx0; tx < tx1; ++tx) Cover(cell(tx, ty));
     }
 }
 
@@ -140,7 +185,7 @@ void Occlusion::Uncovered(int tx0, int ty0, int tx1, int ty1, std::vector<SDL_Re
                 while (tx < tx1 && row[tx]) ++tx;
                 if (tx >= tx1) break;
                 int a = tx;
-                while (tx < tx1 && (!row[tx] || (tx + 1 < tx1 && !row[tx + 1] && !row[tx - 1]))) ++tx;
+                while (tx < tx1 && (!row[tx] || (row[tx] == kHidden && tx + 1 < tx1 && !row[tx + 1] && !row[tx - 1]))) ++tx;
                 int b = tx;
                 // Runs carry on downwards while they keep their ends.
                 size_t i = 0;

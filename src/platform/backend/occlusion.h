@@ -24,12 +24,21 @@ public:
     int rows() const { return gh_; }
     bool Covered(int cx, int cy) const { return covered_[static_cast<size_t>(cy) * gw_ + cx] != 0; }
 
+    // Redrawing only what changed: every cell keeps the last frame's pixels (counts as
+    // covered, and is never drawn over) but those under the boxes marked Changed.
+    void KeepAll();
+    void Changed(const SDL_FRect& box);
+    bool WhollyChanged(const SDL_FRect& box) const;  // no cell under it is kept
+    bool PartlyChanged(const SDL_FRect& box) const;  // some cell under it is not kept
+    size_t KeptCells() const;
+
     // Whether some cell under the box is not covered.
     bool Seen(const SDL_FRect& box) const;
 
     // How a picture with this box on screen is drawn past what covers it. False when none of
     // it shows (wholly covered or off screen). Otherwise it is drawn through the rectangles
-    // appended to `out` (`count` of them), or whole when count is 0.
+    // appended to `out` (`count` of them), or whole when count is 0. Where it lies partly on
+    // kept cells it is always cut to exact rectangles around the cells open.
     //   byPieces: a 1:1 copy cut into pieces by the caller: the uncovered cells' rectangles
     //     (see Uncovered), many if need be;
     //   otherwise the uncovered cells in bands of rows, and only for `clippable` pictures
@@ -46,12 +55,21 @@ public:
                    float cropRight);
 
     // Appends rectangles over the cells in [cx0, cx1) x [cy0, cy1) that nothing covers: per
-    // row of cells its uncovered runs (a single covered cell between two is bridged), and rows
-    // with the same runs merged. None when all is covered.
+    // row of cells its uncovered runs (a single cell covered by a picture in front, between
+    // two, is bridged; a kept one never is), and rows with the same runs merged. None when all
+    // is covered.
     void Uncovered(int cx0, int cy0, int cx1, int cy1, std::vector<SDL_Rect>& out);
 
 private:
+    static constexpr uint8_t kHidden = 1, kKept = 2;  // covered by a picture in front; unchanged
     uint8_t& cell(int cx, int cy) { return covered_[static_cast<size_t>(cy) * gw_ + cx]; }
+    uint8_t cell(int cx, int cy) const { return covered_[static_cast<size_t>(cy) * gw_ + cx]; }
+    static void Cover(uint8_t& c) {
+        if (!c) c = kHidden;
+    }
+    // The cells under a box, clipped to the screen; false when it is off the screen.
+    bool CellsOf(const SDL_FRect& box, int& cx0, int& cy0, int& cx1, int& cy1) const;
+    bool keeping_ = false;
     int screenW_ = 0, screenH_ = 0, gw_ = 0, gh_ = 0;
     std::vector<uint8_t> covered_;
     // Kept from frame to frame so that a frame allocates little.

@@ -48,8 +48,11 @@ struct Renderer2D::Item {
     const std::function<void(Renderer2D&)>* custom = nullptr;
     // A tile of a large picture whose texture is made only if it turns out to be seen.
     bool pendingTile = false;
-    const std::string* tilePath = nullptr;
+    const std::string* tilePath = nullptr;  // also kept once it has its texture
     int fullW = 0, fullH = 0, tileCol = 0, tileRow = 0;
+    // A text redrawn in part: copied 1:1 (cut exactly), and what it draws.
+    bool labelOneToOne = false;
+    uint64_t textSig = 0;
 };
 
 namespace {
@@ -73,6 +76,7 @@ bool Renderer2D::Init(SDL_Renderer* r, std::string* error) {
     }
     if (ctx_.sdl && ctx_.sdl != r) ReleaseTextures();
     ctx_.sdl = r;
+    RedrawAll();
     SDL_RendererInfo info{};
     ctx_.bakeTints = SDL_GetRendererInfo(r, &info) == 0 && (info.flags & SDL_RENDERER_SOFTWARE);
     if (!TTF_WasInit() && TTF_Init() != 0) {
@@ -82,6 +86,7 @@ bool Renderer2D::Init(SDL_Renderer* r, std::string* error) {
 }
 
 void Renderer2D::ReleaseTextures() {
+    RedrawAll();
     tiles_->Clear();  // waits for the workers first
     textures_->Clear();
     text_->Clear();
@@ -104,6 +109,8 @@ bool Renderer2D::PlaceTiles(const SpriteDraw& d, std::vector<Item>& items) {
         if (p.tex) {
             it.tex = p.tex;
             it.occludes = !it.tex->spans.empty() && Byte(d.color.a) == 255;
+            it.tilePath = p.path;
+            it.fullW = p.fullW, it.fullH = p.fullH, it.tileCol = p.col, it.tileRow = p.row;
         } else {
             it.pendingTile = true;
             it.tilePath = p.path;
@@ -454,6 +461,8 @@ void Renderer2D::Draw(Engine& e) {
 
 // The frame's items in drawing order, culled; true when the occlusion pass ran.
 bool Renderer2D::Build(Engine& e, Camera* cam, bool zooming) {
+    // Only what changed is drawn again on a software target that keeps its pixels.
+    partial_ = partialRedraw && ctx_.bakeTints && cullHidden && ctx_.screenW > 0 && ctx_.screenH > 0;
     std::vector<Item>& items = items_;
     std::vector<WorldItem>& world = world_;  // custom items point into it
     items.clear();
@@ -529,10 +538,20 @@ bool Renderer2D::Build(Engine& e, Camera* cam, bool zooming) {
             } else if (auto* t = dynamic_cast<Text*>(g)) {
                 it.kind = Item::Label;
                 it.text = t;
+                if (partial_) {
+                    // Redrawn in part, a text is cut to what changed like any picture.
+                    TextPainter::TextBox tb;
+                    if (!text_->Measure(*t, tb)) continue;
+                    it.bounds = tb.box;
+                    it.hasBounds = true;
+                    it.labelOneToOne = tb.oneToOne;
+                    it.textSig = tb.signature;
+                }
                 items.push_back(std::move(it));
             }
         }
     }
+    if (partial_) KeepUnchanged(items, cam);
     bool culled = Cull(items);
     for (Item& it : items)
         if (it.pendingTile && !it.skip && !ResolveTile(it)) it.skip = true;
@@ -541,6 +560,17 @@ bool Renderer2D::Build(Engine& e, Camera* cam, bool zooming) {
 
 void Renderer2D::DrawItems(Camera* cam, bool culled) {
     std::vector<Item>& items = items_;
+    // What this frame drew is what the next one is told apart from.
+    if (partial_) {
+        shown_.swap(current_);
+        current_.clear();
+        redrawAll_ = false;
+    } else {
+        shown_.clear();
+        redrawAll_ = true;
+        changedWhole_ = true;
+        changed_.clear();
+    }
     // The background; on the software surface only where nothing opaque will cover it.
     Rgba bg = cam ? cam->backgroundColor : Rgba{0, 0, 0, 1};
     SDL_SetRenderDrawBlendMode(ctx_.sdl, SDL_BLENDMODE_NONE);
@@ -578,11 +608,172 @@ void Renderer2D::DrawItems(Camera* cam, bool culled) {
     stats.textTextures = static_cast<int>(text_->size());
 }
 
+// ---- redrawing what changed ---------------------------------------------------------------------
+//
+// A software window keeps its pixels from frame to frame, and most frames of a puzzle change
+// little of them: the alpaca walks, a block is carried. Each item gets a signature of what it
+// draws and where (and of the item before it, so that a change of order counts); the screen
+// is redrawn only over the boxes of items that are new, gone or changed, and of pictures that
+// could not be cut exactly (scaled or turned) wherever they touch those. Everywhere else the
+// occlusion grid keeps the pixels as they are.
+
+namespace {
+
+struct Hasher {
+    uint64_t h = 1469598103934665603ull;
+    void Mix(uint64_t v) { h = (h ^ v) * 1099511628211ull, h ^= h >> 29; }
+    void Mix(float v) {
+        uint32_t b;
+        std::memcpy(&b, &v, sizeof b);
+        Mix(static_cast<uint64_t>(b));
+    }
+    void Mix(const void* p) { Mix(static_cast<uint64_t>(reinterpret_cast<uintptr_t>(p))); }
+    void Mix(const SDL_FRect& r) { Mix(r.x), Mix(r.y), Mix(r.w), Mix(r.h); }
+};
+
+}  // namespace
+
+void Renderer2D::RedrawAll() {
+    redrawAll_ = true;
+    shown_.clear();
+}
+
+// The signature of what an item draws; 0 when it cannot be told (drawn again each frame).
+uint64_t Renderer2D::Signature(const Item& it) {
+    Hasher h;
+    h.Mix(static_cast<uint64_t>(it.kind) + 1);
+    switch (it.kind) {
+        case Item::Masked:  // cut by masks that may move on their own
+        case Item::Custom:
+            return 0;
+        case Item::Label:
+            h.Mix(it.textSig);
+            return h.h;
+        case Item::Fill:
+            h.Mix(it.dst);
+            h.Mix(static_cast<uint64_t>(TintKey(it.color)));
+            return h.h;
+        case Item::Sprite:
+        case Item::Picture:
+            break;
+    }
+    h.Mix(it.dst);
+    h.Mix(static_cast<uint64_t>(TintKey(it.color)));
+    h.Mix(static_cast<float>(it.angle));
+    h.Mix(static_cast<uint64_t>(it.flip));
+    h.Mix(it.centre.x), h.Mix(it.centre.y);
+    h.Mix(static_cast<uint64_t>(it.useSrc));
+    h.Mix(static_cast<uint64_t>(it.src.x) << 32 | static_cast<uint32_t>(it.src.w));
+    h.Mix(static_cast<uint64_t>(it.src.y) << 32 | static_cast<uint32_t>(it.src.h));
+    h.Mix(it.cropRight);
+    if (it.pendingTile || it.tilePath) {
+        h.Mix(std::hash<std::string>()(*it.tilePath));
+        h.Mix(static_cast<uint64_t>(it.fullW) << 32 | static_cast<uint32_t>(it.fullH));
+        h.Mix(static_cast<uint64_t>(it.tileCol) << 32 | static_cast<uint32_t>(it.tileRow));
+        h.Mix(tiles_->Existing(*it.tilePath, it.fullW, it.fullH, it.tileCol, it.tileRow));
+    }
+    if (it.tex) {
+        h.Mix(it.tex);
+        h.Mix(it.tex->tex);
+        if (it.sd.sprite) h.Mix(TextureCache::BakedFor(it.tex, it.color));  // drawn baked or modulated
+    }
+    return h.h;
+}
+
+// Marks the cells of the frame's changes open and keeps all others (see Occlusion); notes the
+// changed rectangles for presenting only them.
+void Renderer2D::KeepUnchanged(std::vector<Item>& items, Camera* cam) {
+    current_.clear();
+    occlusion_.Reset(ctx_.screenW, ctx_.screenH);
+    Rgba bg = cam ? cam->backgroundColor : Rgba{0, 0, 0, 1};
+    const uint32_t bgKey = TintKey(bg);
+    bool whole = redrawAll_ || ctx_.screenW != shownW_ || ctx_.screenH != shownH_ || bgKey != shownBackground_;
+    shownW_ = ctx_.screenW, shownH_ = ctx_.screenH, shownBackground_ = bgKey;
+    uint64_t before = 0;
+    for (const Item& it : items) {
+        uint64_t sig = Signature(it);
+        if (sig == 0 && !it.hasBounds) whole = true;
+        Shown sh;
+        sh.signature = sig ? (sig ^ (before * 0x9e3779b97f4a7c15ull)) : 0;
+        sh.box = it.hasBounds ? SDL_FRect{it.bounds.x - 1, it.bounds.y - 1, it.bounds.w + 2, it.bounds.h + 2}
+                              : SDL_FRect{0, 0, static_cast<float>(ctx_.screenW), static_cast<float>(ctx_.screenH)};
+        current_.push_back(sh);
+        before = sig;
+    }
+    changed_.clear();
+    changedWhole_ = whole;
+    if (whole) return;  // every cell open, as in a full frame
+    occlusion_.KeepAll();
+    // Items in one frame and not in the other, by signature (0 never matches).
+    std::vector<const Shown*> now, then;
+    for (const Shown& s : current_) now.push_back(&s);
+    for (const Shown& s : shown_) then.push_back(&s);
+    auto bySig = [](const Shown* a, const Shown* b) { return a->signature < b->signature; };
+    std::sort(now.begin(), now.end(), bySig);
+    std::sort(then.begin(), then.end(), bySig);
+    size_t i = 0, j = 0;
+    while (i < now.size() || j < then.size()) {
+        if (j == then.size() || (i < now.size() && now[i]->signature < then[j]->signature)) {
+            occlusion_.Changed(now[i++]->box);
+        } else if (i == now.size() || then[j]->signature < now[i]->signature) {
+            occlusion_.Changed(then[j++]->box);
+        } else if (now[i]->signature == 0) {
+            occlusion_.Changed(now[i++]->box);
+            occlusion_.Changed(then[j++]->box);
+        } else {
+            ++i, ++j;
+        }
+    }
+    // A picture that cannot be cut exactly is drawn whole wherever it is drawn at all.
+    for (bool grew = true; grew;) {
+        grew = false;
+        for (size_t k = 0; k < items.size(); ++k) {
+            const Item& it = items[k];
+            if (!it.hasBounds || CutsExactly(it)) continue;
+            const SDL_FRect& box = current_[k].box;
+            if (occlusion_.PartlyChanged(box) && !occlusion_.WhollyChanged(box)) {
+                occlusion_.Changed(box);
+                grew = true;
+            }
+        }
+    }
+    // Most of the screen changed (a zoom, a new screen): drawn whole, which cuts nothing up.
+    if (occlusion_.KeptCells() * 5 < static_cast<size_t>(occlusion_.columns()) * occlusion_.rows() * 2) {
+        changedWhole_ = true;
+        occlusion_.Reset(ctx_.screenW, ctx_.screenH);
+        return;
+    }
+    occlusion_.Uncovered(0, 0, occlusion_.columns(), occlusion_.rows(), changed_);
+    for (SDL_Rect& r : changed_) {
+        r.w = std::min(r.w, ctx_.screenW - r.x);
+        r.h = std::min(r.h, ctx_.screenH - r.y);
+    }
+}
+
+// Whether an item drawn through clip rectangles shows exactly the pixels it shows whole.
+bool Renderer2D::CutsExactly(const Item& it) const {
+    switch (it.kind) {
+        case Item::Fill:
+        case Item::Masked:
+            return true;
+        case Item::Label:
+            return it.labelOneToOne;
+        case Item::Custom:
+            return false;
+        case Item::Sprite:
+        case Item::Picture:
+            break;
+    }
+    if (it.pendingTile) return true;  // tiles are rasterized at the size they are drawn
+    return it.tex && it.angle == 0 && !it.flip && std::fabs(it.dst.w - (it.useSrc ? it.src.w : it.tex->w)) < 0.01f &&
+           std::fabs(it.dst.h - it.tex->h) < 0.01f;
+}
+
 // Front to back through the occlusion grid (see Occlusion). False when off, and nothing is
 // known about what is covered.
 bool Renderer2D::Cull(std::vector<Item>& items) {
     if (!cullHidden || ctx_.screenW <= 0 || ctx_.screenH <= 0) return false;
-    occlusion_.Reset(ctx_.screenW, ctx_.screenH);
+    if (!partial_) occlusion_.Reset(ctx_.screenW, ctx_.screenH);
     for (auto it = items.rbegin(); it != items.rend(); ++it) {
         if (it->skip) continue;
         // A tile that nothing shows is never rasterized.
@@ -600,6 +791,7 @@ bool Renderer2D::Cull(std::vector<Item>& items) {
             // Clipping a scaled or turned copy would shift where its texels are sampled, so
             // only 1:1 copies are clipped; the others are drawn whole unless wholly hidden.
             bool oneToOne = it->kind == Item::Fill || it->kind == Item::Masked ||
+                            (it->kind == Item::Label && it->labelOneToOne) ||
                             ((it->kind == Item::Sprite || it->kind == Item::Picture) && it->angle == 0 &&
                              std::fabs(it->dst.w - (it->useSrc ? it->src.w : it->tex->w)) < 0.01f &&
                              std::fabs(it->dst.h - it->tex->h) < 0.01f);

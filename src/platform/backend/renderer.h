@@ -21,6 +21,8 @@
 #include <unordered_map>
 #include <vector>
 
+#include <SDL_rect.h>
+
 #include "platform/engine.h"
 #include "platform/backend/occlusion.h"
 #include "platform/backend/raster_cache.h"
@@ -34,8 +36,6 @@
 struct SDL_Renderer;
 struct SDL_Texture;
 struct SDL_Surface;
-struct SDL_Rect;
-struct SDL_FRect;
 
 namespace engine {
 
@@ -125,6 +125,17 @@ public:
     // Scaled copies that cross the screen's edge are cut to the pieces on screen on the
     // software surface (see ClipScaledCopy). On by default; off, SDL copies them whole.
     bool clipScaledCopies = true;
+    // Only what changed since the last frame is drawn again, and the rest of the target left
+    // as it is: for a target that keeps its pixels from frame to frame (a software window's
+    // surface, not a double-buffered one). Off by default; it takes effect on the software
+    // renderer with cullHidden on. The picture is the same as a whole frame's.
+    bool partialRedraw = false;
+    // After a Draw: whether the whole target was drawn, else the rectangles that were (none
+    // when nothing changed), for presenting only those.
+    bool changedWhole() const { return changedWhole_; }
+    const std::vector<SDL_Rect>& changedRects() const { return changed_; }
+    // The next frame is drawn whole (the target lost its pixels: shown anew, resized).
+    void RedrawAll();
     // Waits until the rasters being written to the raster cache are there.
     void FinishCacheWrites() { cache_.Finish(); }
     // Which font file is in use (empty when none was found).
@@ -146,6 +157,9 @@ private:
     void CollectParticles(Engine& e, std::vector<WorldItem>& items);
     void DrawParticles(const ParticleSystem* ps);
     SDL_Texture* Tinted(const Item& it);
+    uint64_t Signature(const Item& it);
+    void KeepUnchanged(std::vector<Item>& items, Camera* cam);
+    bool CutsExactly(const Item& it) const;
     SDL_Texture* SolidFor(const Item& it) const;
     void DrawText(const Text& t);
     void Trim();
@@ -169,6 +183,17 @@ private:
     std::vector<TilePlace> places_;
     DrawList drawList_;
     std::vector<SDL_Rect> clipRects_;  // the items' clips, then the background's rectangles
+    // Redrawing what changed: the items of the frame being drawn and of the one shown, by
+    // signature and box; the target's size and background then.
+    struct Shown {
+        uint64_t signature = 0;
+        SDL_FRect box{};
+    };
+    bool partial_ = false, redrawAll_ = true, changedWhole_ = true;
+    std::vector<Shown> current_, shown_;
+    std::vector<SDL_Rect> changed_;
+    int shownW_ = 0, shownH_ = 0;
+    uint32_t shownBackground_ = 0;
     // Pictures were made or dropped: the frame at which the memory they leave free goes
     // back to the system (0: none pending).
     uint64_t giveBackAt_ = 0;

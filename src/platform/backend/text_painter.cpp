@@ -6,6 +6,8 @@
 #include <algorithm>
 #include <cmath>
 #include <filesystem>
+#include <cstring>
+#include <functional>
 #include <iostream>
 
 #include "platform/ui.h"
@@ -179,20 +181,24 @@ std::vector<TextPainter::TextLine> TextPainter::Layout(const std::string& text, 
     return out;
 }
 
-void TextPainter::Draw(const Text& t) {
+// Calls copy(texture, outline, tint, x, y, scale, line, px) for each copy of glyphs that draws `t`:
+// per line its outline, then its glyphs. Drawing and measuring share it, so what is measured
+// is what is drawn. False when nothing of it is drawn.
+template <class F>
+bool TextPainter::ForEachCopy(const Text& t, F&& copy) {
     RectTransform* rt = t.rectTransform();
     Canvas* cv = rt ? rt->canvas() : nullptr;
-    if (!rt || t.text.empty()) return;
+    if (!rt || t.text.empty()) return false;
     Rgba c = t.color * t.stateTint;
-    if (c.a <= 0) return;
+    if (c.a <= 0) return false;
     float scale = cv ? cv->scaleFactor() : 1.0f;
     int px = static_cast<int>(std::lround(t.fontSize * scale));
-    if (px < 1) return;
+    if (px < 1) return false;
     Vec2 k = UiScale(t);
-    if (k.x == 0 || k.y == 0) return;
+    if (k.x == 0 || k.y == 0) return false;
     k = {std::fabs(k.x), std::fabs(k.y)};
     TTF_Font* f = FontFor(px, 0, t.bold);
-    if (!f) return;
+    if (!f) return false;
     Rect r = rt->screenRect();
     int outline = t.outline ? std::max(1, static_cast<int>(std::lround(px / 18.0f))) : 0;
     const std::vector<TextLine>& lines = LinesOf(t.text, f, r.width / k.x);
@@ -202,33 +208,64 @@ void TextPainter::Draw(const Text& t) {
     int col = a % 3, row = a / 3;  // 0 left/upper, 1 centre/middle, 2 right/lower
     float top = ctx_.screenH - (r.y + r.height);
     float y = row == 0 ? top : (row == 1 ? top + (r.height - blockH) * 0.5f : top + r.height - blockH);
-    ++ctx_.stats->texts;
     for (auto& ln : lines) {
         if (!ln.text.empty()) {
             float lw = ln.width * k.x;
             float x = col == 0 ? r.x : (col == 1 ? r.x + (r.width - lw) * 0.5f : r.x + r.width - lw);
-            // One copy of a line's glyphs, tinted; by its pieces when 1:1 on the software surface.
-            auto copy = [&](TextTex* tt, int ol, Rgba tint, float dx, float dy) {
-                SDL_Texture* tex = TextTinted(tt, ln.text, px, t.bold, ol, tint);
-                if (!tex) Tint(tex = tt->tex, tint);
-                SDL_FRect d{dx, dy, tt->w * k.x, tt->h * k.y};
-                if (ctx_.cullHidden && !tt->pieces.empty() && k.x == 1 && k.y == 1)
-                    CopyPieces(ctx_.sdl, {0, 0, ctx_.screenW, ctx_.screenH}, tex, nullptr, Byte(tint.a), tt->pieces, d.x, d.y,
-                               tt->w, nullptr, 0);
-                else
-                    SDL_RenderCopyF(ctx_.sdl, tex, nullptr, &d);
-            };
             if (outline > 0) {
                 if (TextTex* o = TextTexture(ln.text, px, t.bold, outline)) {
                     Rgba oc = t.outlineColor;
                     oc.a *= c.a;
-                    copy(o, outline, oc, x - outline * k.x, y - outline * k.y);
+                    copy(o, outline, oc, x - outline * k.x, y - outline * k.y, k, ln.text, px);
                 }
             }
-            if (TextTex* g = TextTexture(ln.text, px, t.bold, 0)) copy(g, 0, c, x, y);
+            if (TextTex* g = TextTexture(ln.text, px, t.bold, 0)) copy(g, 0, c, x, y, k, ln.text, px);
         }
         y += lineH;
     }
+    return true;
+}
+
+void TextPainter::Draw(const Text& t) {
+    // One copy of a line's glyphs, tinted; by its pieces when 1:1 on the software surface.
+    bool drawn = ForEachCopy(t, [&](TextTex* tt, int ol, Rgba tint, float dx, float dy, Vec2 k, const std::string& line,
+                                    int px) {
+        SDL_Texture* tex = TextTinted(tt, line, px, t.bold, ol, tint);
+        if (!tex) Tint(tex = tt->tex, tint);
+        SDL_FRect d{dx, dy, tt->w * k.x, tt->h * k.y};
+        if (ctx_.cullHidden && !tt->pieces.empty() && k.x == 1 && k.y == 1)
+            CopyPieces(ctx_.sdl, {0, 0, ctx_.screenW, ctx_.screenH}, tex, nullptr, Byte(tint.a), tt->pieces, d.x, d.y, tt->w,
+                       nullptr, 0);
+        else
+            SDL_RenderCopyF(ctx_.sdl, tex, nullptr, &d);
+    });
+    if (drawn) ++ctx_.stats->texts;
+}
+
+bool TextPainter::Measure(const Text& t, TextBox& out) {
+    out = TextBox{};
+    float x0 = 1e30f, y0 = 1e30f, x1 = -1e30f, y1 = -1e30f;
+    uint64_t sig = 1469598103934665603ull;
+    auto mix = [&](uint64_t v) { sig = (sig ^ v) * 1099511628211ull; };
+    bool any = false;
+    ForEachCopy(t, [&](TextTex* tt, int ol, Rgba tint, float dx, float dy, Vec2 k, const std::string& line, int px) {
+        any = true;
+        x0 = std::min(x0, dx), y0 = std::min(y0, dy);
+        x1 = std::max(x1, dx + tt->w * k.x), y1 = std::max(y1, dy + tt->h * k.y);
+        out.oneToOne = out.oneToOne && k.x == 1 && k.y == 1;
+        mix(std::hash<std::string>()(line));
+        mix(reinterpret_cast<uintptr_t>(tt));
+        mix(TintKey(tint));
+        uint32_t bits[4];
+        float v[4] = {dx, dy, k.x, k.y};
+        std::memcpy(bits, v, sizeof bits);
+        for (uint32_t b : bits) mix(b);
+        mix(static_cast<uint64_t>(px) << 8 | static_cast<uint64_t>(ol));
+    });
+    if (!any) return false;
+    out.box = {x0, y0, x1 - x0, y1 - y0};
+    out.signature = sig;
+    return true;
 }
 
 void TextPainter::Trim() {

@@ -10,6 +10,8 @@
 #include <tuple>
 #include <vector>
 
+#include <SDL_rect.h>
+
 #include "platform/backend/raster_ops.h"
 #include "platform/backend/render_context.h"
 
@@ -33,6 +35,14 @@ public:
     const std::string& fontPath() const { return fontPath_; }
 
     void Draw(const Text& t);
+    // Where `t` draws and what it draws there, for telling frames apart. False when it draws
+    // nothing.
+    struct TextBox {
+        SDL_FRect box{};         // every copy of its glyphs lies inside
+        bool oneToOne = true;    // all copied 1:1, so that a clip rectangle cuts them exactly
+        uint64_t signature = 0;  // of its lines, textures, colours and places
+    };
+    bool Measure(const Text& t, TextBox& out);
     // Drops lines and layouts unused for a while once there are many.
     void Trim();
     void Clear();
@@ -51,6 +61,8 @@ private:
         std::string text;
         int width = 0;
     };
+    template <class F>
+    bool ForEachCopy(const Text& t, F&& f);
     _TTF_Font* FontFor(int px, int outline, bool bold);
     TextTex* TextTexture(const std::string& line, int px, bool bold, int outline);
     SDL_Texture* TextTinted(TextTex* t, const std::string& line, int px, bool bold, int outline, Rgba c);

@@ -298,6 +298,11 @@ SDL_Texture* TextureCache::Tinted(SpriteTex* t, const Sprite* s, Rgba c) {
     return b.tex;
 }
 
+SDL_Texture* TextureCache::BakedFor(const SpriteTex* t, Rgba c) {
+    auto b = t->tinted.find(TintKey(c));
+    return b == t->tinted.end() ? nullptr : b->second.tex;
+}
+
 // ---- dropping ----------------------------------------------------------------------------------
 
 void TextureCache::TrimBookkeeping() {

@@ -112,6 +112,8 @@ public:
     // The texture with its tint baked in, once the tint has held (software surface); null:
     // tint the plain one.
     SDL_Texture* Tinted(SpriteTex* t, const Sprite* s, Rgba c);
+    // The baked copy of that tint if made already (no side effects).
+    static SDL_Texture* BakedFor(const SpriteTex* t, Rgba c);
     // The texture's pixels on the CPU (ARGB8888), read back once from the same source.
     SDL_Surface* SurfaceOf(const Sprite* s, SpriteTex* t);
 

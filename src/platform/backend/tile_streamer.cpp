@@ -131,10 +131,9 @@ void TileStreamer::Emit(const SpriteDraw& d, const std::string& path, int iw, in
             if (t == tiles_.end() || !t->second->tex) return;
             t->second->lastUsed = ctx_.frame;
             p.tex = t->second.get();
-        } else {
-            p.path = &path;
-            p.fullW = iw, p.fullH = ih, p.col = c, p.row = r;
         }
+        p.path = &path;
+        p.fullW = iw, p.fullH = ih, p.col = c, p.row = r;
         float tw = static_cast<float>(std::min(kArtTile, iw - c * kArtTile));
         float th = static_cast<float>(std::min(kArtTile, ih - r * kArtTile));
         p.dst = {x, y, tw, th};
@@ -179,6 +178,11 @@ SpriteTex* TileStreamer::Tile(const std::string& path, int iw, int ih, int c, in
         return &pending;
     }
     return AdoptTile(key, pic ? RasterizeTile(*pic, iw, ih, c, r) : nullptr);
+}
+
+const SpriteTex* TileStreamer::Existing(const std::string& path, int iw, int ih, int c, int r) const {
+    auto t = tiles_.find(std::make_tuple(path, iw, ih, c, r));
+    return t == tiles_.end() ? nullptr : t->second.get();
 }
 
 void TileStreamer::Adopt(const RasterJob& job) {

@@ -30,7 +30,7 @@ struct SpriteDraw;
 // One tile on screen: made already (tex), or to be made if it turns out to be seen.
 struct TilePlace {
     SpriteTex* tex = nullptr;
-    const std::string* path = nullptr;  // the picture's file, while pending
+    const std::string* path = nullptr;  // the picture's file
     int fullW = 0, fullH = 0, col = 0, row = 0;
     SDL_FRect dst{};  // whole pixels, so that tiles meet exactly
 };
@@ -49,6 +49,8 @@ public:
     // A pending tile's entry, made now (or queued in the frame's batch while collecting);
     // its texture is null when it shows nothing or is not there yet.
     SpriteTex* Tile(const std::string& path, int iw, int ih, int c, int r);
+    // The tile's entry if it has been made (its texture null when it shows nothing).
+    const SpriteTex* Existing(const std::string& path, int iw, int ih, int c, int r) const;
     // A tile rasterized in the frame's batch.
     void Adopt(const RasterJob& job);
     // Rasters from the workers become textures, if their picture is still cut at that size;
