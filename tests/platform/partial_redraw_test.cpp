@@ -81,7 +81,7 @@ TEST_P(PartialRedraw, EveryFrameIsTheWholeFrame) {
     ASSERT_TRUE(ParseRunScript(text, c.name, script, error)) << error;
     ASSERT_FALSE(script.empty());
 
-    int frames = 0, redrawnInPart = 0, unchanged = 0;
+    int frames = 0, redrawnInPart = 0, unchanged = 0, partialLoads = 0, fullLoads = 0;
     long drawnPixels = 0;
     app::ScriptPlayer player(*game);
     player.afterFrame = [&] {
@@ -90,6 +90,8 @@ TEST_P(PartialRedraw, EveryFrameIsTheWholeFrame) {
         kept.Flush();
         whole.Flush();
         ++frames;
+        partialLoads += partial.stats.loads;
+        fullLoads += full.stats.loads;
         if (!partial.changedWhole()) {
             ++redrawnInPart;
             unchanged += partial.changedRects().empty();
@@ -105,6 +107,8 @@ TEST_P(PartialRedraw, EveryFrameIsTheWholeFrame) {
         ASSERT_TRUE(player.Run(cmd)) << "line " << cmd.line;
         if (HasFatalFailure()) return;
     }
+    // Pictures left as they were drawn stay made: nothing is rasterized more often.
+    EXPECT_LE(partialLoads, fullLoads);
     // It saved work: most frames were drawn in part, over a small share of the screen.
     if (c.mostlyStill) {
         EXPECT_GT(redrawnInPart, frames / 2);

@@ -183,6 +183,21 @@ bool Transparent(const SDL_Surface* s) {
     return true;
 }
 
+PreparedRaster PrepareRaster(SDL_Surface* raster, bool withPieces) {
+    PreparedRaster p;
+    if (!raster) return p;
+    p.transparent = Transparent(raster);
+    p.argb = std::make_unique<ArgbSurface>(raster);
+    SDL_Surface* surf = p.argb->get();
+    if (!surf) {
+        p.argb.reset();
+        return p;
+    }
+    if (surf->w < 65536) p.spans = OpaqueSpans(surf);
+    if (withPieces && surf->w < 65536) p.pieces = PiecesOf(surf, p.spans);
+    return p;
+}
+
 SDL_Surface* RasterizeTile(const SvgPicture& pic, int iw, int ih, int c, int r) {
     const int t = kArtTile, px = c * t, py = r * t;
     return pic.Rasterize(iw, ih, px, py, std::min(t, iw - px), std::min(t, ih - py));

@@ -5,6 +5,7 @@
 #include <SDL_rect.h>
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <utility>
 #include <vector>
@@ -87,6 +88,19 @@ private:
     SDL_Surface* owner_;  // holds the pixels
     SDL_Surface* view_;   // reads them as ARGB8888
 };
+
+// A raster made ready to become a texture: in ARGB8888, with what it hides of what lies
+// behind it and (for the software surface) its pieces. Made on a worker, so that the main
+// thread only copies pixels into the texture.
+struct PreparedRaster {
+    std::unique_ptr<ArgbSurface> argb;
+    OpaqueRuns spans;
+    std::vector<Piece> pieces;
+    bool transparent = false;  // no pixel shows
+    SDL_Surface* surface() const { return argb ? argb->get() : nullptr; }
+};
+// Takes ownership of `raster` (may be null); safe on any thread.
+PreparedRaster PrepareRaster(SDL_Surface* raster, bool withPieces);
 
 // A 1:1 copy on the software surface piece by piece, each cut to the clip rectangles
 // (the whole screen without any); x and y are truncated as the renderer does. Opaque

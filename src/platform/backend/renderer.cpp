@@ -139,14 +139,14 @@ bool Renderer2D::ResolveTile(Item& it) {
 // The rasters the frame's first pass found missing, made together (see RasterBatch).
 void Renderer2D::RunRasterJobs() {
     if (batch_.empty()) return;
-    batch_.Run(cache_);
+    batch_.Run(cache_, ctx_.bakeTints);
     for (RasterJob& j : batch_.jobs()) {
-        if (j.out && !j.fromCache && !j.cacheFile.empty()) cache_.Write(j.cacheFile, j.out);
+        if (j.out.surface() && !j.fromCache && !j.cacheFile.empty()) cache_.Write(j.cacheFile, j.out.surface());
         stats.cacheHits += j.fromCache;
         if (j.tile)
             tiles_->Adopt(j);
         else
-            textures_->Adopt(j.path, j.w, j.h, j.out, j.tint, j.standIn, ctx_.scene, j.name);
+            textures_->Adopt(j.path, j.w, j.h, std::move(j.out), j.tint, j.standIn, ctx_.scene, j.name);
     }
     batch_.Clear();
 }

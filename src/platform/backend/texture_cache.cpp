@@ -43,18 +43,20 @@ void RasterBatch::Queue(RasterJob job) {
     jobs_.push_back(std::move(job));
 }
 
-void RasterBatch::Run(RasterCache& cache) {
+void RasterBatch::Run(RasterCache& cache, bool withPieces) {
     if (jobs_.empty()) return;
     for (RasterJob& j : jobs_) j.cacheFile = cache.FileFor(j.path, j.w, j.h, j.tile, j.col, j.row);
-    WorkerPool::Shared().ParallelFor(static_cast<int>(jobs_.size()), [this, &cache](int i) {
+    WorkerPool::Shared().ParallelFor(static_cast<int>(jobs_.size()), [this, &cache, withPieces](int i) {
         RasterJob& j = jobs_[i];
+        SDL_Surface* raster = nullptr;
         if (!j.cacheFile.empty()) {
-            j.out = cache.Read(j.cacheFile, j.tile ? std::min(kArtTile, j.w - j.col * kArtTile) : j.w,
-                               j.tile ? std::min(kArtTile, j.h - j.row * kArtTile) : j.h);
-            j.fromCache = j.out != nullptr;
+            raster = cache.Read(j.cacheFile, j.tile ? std::min(kArtTile, j.w - j.col * kArtTile) : j.w,
+                                j.tile ? std::min(kArtTile, j.h - j.row * kArtTile) : j.h);
+            j.fromCache = raster != nullptr;
         }
-        if (!j.out)
-            j.out = j.tile ? RasterizeTile(*j.pic, j.w, j.h, j.col, j.row) : LoadArt(j.path, j.w, j.h, j.nativeW, j.nativeH);
+        if (!raster)
+            raster = j.tile ? RasterizeTile(*j.pic, j.w, j.h, j.col, j.row) : LoadArt(j.path, j.w, j.h, j.nativeW, j.nativeH);
+        j.out = PrepareRaster(raster, withPieces);
     });
 }
 
@@ -194,16 +196,16 @@ SpriteTex* TextureCache::TextureFor(const Sprite* s, float drawW, float drawH, R
     return raw->tex ? raw : nullptr;
 }
 
-void TextureCache::Adopt(const std::string& path, int w, int h, SDL_Surface* raster, Rgba tint, bool standIn,
+void TextureCache::Adopt(const std::string& path, int w, int h, PreparedRaster raster, Rgba tint, bool standIn,
                          uint64_t scene, const std::string& name) {
     auto t = std::make_unique<SpriteTex>();
     t->lastUsed = ctx_.frame;
     t->standIn = standIn;
     t->scene = scene;
-    if (!raster)
+    if (!raster.surface())
         std::cerr << "alpaca: sprite " << name << ": cannot load " << path << ": " << IMG_GetError() << "\n";
     else
-        MakeTexture(*t, raster, tint);
+        MakeTexture(*t, std::move(raster), tint);
     ++ctx_.stats->loads;
     sprites_[std::make_tuple(path, static_cast<const void*>(nullptr), w, h)] = std::move(t);
 }
@@ -223,13 +225,16 @@ bool TextureCache::DrawnRecently(const std::string& path) const {
 // Fills a texture entry from rasterized pixels (which it frees): the texture, what it
 // hides of what lies behind, and on the software surface its pieces and baked copies.
 void TextureCache::MakeTexture(SpriteTex& t, SDL_Surface* raster, Rgba tint) {
-    ArgbSurface argb(raster);
-    SDL_Surface* surf = argb.get();
+    MakeTexture(t, PrepareRaster(raster, ctx_.bakeTints), tint);
+}
+
+void TextureCache::MakeTexture(SpriteTex& t, PreparedRaster raster, Rgba tint) {
+    SDL_Surface* surf = raster.surface();
     if (!surf) return;
     t.tex = BlendedTexture(ctx_.sdl, surf);
     if (!t.tex) return;
-    if (surf->w < 65536) t.spans = OpaqueSpans(surf);
-    if (ctx_.bakeTints && surf->w < 65536) t.pieces = PiecesOf(surf, t.spans);
+    t.spans = std::move(raster.spans);
+    if (ctx_.bakeTints) t.pieces = std::move(raster.pieces);
     // Drawn see-through from the start (a dimmed panel): its opaque middle is blended
     // at one alpha from a copy without the alpha channel.
     if (ctx_.bakeTints && (TintKey(tint) | 0xffu) == 0xffffffffu && Byte(tint.a) < 255 &&

@@ -55,15 +55,16 @@ struct RasterJob {
     const SvgPicture* pic = nullptr;
     Rgba tint = Rgba::white();
     bool standIn = false, fromCache = false;
-    SDL_Surface* out = nullptr;
+    PreparedRaster out;
 };
 
 class RasterBatch {
 public:
     void Queue(RasterJob job);  // once per picture, size and tile
     bool empty() const { return jobs_.empty(); }
-    // Reads each raster from the cache or rasterizes it, on the workers and this thread.
-    void Run(RasterCache& cache);
+    // Reads each raster from the cache or rasterizes it and prepares it, on the workers and
+    // this thread (`withPieces`: for the software surface).
+    void Run(RasterCache& cache, bool withPieces);
     std::vector<RasterJob>& jobs() { return jobs_; }
     void Clear() { jobs_.clear(); }
 
@@ -90,7 +91,7 @@ public:
     // cannot be made). On the software surface a tint other than white is baked with it.
     SpriteTex* TextureFor(const Sprite* s, float drawW, float drawH, Rgba tint = Rgba::white());
     // A raster made elsewhere (a worker) becomes the texture of `path` at w x h.
-    void Adopt(const std::string& path, int w, int h, SDL_Surface* raster, Rgba tint, bool standIn, uint64_t scene,
+    void Adopt(const std::string& path, int w, int h, PreparedRaster raster, Rgba tint, bool standIn, uint64_t scene,
                const std::string& name);
     bool Has(const std::string& path, int w, int h) const;
     // Whether some raster of the file was drawn this frame or the one before.
@@ -108,6 +109,7 @@ public:
     const std::string& ArtPath(const Sprite* s);
     // Fills an entry from rasterized pixels (which it frees).
     void MakeTexture(SpriteTex& t, SDL_Surface* raster, Rgba tint);
+    void MakeTexture(SpriteTex& t, PreparedRaster raster, Rgba tint);
 
     // The texture with its tint baked in, once the tint has held (software surface); null:
     // tint the plain one.

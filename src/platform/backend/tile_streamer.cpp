@@ -61,8 +61,9 @@ bool TileStreamer::Place(const SpriteDraw& d, std::vector<TilePlace>& out) {
         if (!standInJobs_.count(job)) {
             std::string file = path;
             int nw = s->width, nh = s->height;
-            standInJobs_.emplace(std::move(job), WorkerPool::Shared().Submit([file, sw, sh, nw, nh] {
-                                     return LoadArt(file, sw, sh, nw, nh);
+            const bool pieces = ctx_.bakeTints;
+            standInJobs_.emplace(std::move(job), WorkerPool::Shared().Submit([file, sw, sh, nw, nh, pieces] {
+                                     return PrepareRaster(LoadArt(file, sw, sh, nw, nh), pieces);
                                  }));
         }
         ++ctx_.stats->standIns;
@@ -85,13 +86,15 @@ bool TileStreamer::Place(const SpriteDraw& d, std::vector<TilePlace>& out) {
             ready = false;
             if (tileJobs_.count(key) || tileJobs_.size() >= kMaxTileJobs) return;
             std::string file = cache_.FileFor(path, iw, ih, true, c, r);
-            tileJobs_.emplace(std::move(key), WorkerPool::Shared().Submit([pic, iw, ih, c, r, file] {
+            const bool pieces = ctx_.bakeTints;
+            tileJobs_.emplace(std::move(key), WorkerPool::Shared().Submit([pic, iw, ih, c, r, file, pieces] {
                                   TileRaster out;
                                   out.file = file;
-                                  out.surface = RasterCache::Read(file, std::min(kArtTile, iw - c * kArtTile),
-                                                                  std::min(kArtTile, ih - r * kArtTile));
-                                  out.fromCache = out.surface != nullptr;
-                                  if (!out.surface) out.surface = RasterizeTile(*pic, iw, ih, c, r);
+                                  SDL_Surface* raster = RasterCache::Read(file, std::min(kArtTile, iw - c * kArtTile),
+                                                                          std::min(kArtTile, ih - r * kArtTile));
+                                  out.fromCache = raster != nullptr;
+                                  if (!raster) raster = RasterizeTile(*pic, iw, ih, c, r);
+                                  out.raster = PrepareRaster(raster, pieces);
                                   return out;
                               }));
         });
@@ -142,15 +145,10 @@ void TileStreamer::Emit(const SpriteDraw& d, const std::string& path, int iw, in
 }
 
 // A tile's entry from its rasterized pixels (null: it could not be made).
-SpriteTex* TileStreamer::AdoptTile(const TileKey& key, SDL_Surface* raster) {
+SpriteTex* TileStreamer::AdoptTile(const TileKey& key, PreparedRaster raster) {
     auto t = std::make_unique<SpriteTex>();
-    if (raster) {
-        // A tile of sky above the mountains has nothing to show: it is remembered as such.
-        if (Transparent(raster))
-            SDL_FreeSurface(raster);
-        else
-            textures_.MakeTexture(*t, raster, Rgba::white());
-    }
+    // A tile of sky above the mountains has nothing to show: it is remembered as such.
+    if (raster.surface() && !raster.transparent) textures_.MakeTexture(*t, std::move(raster), Rgba::white());
     ++ctx_.stats->loads;
     t->lastUsed = ctx_.frame;
     SpriteTex* raw = t.get();
@@ -177,16 +175,18 @@ SpriteTex* TileStreamer::Tile(const std::string& path, int iw, int ih, int c, in
         batch_.Queue(std::move(job));
         return &pending;
     }
-    return AdoptTile(key, pic ? RasterizeTile(*pic, iw, ih, c, r) : nullptr);
+    return AdoptTile(key, PrepareRaster(pic ? RasterizeTile(*pic, iw, ih, c, r) : nullptr, ctx_.bakeTints));
 }
 
-const SpriteTex* TileStreamer::Existing(const std::string& path, int iw, int ih, int c, int r) const {
+const SpriteTex* TileStreamer::Existing(const std::string& path, int iw, int ih, int c, int r) {
     auto t = tiles_.find(std::make_tuple(path, iw, ih, c, r));
-    return t == tiles_.end() ? nullptr : t->second.get();
+    if (t == tiles_.end()) return nullptr;
+    t->second->lastUsed = ctx_.frame;
+    return t->second.get();
 }
 
-void TileStreamer::Adopt(const RasterJob& job) {
-    AdoptTile(std::make_tuple(job.path, job.w, job.h, job.col, job.row), job.out);
+void TileStreamer::Adopt(RasterJob& job) {
+    AdoptTile(std::make_tuple(job.path, job.w, job.h, job.col, job.row), std::move(job.out));
 }
 
 void TileStreamer::Collect(bool wait) {
@@ -196,14 +196,11 @@ void TileStreamer::Collect(bool wait) {
             continue;
         }
         TileRaster tr = it->second.get();
-        SDL_Surface* s = tr.surface;
         WantedSize* wn = textures_.FindWanted(std::get<0>(it->first));
-        if (s && !tr.fromCache) cache_.Write(tr.file, s);
+        if (tr.raster.surface() && !tr.fromCache) cache_.Write(tr.file, tr.raster.surface());
         ctx_.stats->cacheHits += tr.fromCache;
         if (!wait && wn && wn->tiledW == std::get<1>(it->first) && wn->tiledH == std::get<2>(it->first))
-            AdoptTile(it->first, s);
-        else if (s)
-            SDL_FreeSurface(s);
+            AdoptTile(it->first, std::move(tr.raster));
         it = tileJobs_.erase(it);
     }
     for (auto it = standInJobs_.begin(); it != standInJobs_.end();) {
@@ -211,13 +208,10 @@ void TileStreamer::Collect(bool wait) {
             ++it;
             continue;
         }
-        SDL_Surface* s = it->second.get();
-        if (!wait && s) {
-            textures_.Adopt(std::get<0>(it->first), std::get<1>(it->first), std::get<2>(it->first), s, Rgba::white(),
-                            true, 0, std::string());
-        } else if (s) {
-            SDL_FreeSurface(s);
-        }
+        PreparedRaster s = it->second.get();
+        if (!wait && s.surface())
+            textures_.Adopt(std::get<0>(it->first), std::get<1>(it->first), std::get<2>(it->first), std::move(s),
+                            Rgba::white(), true, 0, std::string());
         it = standInJobs_.erase(it);
     }
 }

@@ -49,10 +49,11 @@ public:
     // A pending tile's entry, made now (or queued in the frame's batch while collecting);
     // its texture is null when it shows nothing or is not there yet.
     SpriteTex* Tile(const std::string& path, int iw, int ih, int c, int r);
-    // The tile's entry if it has been made (its texture null when it shows nothing).
-    const SpriteTex* Existing(const std::string& path, int iw, int ih, int c, int r) const;
+    // The tile's entry if it has been made (its texture null when it shows nothing), kept as
+    // used this frame: it is on screen, though maybe left as it was drawn before.
+    const SpriteTex* Existing(const std::string& path, int iw, int ih, int c, int r);
     // A tile rasterized in the frame's batch.
-    void Adopt(const RasterJob& job);
+    void Adopt(RasterJob& job);
     // Rasters from the workers become textures, if their picture is still cut at that size;
     // `wait`: waits for all of them and drops them (before the pictures' texts go).
     void Collect(bool wait);
@@ -72,7 +73,7 @@ private:
     template <class F>
     void ForVisibleTiles(const SpriteDraw& d, int iw, int ih, F&& f) const;
     void Emit(const SpriteDraw& d, const std::string& path, int iw, int ih, bool existing, std::vector<TilePlace>& out);
-    SpriteTex* AdoptTile(const TileKey& key, SDL_Surface* raster);
+    SpriteTex* AdoptTile(const TileKey& key, PreparedRaster raster);
 
     RenderContext& ctx_;
     TextureCache& textures_;
@@ -80,12 +81,12 @@ private:
     RasterCache& cache_;
     std::map<TileKey, std::unique_ptr<SpriteTex>, std::less<>> tiles_;
     struct TileRaster {
-        SDL_Surface* surface = nullptr;
+        PreparedRaster raster;
         bool fromCache = false;
         std::string file;  // in the raster cache
     };
     std::map<TileKey, std::future<TileRaster>> tileJobs_;  // tiles being rasterized on workers
-    std::map<std::tuple<std::string, int, int>, std::future<SDL_Surface*>> standInJobs_;  // and stand-ins
+    std::map<std::tuple<std::string, int, int>, std::future<PreparedRaster>> standInJobs_;  // and stand-ins
     std::map<std::string, std::unique_ptr<SvgPicture>, std::less<>> svgs_;
 };
 
