@@ -65,14 +65,23 @@ void FitOnScreen::LateUpdate() {
 
 // ---- landscape layout ------------------------------------------------------------------------
 
-void LandscapeLayout::Start() {
+void LandscapeLayout::Capture() {
     if (started_) return;
-    if (RectTransform* rt = GetComponent<RectTransform>()) {
-        portrait_[0] = rt->anchorMin, portrait_[1] = rt->anchorMax, portrait_[2] = rt->pivot, portrait_[3] = rt->anchoredPosition;
-        placedPos_ = rt->anchoredPosition;
-    }
+    RectTransform* rt = GetComponent<RectTransform>();
+    if (!rt) return;
+    portrait_[0] = rt->anchorMin, portrait_[1] = rt->anchorMax, portrait_[2] = rt->pivot, portrait_[3] = rt->anchoredPosition;
+    placedPos_ = rt->anchoredPosition;
     started_ = true;
-    LateUpdate();
+}
+
+void LandscapeLayout::Start() {
+    Capture();
+    ApplyForScreen();
+}
+
+void LandscapeLayout::OnEnable() {
+    Capture();
+    ApplyForScreen();
 }
 
 void LandscapeLayout::Apply(bool wide) {
@@ -88,11 +97,13 @@ void LandscapeLayout::Apply(bool wide) {
     placedPos_ = rt->anchoredPosition;
 }
 
-void LandscapeLayout::LateUpdate() {
+void LandscapeLayout::ApplyForScreen() {
     if (!started_) return;
     int w = Screen::width(), h = Screen::height();
     Apply(h > 0 && static_cast<float>(w) / static_cast<float>(h) >= minAspect);
 }
+
+void LandscapeLayout::LateUpdate() { ApplyForScreen(); }
 
 // ---- aspect cover ----------------------------------------------------------------------------
 

@@ -41,6 +41,8 @@ public:
     Vec2 anchorMin{0.5f, 0.5f}, anchorMax{0.5f, 0.5f}, pivot{0.5f, 0.5f}, anchoredPosition{0, 0};
     float minAspect = 1.0f;
 
+    void Awake() override { Capture(); }
+    void OnEnable() override;  // a button shown again takes the current shape at once
     void Start() override;
     void LateUpdate() override;
     bool landscape() const { return landscape_; }
@@ -54,7 +56,9 @@ public:
     }
 
 private:
+    void Capture();
     void Apply(bool landscape);
+    void ApplyForScreen();
     bool started_ = false, landscape_ = false;
     Vec2 portrait_[4]{};    // anchorMin, anchorMax, pivot, anchoredPosition as authored
     Vec2 placedPos_{0, 0};  // the position this component set last
