@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
 
 namespace engine {
 
@@ -11,6 +12,24 @@ Rect ParentRect(const RectTransform& rt) {
     if (RectTransform* prt = pt ? pt->gameObject()->GetComponent<RectTransform>() : nullptr) return prt->rect();
     if (Canvas* c = rt.canvas()) return c->rect();
     return {0, 0, 1080, 1920};
+}
+// The box around a rectangle and every shown rectangle below it, unscaled.
+Rect Drawn(const RectTransform& rt) {
+    Rect r = rt.rect();
+    float x0 = r.x, y0 = r.y, x1 = r.x + r.width, y1 = r.y + r.height;
+    std::function<void(Transform*)> walk = [&](Transform* t) {
+        for (Transform* ch : t->children()) {
+            if (!ch->gameObject()->activeSelf()) continue;
+            if (RectTransform* c = ch->gameObject()->GetComponent<RectTransform>()) {
+                Rect cr = c->rect();
+                x0 = std::min(x0, cr.x), y0 = std::min(y0, cr.y);
+                x1 = std::max(x1, cr.x + cr.width), y1 = std::max(y1, cr.y + cr.height);
+            }
+            walk(ch);
+        }
+    };
+    walk(rt.transform());
+    return {x0, y0, x1 - x0, y1 - y0};
 }
 bool Same(Vec2 a, Vec2 b) { return std::fabs(a.x - b.x) < 1e-3f && std::fabs(a.y - b.y) < 1e-3f; }
 }  // namespace
@@ -37,10 +56,12 @@ void FitOnScreen::LateUpdate() {
         Vec2 saved = rt->anchoredPosition;
         rt->anchoredPosition = a.position;
         Rect r = rt->rect();
+        Rect u = Drawn(*rt);  // with what sticks out of it, such as a banner over a panel
         rt->anchoredPosition = saved;
-        float w = r.width * std::fabs(a.scale.x), h = r.height * std::fabs(a.scale.y);
         Vec2 p{r.x + rt->pivot.x * r.width, r.y + rt->pivot.y * r.height};
-        float x0 = p.x - rt->pivot.x * w, x1 = x0 + w, y0 = p.y - rt->pivot.y * h, y1 = y0 + h;
+        float sx = std::fabs(a.scale.x), sy = std::fabs(a.scale.y);
+        float x0 = p.x + (u.x - p.x) * sx, x1 = p.x + (u.x + u.width - p.x) * sx;
+        float y0 = p.y + (u.y - p.y) * sy, y1 = p.y + (u.y + u.height - p.y) * sy;
         float dx = std::max(std::fabs(x0 - c.x), std::fabs(x1 - c.x)), dy = std::max(std::fabs(y0 - c.y), std::fabs(y1 - c.y));
         float roomX = parent.width * 0.5f - margin, roomY = parent.height * 0.5f - margin;
         if (dx > 0 && roomX > 0) k = std::min(k, roomX / dx);

@@ -299,6 +299,36 @@ INSTANTIATE_TEST_SUITE_P(
         return n;
     });
 
+// The support heart shows on some wins only; the panel and its banner fit either way.
+TEST(CompletePanel, FitsWithAndWithoutTheSupportHeart) {
+    const std::string win = ReadFile(std::string(ALPACA_SOURCE_DIR) + "/content/solutions/B3.script") + "wait 60\n";
+    for (Shape s : kShapes) {
+        ShapedGame g("B3", s);
+        ASSERT_TRUE(g.ok());
+        g.Play(win);
+        engine::RectTransform* heart = g.RectOf("SupportUsBetweenLevels");
+        ASSERT_NE(heart, nullptr);
+        for (bool shown : {true, false}) {
+            SCOPED_TRACE(Name(s) + (shown ? " with the heart" : " without the heart"));
+            {
+                engine::Engine::Scope scope(g.engine());
+                heart->gameObject()->SetActive(shown);
+            }
+            g.Play("wait 1\n");
+            std::vector<std::string> paths = {"/Canvas/LevelComplete/Panel", "/Canvas/LevelComplete/Panel/Banner",
+                                              "/Canvas/LevelComplete/Panel/NextLevelButton"};
+            if (shown) paths.push_back("SupportUsBetweenLevels");
+            for (const std::string& p : paths) {
+                engine::RectTransform* rt = g.RectOf(p);
+                ASSERT_NE(rt, nullptr) << p;
+                engine::Engine::Scope scope(g.engine());
+                Rect r = rt->screenRect();
+                EXPECT_TRUE(Inside(r, s)) << p << " at " << Show(r) << " leaves the screen";
+            }
+        }
+    }
+}
+
 // ---- the level's buttons and the board ------------------------------------------------------------
 
 // The buttons around a level stay off a board that fits the view, the round pick-up button
