@@ -231,7 +231,8 @@ INSTANTIATE_TEST_SUITE_P(
                       BackdropCase{"B3", "", "wait 5\nclick Zoom Butt\nwait 150\n", kLayers},
                       BackdropCase{"B12", "", "wait 5\nclick Zoom Butt\nwait 150\n", kLayers},
                       BackdropCase{"B21", "", "wait 5\nclick Zoom Butt\nwait 150\n", kLayers},
-                      BackdropCase{"Level Select Menu Mobile", "{\"ints\": {\"LevelPassed\": 5}}", "wait 20\n"},
+                      BackdropCase{"Level Select Menu Mobile", "{\"ints\": {\"LevelPassed\": 5}}", "wait 20\n",
+                                   {"SidePeaks", "SideHills"}},
                       BackdropCase{"Level Select Menu", "{\"ints\": {\"LevelPassed\": 5}}", "wait 20\n"},
                       BackdropCase{"B0.5 - Intro", "", "wait 30\n"}, BackdropCase{"End Credits", "", "wait 30\n"}),
     [](const auto& info) {
