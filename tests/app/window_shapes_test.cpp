@@ -422,3 +422,19 @@ TEST(ResizedWindow, RelaysOutAtOnce) {
         EXPECT_EQ(wide, pick.x + pick.width < s.w * 0.4f) << Show(pick);
     }
 }
+
+// ---- leaving the intro ------------------------------------------------------------------------------
+
+// The intro can be skipped by its button or by Escape, in any shape, straight into level 1.
+TEST(IntroSkip, ByTheButtonOrEscape) {
+    for (const char* how : {"click SkipButton\n", "key Escape tap\n"})
+        for (Shape s : {Shape{1080, 1920}, Shape{2560, 1080}}) {
+            SCOPED_TRACE(std::string(how) + " at " + Name(s));
+            ShapedGame g("B0.5 - Intro", s);
+            ASSERT_TRUE(g.ok());
+            auto before = g.Play("wait 30\n");
+            ASSERT_EQ(before["scene"], "B0.5 - Intro");
+            auto after = g.Play(std::string(how) + "wait 5\n");
+            EXPECT_EQ(after["scene"], "B1");
+        }
+}
