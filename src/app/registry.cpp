@@ -125,6 +125,7 @@ void RegisterComponentTypes() {
     r.Register<ScaleBackground>("ScaleBackground");
     r.Register<BackdropStrip>("BackdropStrip");
     r.Register<FillView>("FillView");
+    r.Register<KeepWidthInView>("KeepWidthInView");
     r.Register<PanButtonController>("PanButtonController");
     r.Register<Zoomer>("Zoomer");
     r.Register<ZoomButtonIcon>("ZoomButtonIcon");

@@ -146,6 +146,19 @@ void BackdropStrip::LateUpdate() {
     place(right_, needR, 1);
 }
 
+void KeepWidthInView::Start() {
+    if (auto* c = GetComponent<engine::Camera>()) authored_ = c->orthographicSize;
+    Update();
+}
+
+void KeepWidthInView::Update() {
+    auto* c = GetComponent<engine::Camera>();
+    int w = engine::Screen::width(), h = engine::Screen::height();
+    if (!c || w <= 0 || h <= 0 || authored_ <= 0) return;
+    float aspect = static_cast<float>(w) / static_cast<float>(h);
+    c->orthographicSize = std::max(authored_, width * 0.5f / aspect);
+}
+
 void FillView::Start() { authored_ = transform()->localScale(); }
 
 void FillView::LateUpdate() {

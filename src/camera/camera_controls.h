@@ -65,6 +65,21 @@ private:
     std::vector<engine::Ref<engine::GameObject>> left_, right_;
 };
 
+// A still camera (the map level select) that widens its view on a narrow screen so that a
+// width of the world stays in view: its authored size where the screen is wide enough.
+class KeepWidthInView : public engine::Component {
+public:
+    float width = 0;  // world units
+
+    void Start() override;
+    void Update() override;
+
+    static void reflect(engine::Reflector<KeepWidthInView>& r) { r.field("width", &KeepWidthInView::width); }
+
+private:
+    float authored_ = 0;
+};
+
 // A still backdrop picture (menus) scaled up, never down, so that it covers the whole view
 // of the main camera at any window shape.
 class FillView : public engine::Component {

@@ -14,6 +14,7 @@
 #include "platform/backend/screenshot.h"
 #include "platform/render_model.h"
 #include "platform/ui.h"
+#include "progress/level_select.h"
 #include "support/scripted_game.h"
 
 namespace {
@@ -326,6 +327,31 @@ TEST(CompletePanel, FitsWithAndWithoutTheSupportHeart) {
                 Rect r = rt->screenRect();
                 EXPECT_TRUE(Inside(r, s)) << p << " at " << Show(r) << " leaves the screen";
             }
+        }
+    }
+}
+
+// Every stop of the map stays in view, on the narrowest phones too, with room for its mark.
+TEST(MapSelect, EveryStopInView) {
+    std::vector<Shape> shapes(std::begin(kShapes), std::end(kShapes));
+    shapes.push_back({1080, 2520});  // 9:21
+    for (Shape s : shapes) {
+        SCOPED_TRACE(Name(s));
+        ShapedGame g("Level Select Menu Mobile", s, "{\"ints\": {\"LevelPassed\": 26}}");
+        ASSERT_TRUE(g.ok());
+        g.Play("wait 5\n");
+        engine::GameObject* menu = g.Find("LevelSelect");
+        ASSERT_NE(menu, nullptr);
+        auto* select = menu->GetComponent<UpdateLevelSelectMenu>();
+        ASSERT_NE(select, nullptr);
+        engine::Engine::Scope scope(g.engine());
+        engine::Camera* cam = engine::Camera::main();
+        ASSERT_NE(cam, nullptr);
+        float margin = 8 * cam->pixelsPerUnit();  // the stop's mark around its centre
+        for (size_t i = 0; i < select->levelPositions.size(); ++i) {
+            engine::Vec3 p = cam->WorldToScreenPoint(select->levelPositions[i]);
+            EXPECT_TRUE(p.x >= margin && p.x <= s.w - margin && p.y >= margin && p.y <= s.h - margin)
+                << "level " << i + 1 << " at " << p.x << "," << p.y;
         }
     }
 }
