@@ -19,6 +19,7 @@
 #include "platform/particles.h"
 #include "platform/physics_components.h"
 #include "platform/render_model.h"
+#include "platform/ui_layout.h"
 #include "platform/ui.h"
 #include "cutscenes/credits_disappear.h"
 #include "directcontrol/block_highlights.h"
@@ -77,6 +78,9 @@ void RegisterComponentTypes() {
     r.Register<engine::Selectable>("Selectable");
     r.Register<engine::Button>("Button");
     r.Register<engine::Toggle>("Toggle");
+    r.Register<engine::FitOnScreen>("FitOnScreen");
+    r.Register<engine::LandscapeLayout>("LandscapeLayout");
+    r.Register<engine::AspectCover>("AspectCover");
     r.Register<engine::Collider>("Collider");
     r.Register<engine::BoxCollider>("BoxCollider");
     r.Register<engine::SphereCollider>("SphereCollider");
@@ -119,6 +123,9 @@ void RegisterComponentTypes() {
     r.Register<FollowAlpaca>("FollowAlpaca");
     r.Register<CameraFollowAlpacaLS>("CameraFollowAlpacaLS");
     r.Register<ScaleBackground>("ScaleBackground");
+    r.Register<BackdropStrip>("BackdropStrip");
+    r.Register<FillView>("FillView");
+    r.Register<KeepWidthInView>("KeepWidthInView");
     r.Register<PanButtonController>("PanButtonController");
     r.Register<Zoomer>("Zoomer");
     r.Register<ZoomButtonIcon>("ZoomButtonIcon");

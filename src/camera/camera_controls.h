@@ -2,6 +2,8 @@
 // the pan button's free look, and a background that always fills the view.
 #pragma once
 
+#include <vector>
+
 #include "gridpuzzle/pan_control.h"
 #include "platform/audio.h"
 #include "platform/render_model.h"
@@ -37,6 +39,8 @@ public:
     void ModifyWidthHeight(float w, float h);
     void Scale();
     float ZoomToFill(float orthoSize);
+    // A window resized while nothing zooms still gets a filling picture.
+    void LateUpdate() override;
 
     static void reflect(engine::Reflector<ScaleBackground>& r) {
         r.field("render", &ScaleBackground::render).field("SCALE_AMNT", &ScaleBackground::SCALE_AMNT);
@@ -44,6 +48,51 @@ public:
 
 private:
     engine::Vec2 PictureSize() const;
+    int filledW_ = 0, filledH_ = 0;  // the screen the last fill was made for
+};
+
+// A wide backdrop layer (peaks, hills) that always reaches both sides of the view: where the
+// view is wider than the picture, mirrored copies continue it to the left and right, so the
+// range goes on without a seam and without stretching.
+class BackdropStrip : public engine::Component {
+public:
+    void LateUpdate() override;
+    int copiesShown() const;
+
+    static void reflect(engine::Reflector<BackdropStrip>& r) { (void)r; }
+
+private:
+    std::vector<engine::Ref<engine::GameObject>> left_, right_;
+};
+
+// A still camera (the map level select) that widens its view on a narrow screen so that a
+// width of the world stays in view: its authored size where the screen is wide enough.
+class KeepWidthInView : public engine::Component {
+public:
+    float width = 0;  // world units
+
+    void Start() override;
+    void Update() override;
+
+    static void reflect(engine::Reflector<KeepWidthInView>& r) { r.field("width", &KeepWidthInView::width); }
+
+private:
+    float authored_ = 0;
+};
+
+// A still backdrop picture (menus) scaled up, never down, so that it covers the whole view
+// of the main camera at any window shape.
+class FillView : public engine::Component {
+public:
+    float overscan = 1.02f;  // a little beyond the edges, against rounding
+
+    void Start() override;
+    void LateUpdate() override;
+
+    static void reflect(engine::Reflector<FillView>& r) { r.field("overscan", &FillView::overscan); }
+
+private:
+    engine::Vec3 authored_{1, 1, 1};
 };
 
 class PanButtonController : public engine::Component, public PanControl {

@@ -10,8 +10,11 @@ namespace engine {
 float Canvas::scaleFactor() const {
     if (constantPixelSize) return 1.0f;
     float sw = Screen::width() / referenceResolution.x, sh = Screen::height() / referenceResolution.y;
+    if (screenMatchMode == ScreenMatchMode::Expand) return std::min(sw, sh);
+    if (screenMatchMode == ScreenMatchMode::Shrink) return std::max(sw, sh);
     // Blend in log space, so a screen twice as wide and half as tall keeps the scale.
-    return std::pow(2.0f, std::log2(sw) * (1 - matchWidthOrHeight) + std::log2(sh) * matchWidthOrHeight);
+    float blend = std::pow(2.0f, std::log2(sw) * (1 - matchWidthOrHeight) + std::log2(sh) * matchWidthOrHeight);
+    return keepReferenceWidth ? std::min(blend, sw) : blend;
 }
 
 Rect Canvas::rect() const {
@@ -41,7 +44,10 @@ Rect RectTransform::rect() const {
     Transform* pt = transform()->parent();
     RectTransform* prt = pt ? pt->gameObject()->GetComponent<RectTransform>() : nullptr;
     if (auto* own = GetComponent<Canvas>(); own && !prt) return own->rect();
-    if (prt) {
+    Canvas* whole = anchorToCanvas ? canvas() : nullptr;
+    if (whole) {
+        parent = whole->rect();
+    } else if (prt) {
         parent = prt->rect();
     } else if (Canvas* c = canvas()) {
         parent = c->rect();

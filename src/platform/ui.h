@@ -17,11 +17,20 @@ struct Rect {
     Vec2 center() const { return {x + width * 0.5f, y + height * 0.5f}; }
 };
 
+// How a canvas follows a screen of another shape than its reference: blend the width and
+// height scales (matchWidthOrHeight), or expand the canvas so the whole reference fits on
+// screen (portrait layouts on landscape screens), or shrink it so the reference fills it.
+enum class ScreenMatchMode { MatchWidthOrHeight, Expand, Shrink };
+
 class Canvas : public Component {
 public:
     int sortingOrder = 0;
     Vec2 referenceResolution{1080, 1920};
     float matchWidthOrHeight = 0.5f;  // 0: scale with width, 1: with height
+    ScreenMatchMode screenMatchMode = ScreenMatchMode::MatchWidthOrHeight;
+    // Never narrower than the reference: a row of buttons laid out for its width stays whole
+    // on a tall phone, which gets more room below instead.
+    bool keepReferenceWidth = false;
     bool constantPixelSize = false;   // one canvas unit is one screen pixel
     // Screen pixels per canvas unit.
     float scaleFactor() const;
@@ -34,6 +43,8 @@ public:
         r.field("sortingOrder", &Canvas::sortingOrder)
             .field("referenceResolution", &Canvas::referenceResolution)
             .field("matchWidthOrHeight", &Canvas::matchWidthOrHeight)
+            .field("screenMatchMode", &Canvas::screenMatchMode)
+            .field("keepReferenceWidth", &Canvas::keepReferenceWidth)
             .field("constantPixelSize", &Canvas::constantPixelSize);
     }
 };
@@ -42,6 +53,9 @@ class RectTransform : public Component {
 public:
     Vec2 anchorMin{0.5f, 0.5f}, anchorMax{0.5f, 0.5f}, pivot{0.5f, 0.5f};
     Vec2 anchoredPosition{0, 0}, sizeDelta{100, 100};
+    // Anchored to the whole canvas instead of the parent: a caption stays on screen while
+    // the picture it belongs to is larger than the screen.
+    bool anchorToCanvas = false;
 
     Rect rect() const;          // in canvas units, before scaling
     Rect screenRect() const;    // in screen pixels, with the objects' scales applied
@@ -53,7 +67,8 @@ public:
             .field("anchorMax", &RectTransform::anchorMax)
             .field("pivot", &RectTransform::pivot)
             .field("anchoredPosition", &RectTransform::anchoredPosition)
-            .field("sizeDelta", &RectTransform::sizeDelta);
+            .field("sizeDelta", &RectTransform::sizeDelta)
+            .field("anchorToCanvas", &RectTransform::anchorToCanvas);
     }
 };
 
