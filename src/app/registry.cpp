@@ -4,6 +4,7 @@
 #include "gridpuzzle/alpaca.h"
 #include "gridpuzzle/block_butt.h"
 #include "gridpuzzle/play_assist.h"
+#include "gridpuzzle/see_through.h"
 #include "gridpuzzle/show_with_image.h"
 #include "gridpuzzle/world_script.h"
 #include "isometric/grid.h"
@@ -111,6 +112,7 @@ void RegisterComponentTypes() {
     r.Register<LevelHintMark>("LevelHintMark");
     r.Register<FocusNavigator>("FocusNavigator");
     r.Register<Alpaca>("Alpaca");
+    r.Register<SeeThrough>("SeeThrough");
     r.Register<BlockButt>("BlockButt");
     r.Register<ArrowQuadrantsController>("ArrowQuadrantsController");
     r.Register<ShowWithImage>("ShowWithImage");

@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <limits>
 
+#include "camera/camera_controls.h"
 #include "gridpuzzle/alpaca.h"
 #include "gridpuzzle/play_assist.h"
 #include "levels/level_catalogue.h"
@@ -111,6 +112,15 @@ bool BuildLevel(engine::Engine& e, const Board& board, const LevelInfo& info, st
             r->transform()->SetLocalPosition(centre - fwd * 30.0f);
         }
     }
+    // The camera keeps the star in sight beside the alpaca where both fit the view.
+    engine::GameObject* camera = nullptr;
+    for (auto* r : roots)
+        if (r->name() == "Main Camera") camera = r;
+    for (size_t i = 0; camera && i < board.blocks.size() && i < broots.size(); ++i)
+        if (KindFromName(board.blocks[i].name) == BlockKind::WIN) {
+            if (auto* follow = camera->GetComponent<FollowAlpaca>()) follow->goal = broots[i]->transform();
+            break;
+        }
     e.Adopt(scene, owned, roots, nullptr);
     // Blocks live under the board object (or at the top when the shell has none).
     e.Adopt(scene, bowned, broots, boardRoot ? boardRoot->transform() : nullptr);
