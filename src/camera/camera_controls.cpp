@@ -128,6 +128,13 @@ void PanButtonController::Start() {
         follow_alpaca_script = cam->GetComponent<FollowAlpaca>();
     }
     SetPanBorder(false);
+    boardPoints_.clear();
+    engine::GameObject* board = engine::Objects::Find("Board");
+    engine::Transform* t = cameraTransform.get();
+    if (!board || !t) return;
+    Vec3 right = t->rotation() * Vec3::right(), up = t->rotation() * Vec3::up();
+    for (const engine::Transform* c : board->transform()->children())
+        boardPoints_.push_back({engine::Dot(c->position(), right), engine::Dot(c->position(), up)});
 }
 
 void PanButtonController::panButtonClicked() {
@@ -155,10 +162,33 @@ void PanButtonController::MoveCamera(int dir) {
         default: return;
     }
     t->SetPosition(t->position() + step);
+    ClampToBoard();
+}
+
+void PanButtonController::ClampToBoard() {
+    engine::Transform* t = cameraTransform.get();
+    if (!t || boardPoints_.empty()) return;
+    // In the plane of the screen: moving along the camera's right and up keeps its depth.
+    Vec3 right = t->rotation() * Vec3::right(), up = t->rotation() * Vec3::up();
+    const engine::Camera* c = t->gameObject()->GetComponent<engine::Camera>();
+    float hh = c ? c->orthographicSize : 0, hw = hh * Aspect();
+    Vec3 cam = t->position();
+    engine::Vec2 at{engine::Dot(cam, right), engine::Dot(cam, up)};
+    // The centres whose view holds a block's middle form a box of the view's size around each
+    // block; go to the nearest point of the nearest box (none to go while inside one).
+    engine::Vec2 best = at;
+    float bestDist = -1;
+    for (engine::Vec2 p : boardPoints_) {
+        engine::Vec2 q{std::clamp(at.x, p.x - hw, p.x + hw), std::clamp(at.y, p.y - hh, p.y + hh)};
+        float d = (q - at).magnitude();
+        if (bestDist < 0 || d < bestDist) best = q, bestDist = d;
+        if (d == 0) return;
+    }
+    t->SetPosition(cam + right * (best.x - at.x) + up * (best.y - at.y));
 }
 
 void PanButtonController::SetPanBorder(bool set) {
-    for (auto* b : {panBorderA.get(), panBorderB.get(), panBorderC.get()})
+    for (auto* b : {panBorderA.get(), panBorderB.get(), panBorderC.get(), panBorderD.get()})
         if (b) b->SetActive(set);
 }
 

@@ -2,6 +2,8 @@
 // the pan button's free look, and a background that always fills the view.
 #pragma once
 
+#include <vector>
+
 #include "gridpuzzle/pan_control.h"
 #include "platform/audio.h"
 #include "platform/render_model.h"
@@ -69,7 +71,9 @@ public:
     const engine::Sprite* panSpriteSelected = nullptr;
     const engine::Sprite* panSpriteUnselected = nullptr;
     engine::Ref<engine::AudioSource> panClickSound;
-    engine::Ref<engine::GameObject> panBorderA, panBorderB, panBorderC;
+    engine::Ref<engine::GameObject> panBorderA, panBorderB, panBorderC, panBorderD;
+    // Holding a corner never scrolls the board out of sight: the view always holds the middle
+    // of some block of the board (at the limit, on the screen's edge).
     engine::Ref<engine::Transform> cameraTransform;
     engine::Ref<FollowAlpaca> follow_alpaca_script;
     bool isPanning = false;
@@ -80,6 +84,8 @@ public:
     bool getIsPanning() override { return isPanning; }
     void MoveCamera(int dir) override;
     void SetPanBorder(bool set);
+    // Pulls the camera back to the nearest view that holds a block.
+    void ClampToBoard();
 
     static void reflect(engine::Reflector<PanButtonController>& r) {
         r.field("panImage", &PanButtonController::panImage)
@@ -89,8 +95,14 @@ public:
             .field("panBorderA", &PanButtonController::panBorderA)
             .field("panBorderB", &PanButtonController::panBorderB)
             .field("panBorderC", &PanButtonController::panBorderC)
+            .field("panBorderD", &PanButtonController::panBorderD)
             .method("panButtonClicked", &PanButtonController::panButtonClicked);
     }
+
+private:
+    // The blocks' middles in the screen plane, read once at the start (a carried block is
+    // parked far away, and must not count).
+    std::vector<engine::Vec2> boardPoints_;
 };
 
 class Zoomer : public engine::Component {

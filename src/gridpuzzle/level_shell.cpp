@@ -7,6 +7,7 @@
 
 #include "camera/camera_controls.h"
 #include "gridpuzzle/alpaca.h"
+#include "gridpuzzle/block_butt.h"
 #include "gridpuzzle/play_assist.h"
 #include "levels/level_catalogue.h"
 #include "gridpuzzle/world_script.h"
@@ -215,6 +216,14 @@ void DumpLevelState(engine::Engine& e, nlohmann::ordered_json& j) {
         j["blocks"] = blocks;
         if (const Block* held = ws->map->heldBlock())
             j["carried"] = oj{{"name", held->name}, {"cell", {held->p_x, held->p_y, held->p_z}}};
+    }
+    // The round button as the player sees it: what a press does and whether it would work.
+    if (BlockButt* bb = ws->blockButt.get()) {
+        bool shown = bb->gameObject()->activeInHierarchy();
+        oj b{{"shown", shown}, {"action", nullptr}, {"enabled", false}, {"shaking", bb->shaking()}};
+        if (shown && bb->pickUp) b["action"] = "pick up", b["enabled"] = true;
+        if (shown && bb->dropping()) b["action"] = "drop", b["enabled"] = bb->canDrop;
+        j["block_butt"] = b;
     }
     j["undo"] = ws->UndoCount();
     if (auto* assist = ws->gameObject()->GetComponent<PlayAssist>())
