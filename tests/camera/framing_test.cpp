@@ -16,20 +16,14 @@ struct Screen {
     int w, h;
 };
 
-struct FramingCase {
-    int level;
-    Screen screen;
-};
+std::ostream& operator<<(std::ostream& o, const Screen& s) { return o << s.w << "x" << s.h; }
 
-std::ostream& operator<<(std::ostream& o, const FramingCase& c) {
-    return o << "B" << c.level << " at " << c.screen.w << "x" << c.screen.h;
-}
-
-class LevelStart : public testing_support::ScriptedGame {
+// One game for a screen shape; each level is loaded into it in turn, as the level select does.
+class Levels : public testing_support::ScriptedGame {
 public:
-    LevelStart(int level, Screen s) {
+    explicit Levels(Screen s) {
         app::GameOptions opt;
-        opt.scene = "B" + std::to_string(level);
+        opt.scene = "B1";
         opt.screenWidth = s.w;
         opt.screenHeight = s.h;
         Start(opt);
@@ -45,12 +39,11 @@ bool InSight(const engine::Camera& cam, engine::Vec3 world, Screen s, std::strin
     return p.x >= m && p.x <= s.w - m && p.y >= m && p.y <= s.h - m;
 }
 
-class StartFraming : public ::testing::TestWithParam<FramingCase> {};
+class StartFraming : public ::testing::TestWithParam<Screen> {};
 
-TEST_P(StartFraming, AlpacaAndStarInSight) {
-    const FramingCase& c = GetParam();
-    LevelStart run(c.level, c.screen);
-    ASSERT_TRUE(run.ok());
+void CheckStart(Levels& run, int level, Screen screen) {
+    std::string err;
+    ASSERT_TRUE(run.engine().LoadSceneNow("B" + std::to_string(level), &err)) << err;
     run.Play("wait 3");
     engine::Engine& e = run.engine();
     engine::GameObject* camObj = e.FindWithTag("MainCamera");
@@ -80,7 +73,7 @@ TEST_P(StartFraming, AlpacaAndStarInSight) {
         if (!star && b->gameObject()->name().find("winblock") != std::string::npos) star = b;
     }
     ASSERT_NE(star, nullptr) << "every level has a star";
-    float aspect = static_cast<float>(c.screen.w) / static_cast<float>(c.screen.h);
+    float aspect = static_cast<float>(screen.w) / static_cast<float>(screen.h);
     // A block reaches about 0.7 to each side of its centre and 0.8 above and below.
     bool boardFitsWide = hx - lx + 1.4f <= 2 * zoomer->ZOOM_OUT_AMNT * aspect && hy - ly + 1.6f <= 2 * zoomer->ZOOM_OUT_AMNT;
 
@@ -90,23 +83,26 @@ TEST_P(StartFraming, AlpacaAndStarInSight) {
         return;
     }
     std::string where;
-    EXPECT_TRUE(InSight(*cam, alpaca->transform()->position(), c.screen, where)) << "alpaca at " << where;
+    EXPECT_TRUE(InSight(*cam, alpaca->transform()->position(), screen, where)) << "alpaca at " << where;
     if (boardFitsWide)
-        EXPECT_TRUE(InSight(*cam, star->position(), c.screen, where)) << "star at " << where;
+        EXPECT_TRUE(InSight(*cam, star->position(), screen, where)) << "star at " << where;
     // The framing holds once the camera has had time to settle.
     run.Play("wait 120");
-    EXPECT_TRUE(InSight(*cam, alpaca->transform()->position(), c.screen, where)) << "alpaca later at " << where;
+    EXPECT_TRUE(InSight(*cam, alpaca->transform()->position(), screen, where)) << "alpaca later at " << where;
     if (boardFitsWide)
-        EXPECT_TRUE(InSight(*cam, star->position(), c.screen, where)) << "star later at " << where;
+        EXPECT_TRUE(InSight(*cam, star->position(), screen, where)) << "star later at " << where;
 }
 
-std::vector<FramingCase> AllLevels() {
-    std::vector<FramingCase> v;
-    for (int n = 1; n <= 26; ++n)
-        for (Screen s : {Screen{1080, 1920}, Screen{1920, 1080}}) v.push_back({n, s});
-    return v;
+TEST_P(StartFraming, AlpacaAndStarInSightOnEveryLevel) {
+    Levels run(GetParam());
+    ASSERT_TRUE(run.ok());
+    for (int n = 1; n <= 26; ++n) {
+        SCOPED_TRACE("B" + std::to_string(n));
+        CheckStart(run, n, GetParam());
+    }
 }
 
-INSTANTIATE_TEST_SUITE_P(Levels, StartFraming, ::testing::ValuesIn(AllLevels()));
+INSTANTIATE_TEST_SUITE_P(Shapes, StartFraming, ::testing::Values(Screen{1080, 1920}, Screen{1920, 1080}),
+                         [](const ::testing::TestParamInfo<Screen>& i) { return i.index == 0 ? "portrait" : "landscape"; });
 
 }  // namespace

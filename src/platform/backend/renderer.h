@@ -178,6 +178,7 @@ private:
     SDL_Surface* SurfaceOf(const Sprite* s, SpriteTex* t);
     SDL_Texture* Tinted(const Item& it);
     SDL_Texture* SolidFor(const Item& it) const;
+    int FitTextSize(const Text& t, int maxPx, int minPx, float width, float height);
     void DrawText(const Text& t);
     _TTF_Font* FontFor(int px, int outline, bool bold);
     TextTex* TextTexture(const std::string& line, int px, bool bold, int outline);
