@@ -36,6 +36,7 @@
 #include "cutscenes/move_to_target.h"
 #include "cutscenes/volcano_animation.h"
 #include "progress/current_level_name.h"
+#include "progress/map_stops.h"
 #include "progress/go_home.h"
 #include "progress/hover_hint.h"
 #include "progress/focus_navigator.h"
@@ -146,6 +147,7 @@ void RegisterComponentTypes() {
     r.Register<MenuSelectorController>("MenuSelectorController");
     r.Register<DontDestroyAudio>("DontDestroyAudio");
     r.Register<UpdateLevelSelectMenu>("UpdateLevelSelectMenu");
+    r.Register<MapStops>("MapStops");
     r.Register<LevelMenuControllerScript>("LevelMenuControllerScript");
     r.Register<ChangeLevelBanner>("ChangeLevelBanner");
     r.Register<ShowLevelBannerInCanvas>("ShowLevelBannerInCanvas");
