@@ -36,7 +36,7 @@ std::ostream& operator<<(std::ostream& o, const BannerCase& c) { return o << c.b
 
 class BannerTitle : public ::testing::TestWithParam<BannerCase> {};
 
-void CheckTitle(BareLevels& run, int level, const BannerCase& c) {
+void CheckTitle(BareLevels& run, FrameShot& shot, int level, const BannerCase& c) {
     engine::Engine& e = run.engine();
     std::string err;
     ASSERT_TRUE(e.LoadSceneNow("B" + std::to_string(level), &err)) << err;
@@ -64,8 +64,7 @@ void CheckTitle(BareLevels& run, int level, const BannerCase& c) {
     int top = c.h - static_cast<int>(r.y + r.height);
     int y0 = std::max(0, top - static_cast<int>(r.height)), y1 = std::min(c.h, top + 2 * static_cast<int>(r.height));
     auto grab = [&](std::vector<engine::Rgba>& out) {
-        FrameShot shot(e);
-        ASSERT_TRUE(shot.ok());
+        shot.Draw();
         for (int y = y0; y < y1; ++y)
             for (int x = x0; x < x1; ++x) out.push_back(shot.At(x, y));
     };
@@ -102,9 +101,11 @@ TEST_P(BannerTitle, EveryTitleStaysOnOneLineBetweenTheStars) {
     const BannerCase& c = GetParam();
     BareLevels run(c.w, c.h);
     ASSERT_TRUE(run.ok());
+    FrameShot shot(run.engine());
+    ASSERT_TRUE(shot.ok());
     for (int n = 1; n <= 26; ++n) {
         SCOPED_TRACE("B" + std::to_string(n));
-        CheckTitle(run, n, c);
+        CheckTitle(run, shot, n, c);
     }
 }
 

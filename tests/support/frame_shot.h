@@ -15,7 +15,9 @@ namespace testing_support {
 
 class FrameShot {
 public:
-    explicit FrameShot(engine::Engine& e) {
+    // Draws the frame at once; Draw() draws it again later with the same renderer, whose
+    // pictures are then already made.
+    explicit FrameShot(engine::Engine& e) : e_(e) {
         std::string err;
         ok_ = target_.Create(e.screenWidth, e.screenHeight, &err) && renderer_.Init(target_.renderer(), &err);
         if (!ok_) {
@@ -23,7 +25,15 @@ public:
             return;
         }
         renderer_.settleFrames = 1;
-        renderer_.Draw(e);
+        Draw();
+    }
+    ~FrameShot() { renderer_.ReleaseTextures(); }
+    FrameShot(const FrameShot&) = delete;
+    FrameShot& operator=(const FrameShot&) = delete;
+
+    void Draw() {
+        if (!ok_) return;
+        renderer_.Draw(e_);
         target_.Flush();
         if (const char* dir = std::getenv("ALPACA_TEST_SHOTS")) {
             auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
@@ -33,9 +43,6 @@ public:
             target_.SavePng(std::string(dir) + "/" + name + "-" + std::to_string(shots_++) + ".png", nullptr);
         }
     }
-    ~FrameShot() { renderer_.ReleaseTextures(); }
-    FrameShot(const FrameShot&) = delete;
-    FrameShot& operator=(const FrameShot&) = delete;
 
     bool ok() const { return ok_; }
     // Pixels counted from the top-left.
@@ -43,6 +50,7 @@ public:
     static float Luma(engine::Rgba c) { return 0.299f * c.r + 0.587f * c.g + 0.114f * c.b; }
 
 private:
+    engine::Engine& e_;
     engine::OffscreenSurface target_;
     engine::Renderer2D renderer_;
     bool ok_ = false;
