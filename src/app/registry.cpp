@@ -4,6 +4,7 @@
 #include "gridpuzzle/alpaca.h"
 #include "gridpuzzle/block_butt.h"
 #include "gridpuzzle/play_assist.h"
+#include "gridpuzzle/see_through.h"
 #include "gridpuzzle/show_with_image.h"
 #include "gridpuzzle/world_script.h"
 #include "isometric/grid.h"
@@ -36,6 +37,7 @@
 #include "cutscenes/move_to_target.h"
 #include "cutscenes/volcano_animation.h"
 #include "progress/current_level_name.h"
+#include "progress/map_stops.h"
 #include "progress/go_home.h"
 #include "progress/hover_hint.h"
 #include "progress/focus_navigator.h"
@@ -115,6 +117,7 @@ void RegisterComponentTypes() {
     r.Register<LevelHintMark>("LevelHintMark");
     r.Register<FocusNavigator>("FocusNavigator");
     r.Register<Alpaca>("Alpaca");
+    r.Register<SeeThrough>("SeeThrough");
     r.Register<BlockButt>("BlockButt");
     r.Register<ArrowQuadrantsController>("ArrowQuadrantsController");
     r.Register<ShowWithImage>("ShowWithImage");
@@ -151,6 +154,7 @@ void RegisterComponentTypes() {
     r.Register<MenuSelectorController>("MenuSelectorController");
     r.Register<DontDestroyAudio>("DontDestroyAudio");
     r.Register<UpdateLevelSelectMenu>("UpdateLevelSelectMenu");
+    r.Register<MapStops>("MapStops");
     r.Register<LevelMenuControllerScript>("LevelMenuControllerScript");
     r.Register<ChangeLevelBanner>("ChangeLevelBanner");
     r.Register<ShowLevelBannerInCanvas>("ShowLevelBannerInCanvas");

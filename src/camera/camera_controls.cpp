@@ -8,11 +8,78 @@ using engine::Vec3;
 
 // ---- following --------------------------------------------------------------------------
 
+namespace {
+// The part of the view where the alpaca and the star may stand: clear of the buttons and the
+// title at the top, the round button and lesson cards at the bottom, the button column at the
+// sides. Fractions of the half width and half height from the view centre. Where a pair
+// cannot keep clear of them all, it may come closer to the edges, never onto them.
+struct SafeBox {
+    float left, right, bottom, top;
+};
+constexpr SafeBox kSafe[] = {{-0.72f, 0.72f, -0.6f, 0.5f}, {-0.85f, 0.85f, -0.85f, 0.8f}};
+
+float Aspect() {
+    int h = engine::Screen::height();
+    return h > 0 ? static_cast<float>(engine::Screen::width()) / static_cast<float>(h) : 1.0f;
+}
+}  // namespace
+
+bool FollowAlpaca::FrameBoth(engine::Vec2 a, engine::Vec2 g, float orthoSize, float aspect, engine::Vec2& centre) {
+    float hw = orthoSize * aspect, hh = orthoSize;
+    // Each axis: the centres that hold both points inside [lo, hi] of the view.
+    auto axis = [](float p, float q, float lo, float hi, float& c) {
+        float from = std::max(p, q) - hi, to = std::min(p, q) - lo;
+        if (from > to) return false;
+        c = std::clamp((p + q) * 0.5f, from, to);  // the middle of the pair, where the box allows
+        return true;
+    };
+    for (const SafeBox& box : kSafe)
+        if (axis(a.x, g.x, box.left * hw, box.right * hw, centre.x) && axis(a.y, g.y, box.bottom * hh, box.top * hh, centre.y))
+            return true;
+    return false;
+}
+
+Vec3 FollowAlpaca::Aim() const {
+    engine::Transform* t = target.get();
+    if (!t) return transform()->position();
+    Vec3 aim = t->position() + offset;
+    engine::Transform* g = goal.get();
+    const engine::Camera* cam = gameObject()->GetComponent<engine::Camera>();
+    if (!g || !cam || !g->gameObject()->activeInHierarchy()) return aim;
+    Vec3 right = transform()->rotation() * Vec3::right(), up = transform()->rotation() * Vec3::up();
+    Vec3 pa = t->position(), pg = g->position();
+    engine::Vec2 a{engine::Dot(pa, right), engine::Dot(pa, up)};
+    engine::Vec2 goalAt{engine::Dot(pg, right), engine::Dot(pg, up)};
+    engine::Vec2 c;
+    if (!FrameBoth(a, goalAt, cam->orthographicSize, Aspect(), c)) return aim;
+    return aim + right * (c.x - a.x) + up * (c.y - a.y);
+}
+
+void FollowAlpaca::FrameStart() {
+    framed_ = true;
+    engine::Transform* t = target.get();
+    engine::Transform* g = goal.get();
+    if (!t || !g) return;
+    Zoomer* z = gameObject()->GetComponent<Zoomer>();
+    const engine::Camera* cam = gameObject()->GetComponent<engine::Camera>();
+    if (z && cam && !z->holdCloseView && !z->isZoomed()) {
+        Vec3 right = transform()->rotation() * Vec3::right(), up = transform()->rotation() * Vec3::up();
+        engine::Vec2 a{engine::Dot(t->position(), right), engine::Dot(t->position(), up)};
+        engine::Vec2 gp{engine::Dot(g->position(), right), engine::Dot(g->position(), up)};
+        engine::Vec2 c;
+        if (!FrameBoth(a, gp, z->ZOOM_IN_AMNT, Aspect(), c) && FrameBoth(a, gp, z->ZOOM_OUT_AMNT, Aspect(), c))
+            z->OpenWide();
+    }
+    // The first picture of a level already shows it framed; no glide in from elsewhere.
+    transform()->SetPosition(Aim());
+}
+
 void FollowAlpaca::LateUpdate() {
     engine::Transform* t = target.get();
     if (!t) return;
+    if (!framed_ && goal) FrameStart();
     Vec3 cam = transform()->position();
-    transform()->SetPosition(cam + (t->position() + offset - cam) * engine::Clamp01(smoothSpeed));
+    transform()->SetPosition(cam + (Aim() - cam) * engine::Clamp01(smoothSpeed));
 }
 
 // ---- background ----------------------------------------------------------------------------
@@ -200,6 +267,13 @@ void PanButtonController::Start() {
         follow_alpaca_script = cam->GetComponent<FollowAlpaca>();
     }
     SetPanBorder(false);
+    boardPoints_.clear();
+    engine::GameObject* board = engine::Objects::Find("Board");
+    engine::Transform* t = cameraTransform.get();
+    if (!board || !t) return;
+    Vec3 right = t->rotation() * Vec3::right(), up = t->rotation() * Vec3::up();
+    for (const engine::Transform* c : board->transform()->children())
+        boardPoints_.push_back({engine::Dot(c->position(), right), engine::Dot(c->position(), up)});
 }
 
 void PanButtonController::panButtonClicked() {
@@ -227,10 +301,33 @@ void PanButtonController::MoveCamera(int dir) {
         default: return;
     }
     t->SetPosition(t->position() + step);
+    ClampToBoard();
+}
+
+void PanButtonController::ClampToBoard() {
+    engine::Transform* t = cameraTransform.get();
+    if (!t || boardPoints_.empty()) return;
+    // In the plane of the screen: moving along the camera's right and up keeps its depth.
+    Vec3 right = t->rotation() * Vec3::right(), up = t->rotation() * Vec3::up();
+    const engine::Camera* c = t->gameObject()->GetComponent<engine::Camera>();
+    float hh = c ? c->orthographicSize : 0, hw = hh * Aspect();
+    Vec3 cam = t->position();
+    engine::Vec2 at{engine::Dot(cam, right), engine::Dot(cam, up)};
+    // The centres whose view holds a block's middle form a box of the view's size around each
+    // block; go to the nearest point of the nearest box (none to go while inside one).
+    engine::Vec2 best = at;
+    float bestDist = -1;
+    for (engine::Vec2 p : boardPoints_) {
+        engine::Vec2 q{std::clamp(at.x, p.x - hw, p.x + hw), std::clamp(at.y, p.y - hh, p.y + hh)};
+        float d = (q - at).magnitude();
+        if (bestDist < 0 || d < bestDist) best = q, bestDist = d;
+        if (d == 0) return;
+    }
+    t->SetPosition(cam + right * (best.x - at.x) + up * (best.y - at.y));
 }
 
 void PanButtonController::SetPanBorder(bool set) {
-    for (auto* b : {panBorderA.get(), panBorderB.get(), panBorderC.get()})
+    for (auto* b : {panBorderA.get(), panBorderB.get(), panBorderC.get(), panBorderD.get()})
         if (b) b->SetActive(set);
 }
 
@@ -254,6 +351,11 @@ void Zoomer::Start() {
     }
     if (engine::GameObject* bg = background.get())
         if (auto* sb = bg->GetComponent<ScaleBackground>()) sb->SetZoomAmount(ZOOM_IN_AMNT, ZOOM_OUT_AMNT);
+}
+
+void Zoomer::OpenWide() {
+    if (!cam) return;
+    Arrive(ZoomState::ZOOMED_OUT);
 }
 
 void Zoomer::toggleZoom() {

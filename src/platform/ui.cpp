@@ -317,3 +317,38 @@ bool EventSystem::IsPointerOverGameObject() {
 }
 
 }  // namespace engine
+
+namespace engine {
+
+int BestFitFontSize(const std::string& text, int maxSize, int minSize, float maxWidth, float maxHeight,
+                    const std::function<float(int, const std::string&)>& lineWidth,
+                    const std::function<float(int)>& lineSkip, const std::function<float(int)>& lineHeight) {
+    minSize = std::max(1, std::min(minSize, maxSize));
+    std::vector<std::string> lines;
+    for (size_t start = 0;;) {
+        size_t nl = text.find('\n', start);
+        lines.push_back(text.substr(start, nl == std::string::npos ? std::string::npos : nl - start));
+        if (nl == std::string::npos) break;
+        start = nl + 1;
+    }
+    auto widest = [&](int size) {
+        float w = 0;
+        for (auto& l : lines) w = std::max(w, l.empty() ? 0.0f : lineWidth(size, l));
+        return w;
+    };
+    auto fits = [&](int size, float w) {
+        float h = lineSkip(size) * static_cast<float>(lines.size() - 1) + lineHeight(size);
+        return w <= maxWidth && h <= maxHeight;
+    };
+    float w = widest(maxSize);
+    if (fits(maxSize, w)) return maxSize;
+    // Text grows about in proportion to its size: start from that guess, then step to the
+    // exact answer, so only a few sizes are ever measured.
+    float ratio = std::min(w > 0 ? maxWidth / w : 1.0f, maxHeight / std::max(1.0f, lineSkip(maxSize) * static_cast<float>(lines.size() - 1) + lineHeight(maxSize)));
+    int size = std::clamp(static_cast<int>(static_cast<float>(maxSize) * ratio), minSize, maxSize);
+    while (size > minSize && !fits(size, widest(size))) --size;
+    while (size < maxSize && fits(size + 1, widest(size + 1))) ++size;
+    return size;
+}
+
+}  // namespace engine

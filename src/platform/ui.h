@@ -3,6 +3,8 @@
 // the pointer and turns presses into clicks.
 #pragma once
 
+#include <functional>
+
 #include <string>
 #include <vector>
 
@@ -117,12 +119,19 @@ public:
     float lineSpacing = 1;
     bool outline = false;
     Rgba outlineColor{0.25f, 0.2f, 0.3f, 0.8f};
+    // Best fit: the text is drawn at the largest size up to fontSize (and not below
+    // resizeTextMinSize) at which each of its lines fits the rectangle's width unwrapped and
+    // all of them its height. Titles stay on one line inside their banners this way.
+    bool resizeTextForBestFit = false;
+    int resizeTextMinSize = 10;
 
     Text() { raycastTarget = false; }
     static void reflect(Reflector<Text>& r) {
         r.base<Graphic>()
             .field("text", &Text::text)
             .field("fontSize", &Text::fontSize)
+            .field("resizeTextForBestFit", &Text::resizeTextForBestFit)
+            .field("resizeTextMinSize", &Text::resizeTextMinSize)
             .field("alignment", &Text::alignment)
             .field("bold", &Text::bold)
             .field("lineSpacing", &Text::lineSpacing)
@@ -130,6 +139,14 @@ public:
             .field("outlineColor", &Text::outlineColor);
     }
 };
+
+// The font size for a best-fit text: the largest size from `maxSize` down to `minSize` at
+// which every line of `text` (split at '\n') is at most `maxWidth` wide and the lines, `lineSkip`
+// apart, at most `maxHeight` high. `lineWidth(size, line)` measures a line; `lineSkip(size)` and
+// `lineHeight(size)` give the distance between lines and a line's own height. All in pixels.
+int BestFitFontSize(const std::string& text, int maxSize, int minSize, float maxWidth, float maxHeight,
+                    const std::function<float(int, const std::string&)>& lineWidth,
+                    const std::function<float(int)>& lineSkip, const std::function<float(int)>& lineHeight);
 
 // A method call bound in a scene: target object, component type, method, optional argument.
 struct Binding {

@@ -184,6 +184,26 @@ std::vector<TextPainter::TextLine> TextPainter::Layout(const std::string& text, 
 // Calls copy(texture, outline, tint, x, y, scale, line, px) for each copy of glyphs that draws `t`:
 // per line its outline, then its glyphs. Drawing and measuring share it, so what is measured
 // is what is drawn. False when nothing of it is drawn.
+// Best fit, measured with the font the text is drawn with.
+int TextPainter::FitSize(const Text& t, int maxPx, int minPx, float width, float height) {
+    auto font = [&](int size) { return FontFor(size, 0, t.bold); };
+    return BestFitFontSize(
+        t.text, maxPx, minPx, width, height,
+        [&](int size, const std::string& line) {
+            int w = 0, h = 0;
+            if (TTF_Font* f = font(size)) TTF_SizeUTF8(f, line.c_str(), &w, &h);
+            return static_cast<float>(w);
+        },
+        [&](int size) {
+            TTF_Font* f = font(size);
+            return f ? TTF_FontLineSkip(f) * t.lineSpacing : 0.0f;
+        },
+        [&](int size) {
+            TTF_Font* f = font(size);
+            return f ? static_cast<float>(TTF_FontHeight(f)) : 0.0f;
+        });
+}
+
 template <class F>
 bool TextPainter::ForEachCopy(const Text& t, F&& copy) {
     RectTransform* rt = t.rectTransform();
@@ -197,9 +217,12 @@ bool TextPainter::ForEachCopy(const Text& t, F&& copy) {
     Vec2 k = UiScale(t);
     if (k.x == 0 || k.y == 0) return false;
     k = {std::fabs(k.x), std::fabs(k.y)};
+    Rect r = rt->screenRect();
+    if (t.resizeTextForBestFit)
+        px = FitSize(t, px, std::max(1, static_cast<int>(std::lround(t.resizeTextMinSize * scale))), r.width / k.x,
+                     r.height / k.y);
     TTF_Font* f = FontFor(px, 0, t.bold);
     if (!f) return false;
-    Rect r = rt->screenRect();
     int outline = t.outline ? std::max(1, static_cast<int>(std::lround(px / 18.0f))) : 0;
     const std::vector<TextLine>& lines = LinesOf(t.text, f, r.width / k.x);
     float lineH = TTF_FontLineSkip(f) * t.lineSpacing * k.y;

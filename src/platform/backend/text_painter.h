@@ -64,6 +64,8 @@ private:
     template <class F>
     bool ForEachCopy(const Text& t, F&& f);
     _TTF_Font* FontFor(int px, int outline, bool bold);
+    // The largest size from maxPx down to minPx at which the text fits width x height.
+    int FitSize(const Text& t, int maxPx, int minPx, float width, float height);
     TextTex* TextTexture(const std::string& line, int px, bool bold, int outline);
     SDL_Texture* TextTinted(TextTex* t, const std::string& line, int px, bool bold, int outline, Rgba c);
     std::vector<TextLine> Layout(const std::string& text, _TTF_Font* f, float maxWidth);
