@@ -36,6 +36,7 @@ HintAnswer SearchHint(const Board& fixed, const PlayState& state, size_t maxStat
     from.movable = state.movable;
     SolveOptions options;
     options.maxStates = maxStates;
+    options.cancel = cancel;
     options.maxMemory = size_t{1} << 30;  // a hint shares the machine with the game; B24 needs 530 MiB
     SolveResult r = SolveFrom(ModelBoard(fixed, state), from, options);
     switch (r.status) {
@@ -46,7 +47,9 @@ HintAnswer SearchHint(const Board& fixed, const PlayState& state, size_t maxStat
             answer.movesLeft = r.moves;
             if (path) *path = std::move(r.actions);
             break;
-        case SolveResult::GaveUp: answer.status = HintAnswer::GaveUp; break;
+        case SolveResult::GaveUp:
+            answer.status = cancel && cancel->load() ? HintAnswer::Cancelled : HintAnswer::GaveUp;
+            break;
         case SolveResult::Unsolvable: break;
     }
     return answer;
@@ -111,6 +114,7 @@ HintService::Ticket HintService::Ask(const Board& fixed, const PlayState& state)
     if (pending_) done_[pending_->ticket] = HintAnswer{HintAnswer::Cancelled, {}, 0};
     pending_ = std::move(job);
     if (running_) cancel_ = true;  // the newer state is the one that matters
+    runningDropped_ = false;
     if (!worker_.joinable()) worker_ = std::thread([this] { Work(); });
     cv_.notify_all();
     return t;
@@ -127,10 +131,44 @@ std::optional<HintAnswer> HintService::Poll(Ticket t) {
 
 HintAnswer HintService::Wait(Ticket t) {
     std::unique_lock<std::mutex> lock(mu_);
-    cv_.wait(lock, [&] { return done_.count(t) > 0; });
-    HintAnswer a = done_[t];
-    done_.erase(t);
+    auto open = [&] { return (pending_ && pending_->ticket == t) || (running_ == t && !runningDropped_); };
+    cv_.wait(lock, [&] { return done_.count(t) > 0 || !open(); });
+    auto it = done_.find(t);
+    if (it == done_.end()) return HintAnswer{HintAnswer::Cancelled, {}, 0};
+    HintAnswer a = it->second;
+    done_.erase(it);
     return a;
+}
+
+void HintService::Cancel(Ticket t) {
+    std::lock_guard<std::mutex> lock(mu_);
+    done_.erase(t);
+    if (pending_ && pending_->ticket == t) pending_.reset();
+    if (running_ == t) {
+        cancel_ = true;
+        runningDropped_ = true;
+    }
+    cv_.notify_all();
+}
+
+void HintService::Forget(const std::string& boardKey) {
+    std::lock_guard<std::mutex> lock(mu_);
+    table_.erase(boardKey);
+}
+
+bool HintService::Running(Ticket t) {
+    std::lock_guard<std::mutex> lock(mu_);
+    return running_ == t;
+}
+
+bool HintService::Idle() {
+    std::lock_guard<std::mutex> lock(mu_);
+    return !pending_ && !running_;
+}
+
+void HintService::WaitIdle() {
+    std::unique_lock<std::mutex> lock(mu_);
+    cv_.wait(lock, [&] { return !pending_ && !running_; });
 }
 
 std::optional<HintAnswer> HintService::Known(const std::string& boardKey, const std::string& stateKey) {
@@ -150,6 +188,7 @@ void HintService::Work() {
         Job job = std::move(*pending_);
         pending_.reset();
         running_ = job.ticket;
+        runningDropped_ = false;
         cancel_ = false;
         size_t limit = maxStates;
         lock.unlock();
@@ -184,8 +223,9 @@ void HintService::Work() {
         lock.lock();
         auto& table = table_[job.boardKey];
         for (auto& [key, a] : learnt) table[key] = a;
-        done_[job.ticket] = answer;
+        if (!runningDropped_) done_[job.ticket] = answer;
         running_ = 0;
+        runningDropped_ = false;
         cv_.notify_all();
     }
 }

@@ -498,12 +498,14 @@ SolveResult Search(RuleModel& model, const std::vector<int>& movable, bool carry
     uint32_t bestFrom = StateStore::kNone;
     uint8_t bestMove = 0;
     uint16_t winMask = 0;
-    size_t checkAt = 0;
+    size_t checkAt = 0, expanded = 0;
 
     int f = 0, g = 0;
     while (open.Next(f, g)) {
         if (best != kNoBest && (count ? f > best : f >= best)) break;
         for (size_t k = 0; k < open.List(f, g).size(); ++k) {
+            if (options.cancel && (++expanded & 1023) == 0 && options.cancel->load(std::memory_order_relaxed))
+                return giveUp("cancelled");
             const uint32_t id = open.List(f, g)[k];
             if (store.G(id) != g) continue;  // reached again more cheaply after it was queued
             store.Unpack(store.At(id), fields);
