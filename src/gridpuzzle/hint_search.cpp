@@ -20,10 +20,37 @@ Board ModelBoard(const Board& fixed, const PlayState& s) {
     return b;
 }
 
+// The states one action away (their keys), 0 moves for an action that wins at once.
+std::vector<std::pair<std::string, int>> Neighbours(const Board& fixed, const PlayState& s) {
+    std::vector<std::pair<std::string, int>> out;
+    RuleModel model(ModelBoard(fixed, s));
+    if (model.TooLarge()) return out;
+    std::vector<int> movable;
+    for (const Cell& c : s.movable) movable.push_back(model.IndexOf(c.x, c.y, c.z));
+    std::sort(movable.begin(), movable.end());
+    model.Load(s.alpaca, s.carrying, movable);
+    for (int kind = 0; kind < 3; ++kind)
+        for (int d = 0; d < 4; ++d) {
+            Undo undo;
+            Outcome o = model.Apply(Action{static_cast<Action::Kind>(kind), d}, &undo);
+            if (o == Outcome::Won) out.push_back({"", 0});
+            if (o == Outcome::Moved) {
+                PlayState n = s;
+                n.alpaca = model.alpaca();
+                n.carrying = model.carrying();
+                if (undo.removed >= 0) n.movable.erase(std::find(n.movable.begin(), n.movable.end(), model.CellOf(undo.removed)));
+                if (undo.added >= 0) n.movable.push_back(model.CellOf(undo.added));
+                out.push_back({HintService::StateKey(n), -1});
+            }
+            model.Revert(undo);
+        }
+    return out;
+}
+
 }  // namespace
 
 HintAnswer SearchHint(const Board& fixed, const PlayState& state, size_t maxStates, const std::atomic<bool>* cancel,
-                      std::vector<Action>* path) {
+                      std::vector<Action>* path, int upperBound) {
     HintAnswer answer;
     if (path) path->clear();
     if (cancel && cancel->load()) {
@@ -37,6 +64,7 @@ HintAnswer SearchHint(const Board& fixed, const PlayState& state, size_t maxStat
     SolveOptions options;
     options.maxStates = maxStates;
     options.cancel = cancel;
+    options.upperBound = upperBound;
     options.maxMemory = size_t{1} << 30;  // a hint shares the machine with the game; B24 needs 530 MiB
     SolveResult r = SolveFrom(ModelBoard(fixed, state), from, options);
     switch (r.status) {
@@ -114,7 +142,6 @@ HintService::Ticket HintService::Ask(const Board& fixed, const PlayState& state)
     if (pending_) done_[pending_->ticket] = HintAnswer{HintAnswer::Cancelled, {}, 0};
     pending_ = std::move(job);
     if (running_) cancel_ = true;  // the newer state is the one that matters
-    runningDropped_ = false;
     if (!worker_.joinable()) worker_ = std::thread([this] { Work(); });
     cv_.notify_all();
     return t;
@@ -191,10 +218,19 @@ void HintService::Work() {
         runningDropped_ = false;
         cancel_ = false;
         size_t limit = maxStates;
+        // A neighbour whose way is known bounds the search: one move there, then its way.
+        int bound = 0;
+        for (const auto& [key, moves] : Neighbours(job.fixed, job.state)) {
+            auto board = table_.find(job.boardKey);
+            if (moves == 0) bound = 1;  // a move onto the star
+            else if (board != table_.end())
+                if (auto k = board->second.find(key); k != board->second.end() && k->second.status == HintAnswer::Found)
+                    if (bound == 0 || k->second.movesLeft + 1 < bound) bound = k->second.movesLeft + 1;
+        }
         lock.unlock();
 
         std::vector<Action> path;
-        HintAnswer answer = SearchHint(job.fixed, job.state, limit, &cancel_, &path);
+        HintAnswer answer = SearchHint(job.fixed, job.state, limit, &cancel_, &path, bound);
         // Every state down the shortest solution has the rest of it as its own shortest one.
         std::vector<std::pair<std::string, HintAnswer>> learnt;
         if (answer.status == HintAnswer::Found) {

@@ -33,10 +33,12 @@ struct HintAnswer {
 };
 
 // `fixed` holds every block that never moves (movable ones in it are ignored). The solver's
-// search from that state; gives up past `maxStates` stored states; a `cancel` already true
-// skips it. `path`, when given, receives the whole shortest solution.
+// search from that state; gives up past `maxStates` stored states; `cancel` stops it as soon as
+// it reads true. `path`, when given, receives the whole shortest solution. `upperBound`, when
+// above 0, is a number of moves known to reach the star: the search skips what cannot beat it.
 HintAnswer SearchHint(const Board& fixed, const PlayState& state, size_t maxStates,
-                      const std::atomic<bool>* cancel = nullptr, std::vector<Action>* path = nullptr);
+                      const std::atomic<bool>* cancel = nullptr, std::vector<Action>* path = nullptr,
+                      int upperBound = 0);
 
 // Asks run on one worker thread, newest first: an ask replaces the one waiting and stops the
 // one under way. The answer comes back through `Poll` on the asking thread.

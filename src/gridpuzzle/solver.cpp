@@ -537,7 +537,7 @@ SolveResult Search(RuleModel& model, const std::vector<int>& movable, bool carry
                         const bool inside = model.InsideBox(a);
                         next[0] = inside ? model.IndexOf(a.x, a.y, a.z) : 0;
                         const int hn = inside ? h(next[0]) : StarDistance::kUnreachable;
-                        if (hn != StarDistance::kUnreachable) {
+                        if (hn != StarDistance::kUnreachable && (options.upperBound <= 0 || g + 1 + hn <= options.upperBound)) {
                             if (undo.removed >= 0 || undo.added >= 0) {
                                 auto first = next.begin() + 1;
                                 auto it = std::find(first, next.end(), undo.removed >= 0 ? undo.removed : cells);
