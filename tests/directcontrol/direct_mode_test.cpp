@@ -67,10 +67,9 @@ TEST(DirectLevels, EveryRecordedKeyScriptWinsItsLevel) {
     EXPECT_GE(checked, 17);
 }
 
-// Levels whose tap solution the keys cannot follow yet: B23's way climbs where the direct rules
-// refuse (step 43); it needs a board of its own in that mode. Listed here so that the day it
-// is won by keys, this test says so.
-const std::set<int> kNotYetWonByKeys = {23};
+// Levels whose tap solution the keys cannot follow yet (a climb the direct rules refuse); none
+// today. A level listed here must stay unwon by keys, so that the day it is won, this test says so.
+const std::set<int> kNotYetWonByKeys = {};
 
 // A level shipped without a recorded key script yet is still won by keys steered along its tap
 // solution (what `alpaca keys` records).
