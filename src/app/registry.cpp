@@ -115,6 +115,7 @@ void RegisterComponentTypes() {
     r.Register<WorldScript>("WorldScript");
     r.Register<PlayAssist>("PlayAssist");
     r.Register<LevelHintMark>("LevelHintMark");
+    r.Register<LevelButtonStars>("LevelButtonStars");
     r.Register<FocusNavigator>("FocusNavigator");
     r.Register<Alpaca>("Alpaca");
     r.Register<SeeThrough>("SeeThrough");
