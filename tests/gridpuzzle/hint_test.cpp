@@ -265,9 +265,6 @@ gridpuzzle::Board ShippedBoard(int level) {
 }
 
 TEST(HintCancel, ACancelledSearchStopsAndNeverAnswers) {
-#if defined(__SANITIZE_ADDRESS__)
-    GTEST_SKIP() << "the large level's search takes minutes under the sanitizers";
-#endif
     // B24's search from its start runs for seconds: long enough to be stopped under way.
     auto& service = gridpuzzle::HintService::instance();
     const gridpuzzle::Board board = ShippedBoard(24);
@@ -290,9 +287,6 @@ TEST(HintCancel, ACancelledSearchStopsAndNeverAnswers) {
 }
 
 TEST(HintCancel, AMoveUndoOrLeavingTheLevelStopsTheSearchForTheStateLeft) {
-#if defined(__SANITIZE_ADDRESS__)
-    GTEST_SKIP() << "the large level's search takes minutes under the sanitizers";
-#endif
     // Played as in the window: answers come when the worker has them, and the worker looks
     // ahead from where the alpaca stands.
     gridpuzzle::HintService::SetWaitForAnswers(false);

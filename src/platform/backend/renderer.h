@@ -161,7 +161,6 @@ private:
     void KeepUnchanged(std::vector<Item>& items, Camera* cam);
     bool CutsExactly(const Item& it) const;
     SDL_Texture* SolidFor(const Item& it) const;
-    int FitTextSize(const Text& t, int maxPx, int minPx, float width, float height);
     void DrawText(const Text& t);
     void Trim();
 
