@@ -46,10 +46,11 @@ case "$mode" in
     test)
         install_missing "${build_packages[@]}" "${test_packages[@]}"
         dir="$here/build"
-        flags=(-DCMAKE_BUILD_TYPE=RelWithDebInfo)
+        # Warnings are errors in the test builds, as in CI.
+        flags=(-DCMAKE_BUILD_TYPE=RelWithDebInfo -DALPACA_WERROR=ON)
         if [ "${1:-}" = "--sanitize" ]; then
             dir="$here/build-sanitize"
-            flags=(-DCMAKE_BUILD_TYPE=Debug -DALPACA_SANITIZE=ON -DALPACA_BENCH=OFF)
+            flags=(-DCMAKE_BUILD_TYPE=Debug -DALPACA_SANITIZE=ON -DALPACA_BENCH=OFF -DALPACA_WERROR=ON)
             export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
         fi
         cmake -S "$here" -B "$dir" "${flags[@]}" >/dev/null

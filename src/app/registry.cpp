@@ -52,6 +52,7 @@
 #include "tutorials/tutorials.h"
 #include "util/touch_tiles.h"
 #include "progress/scene_link.h"
+#include "platform/reflect_fields.h"
 
 namespace app {
 

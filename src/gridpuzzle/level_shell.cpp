@@ -13,6 +13,7 @@
 #include "platform/ui.h"
 #include "progress/level_complete_screen.h"
 #include "progress/scoreboard_controller.h"
+#include <nlohmann/json.hpp>
 
 namespace gridpuzzle {
 

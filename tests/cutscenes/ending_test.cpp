@@ -16,6 +16,7 @@
 #include "platform/ui.h"
 #include "platform/vibration.h"
 #include "support/scripted_game.h"
+#include <nlohmann/json.hpp>
 
 namespace {
 

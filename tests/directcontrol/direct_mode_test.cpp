@@ -13,6 +13,7 @@
 #include "platform/ui.h"
 #include "app/keys_command.h"
 #include "support/scripted_game.h"
+#include <nlohmann/json.hpp>
 
 namespace {
 
@@ -59,9 +60,9 @@ TEST(DirectLevels, EveryRecordedKeyScriptWinsItsLevel) {
         // The next level loads, or (not shipped yet) at least the win is stored.
         EXPECT_GE(end["settings"]["ints"].value("LevelPassed", 0), n);
         std::string next = std::string(ALPACA_SOURCE_DIR) + "/content/boards/B" + std::to_string(n + 1) + ".board";
-        if (end["scene"] == "B" + std::to_string(n)) EXPECT_FALSE(fs::exists(next));
+        if (end["scene"] == "B" + std::to_string(n)) { EXPECT_FALSE(fs::exists(next)); }
         // After the last level the credits have no alpaca to ask.
-        if (end["alpaca"].is_object()) EXPECT_FALSE(end["alpaca"]["dead"].get<bool>());
+        if (end["alpaca"].is_object()) { EXPECT_FALSE(end["alpaca"]["dead"].get<bool>()); }
         ++checked;
     }
     EXPECT_GE(checked, 17);
