@@ -4,7 +4,7 @@
 #include <cmath>
 #include <fstream>
 
-#include "cutscenes/credits_disappear.h"
+#include "progress/credits_disappear.h"
 #include "cutscenes/cutscene_controller.h"
 
 #include "cutscenes/final_level.h"
