@@ -15,45 +15,22 @@
 #include <string>
 #include <vector>
 
+#include "support/binary_run.h"
+#include "support/sanitizers.h"
+
 namespace {
 
 namespace fs = std::filesystem;
 using nlohmann::json;
 
-std::string Quote(const std::string& s) {
-    std::string out = "'";
-    for (char c : s) out += c == '\'' ? std::string("'\\''") : std::string(1, c);
-    return out + "'";
-}
+using binary_run::Quote;
+using binary_run::ReadFile;
+using binary_run::RunResult;
+using binary_run::WriteFile;
 
-std::string ReadFile(const fs::path& p) {
-    std::ifstream in(p, std::ios::binary);
-    std::stringstream ss;
-    ss << in.rdbuf();
-    return ss.str();
-}
-
-void WriteFile(const fs::path& p, const std::string& text) {
-    fs::create_directories(p.parent_path());
-    std::ofstream(p, std::ios::binary | std::ios::trunc) << text;
-}
-
-struct RunResult {
-    int code = -1;
-    std::string out, err;
-};
-
-class MalformedInputTest : public ::testing::Test {
+class MalformedInputTest : public binary_run::BinaryTest {
 protected:
-    void SetUp() override {
-        std::string tmpl = (fs::temp_directory_path() / "alpaca-malformed-XXXXXX").string();
-        ASSERT_NE(mkdtemp(tmpl.data()), nullptr);
-        dir_ = tmpl;
-    }
-    void TearDown() override {
-        std::error_code ec;
-        fs::remove_all(dir_, ec);
-    }
+    MalformedInputTest() : BinaryTest("alpaca-malformed") {}
     // A fresh copy of the shipped content, for one case to break.
     fs::path FreshContent() {
         fs::path c = dir_ / ("content" + std::to_string(++copies_));
@@ -66,20 +43,10 @@ protected:
     }
     RunResult RunTool(const std::string& command, const std::vector<std::string>& args,
                       const std::string& stdinFrom = "/dev/null") {
-        std::string cmd = "SDL_AUDIODRIVER=dummy SDL_VIDEODRIVER=dummy timeout 120 " + Quote(ALPACA_BINARY) + " " + command;
-        for (auto& a : args) cmd += " " + Quote(a);
-        cmd += " <" + Quote(stdinFrom) + " >" + Quote((dir_ / "out.txt").string()) + " 2>" +
-               Quote((dir_ / "err.txt").string());
-        int status = std::system(cmd.c_str());
-        RunResult r;
-        r.code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-        r.out = ReadFile(dir_ / "out.txt");
-        r.err = ReadFile(dir_ / "err.txt");
-        return r;
+        return RunBinary(command, args, stdinFrom);
     }
     std::string Board() const { return std::string(ALPACA_SOURCE_DIR) + "/content/boards/B1.board"; }
 
-    fs::path dir_;
     int copies_ = 0;
 };
 
@@ -354,7 +321,7 @@ TEST_F(MalformedInputTest, LevelListOfTheWrongShapeIsNamedByEveryCommand) {
 // A board whose search would outgrow any memory: under a 2 GB address-space limit the solver
 // still answers "gave up" with exit 3 before its memory bound, never dies of a failed allocation.
 TEST_F(MalformedInputTest, SolverGivesUpWithinTwoGigabytesOfAddressSpace) {
-#if defined(__SANITIZE_ADDRESS__)
+#if defined(ALPACA_UNDER_ASAN)
     GTEST_SKIP() << "the address sanitizer reserves far more than 2 GB of address space";
 #endif
     std::string board = "alpaca 0 1 0\n";

@@ -12,23 +12,16 @@
 #include <string>
 #include <vector>
 
+#include "support/binary_run.h"
+
 namespace {
 
 namespace fs = std::filesystem;
 using nlohmann::json;
 
-std::string Quote(const std::string& s) {
-    std::string out = "'";
-    for (char c : s) out += c == '\'' ? std::string("'\\''") : std::string(1, c);
-    return out + "'";
-}
-
-std::string ReadFile(const fs::path& p) {
-    std::ifstream in(p, std::ios::binary);
-    std::stringstream ss;
-    ss << in.rdbuf();
-    return ss.str();
-}
+using binary_run::Quote;
+using binary_run::ReadFile;
+using binary_run::RunResult;
 
 std::vector<std::string> Lines(const std::string& text) {
     std::vector<std::string> out;
@@ -37,22 +30,9 @@ std::vector<std::string> Lines(const std::string& text) {
     return out;
 }
 
-struct RunResult {
-    int code = -1;
-    std::string out, err;
-};
-
-class RunCommandTest : public ::testing::Test {
+class RunCommandTest : public binary_run::BinaryTest {
 protected:
-    void SetUp() override {
-        std::string tmpl = (fs::temp_directory_path() / "alpaca-runtest-XXXXXX").string();
-        ASSERT_NE(mkdtemp(tmpl.data()), nullptr);
-        dir_ = tmpl;
-    }
-    void TearDown() override {
-        std::error_code ec;
-        fs::remove_all(dir_, ec);
-    }
+    RunCommandTest() : BinaryTest("alpaca-runtest") {}
     fs::path Write(const std::string& name, const std::string& text) {
         fs::path p = dir_ / name;
         std::ofstream(p, std::ios::binary) << text;
@@ -60,18 +40,8 @@ protected:
     }
     // Runs `alpaca run ARGS` with standard input from `input`.
     RunResult Run(const std::vector<std::string>& args, const std::string& input = "") {
-        std::string cmd = "SDL_AUDIODRIVER=dummy SDL_VIDEODRIVER=dummy " + Quote(ALPACA_BINARY) + " run";
-        for (auto& a : args) cmd += " " + Quote(a);
-        cmd += " <" + Quote(Write("stdin.txt", input).string());
-        cmd += " >" + Quote((dir_ / "out.txt").string()) + " 2>" + Quote((dir_ / "err.txt").string());
-        int status = std::system(cmd.c_str());
-        RunResult r;
-        r.code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-        r.out = ReadFile(dir_ / "out.txt");
-        r.err = ReadFile(dir_ / "err.txt");
-        return r;
+        return RunBinary("run", args, Write("stdin.txt", input).string());
     }
-    fs::path dir_;
 };
 
 int BuildIndexInShippedContent(const std::string& scene) {

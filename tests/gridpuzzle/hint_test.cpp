@@ -15,6 +15,7 @@
 #include "levels/level_catalogue.h"
 #include "platform/ui.h"
 #include "support/level_fixture.h"
+#include "support/sanitizers.h"
 
 using testing_support::Cell;
 using testing_support::LevelRun;
@@ -83,7 +84,7 @@ gridpuzzle::PlayState StartOf(const gridpuzzle::Board& b) {
 }
 
 TEST(ShippedLevelHintTable, TheLargeLevelsWinInTheFirstHintsCountFollowingTheTable) {
-#if defined(__SANITIZE_ADDRESS__)
+#if defined(ALPACA_UNDER_ASAN)
     GTEST_SKIP() << "the large levels' searches take minutes under the sanitizers";
 #endif
     const std::string dir = std::string(ALPACA_SOURCE_DIR) + "/content/";
