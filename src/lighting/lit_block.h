@@ -6,8 +6,6 @@
 
 class LitBlock {
 public:
+    virtual ~LitBlock() = default;
     virtual engine::GameObject* gameObject() const = 0;
-
-protected:
-    ~LitBlock() = default;
 };

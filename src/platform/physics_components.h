@@ -230,7 +230,7 @@ private:
     void Unregister(Collider* c);
     void Push(Collider* c, bool force);
 
-    Engine& engine_;
+    [[maybe_unused]] Engine& engine_;  // the owning engine; nothing reads it yet
     std::vector<Collider*> colliders_;  // registered, in order of registration
     uint64_t rigidbodyEpoch_ = 1;
 };
