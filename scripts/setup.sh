@@ -15,7 +15,7 @@ jobs="$(nproc 2>/dev/null || echo 2)"
 
 build_packages=(build-essential cmake pkg-config libsdl2-dev librecast-dev libsdl2-image-dev libsdl2-ttf-dev
                 libsdl2-mixer-dev nlohmann-json3-dev libgtest-dev libbenchmark-dev fonts-comfortaa
-                fonts-dejavu-core)
+                fonts-dejavu-core lld)
 test_packages=(xvfb xdotool)
 fuzz_packages=(clang)
 
@@ -69,7 +69,8 @@ case "$mode" in
         else
             install_missing "${build_packages[@]}" "${test_packages[@]}"
             dir="$here/build"
-            cmake -S "$here" -B "$dir" -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+            # Warnings are errors in the test builds, as in CI.
+            cmake -S "$here" -B "$dir" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DALPACA_WERROR=ON >/dev/null
             cmake --build "$dir" -j "$jobs"
             skip=()
         fi

@@ -14,6 +14,7 @@
 #include <sys/stat.h>
 #include <pwd.h>
 #include <unistd.h>
+#include <nlohmann/json.hpp>
 
 namespace engine {
 namespace fs = std::filesystem;
