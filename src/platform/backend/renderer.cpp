@@ -1492,7 +1492,7 @@ void Renderer2D::Draw(Engine& e) {
     }
     if (clock_.front().second <= now - idleSeconds) idleFrame_ = std::max(idleFrame_, clock_.front().first);
     SDL_RenderSetClipRect(sdl_, nullptr);
-    cache_.SetFolder(e.config().dataDir.empty() ? std::string() : e.config().dataDir + "/rasters");
+    cache_.SetFolder(!rasterCache || e.config().dataDir.empty() ? std::string() : e.config().dataDir + "/rasters");
     CollectTileJobs(false);
     if (giveBackAt_ && frame_ >= giveBackAt_) {
         // Rasterizing and dropping pictures leaves holes in the heap that the allocator keeps

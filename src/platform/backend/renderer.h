@@ -125,6 +125,8 @@ public:
     // Scaled copies that cross the screen's edge are cut to the pieces on screen on the
     // software surface (see ClipScaledCopy). On by default; off, SDL copies them whole.
     bool clipScaledCopies = true;
+    // Rasters are kept in <data dir>/rasters for later runs. Off, art is rasterized afresh each run.
+    bool rasterCache = true;
     // Waits until the rasters being written to the raster cache are there.
     void FinishCacheWrites() { cache_.Finish(); }
     // Which font file is in use (empty when none was found).
