@@ -10,10 +10,9 @@
 #include <sstream>
 #include <string>
 
-#include <nlohmann/json.hpp>
-
 #include "app/game.h"
 #include "gridpuzzle/board_file.h"
+#include "levels/level_catalogue.h"
 #include "gridpuzzle/hint_search.h"
 #include "gridpuzzle/world_script.h"
 
@@ -103,17 +102,13 @@ void HintKnown(benchmark::State& state, const std::string& boardPath) {
 }
 
 const int kRegistered = [] {
-    std::ifstream f(kContent + "/levels.json");
-    std::stringstream text;
-    text << f.rdbuf();
-    nlohmann::json index = nlohmann::json::parse(text.str(), nullptr, false);
-    if (index.is_discarded() || !index.contains("levels")) return 0;
     int n = 0;
-    for (const auto& e : index["levels"]) {
-        int level = e.value("level", 0);
-        std::string board = kContent + "/" + e.value("board", std::string());
-        std::string name = "B" + std::to_string(level);
-        benchmark::RegisterBenchmark(("Undo/" + name).c_str(), UndoOne, board, level)->Unit(benchmark::kMicrosecond);
+    auto catalogue = levels::LevelCatalogue::Of(kContent);
+    for (const levels::LevelEntry& e : catalogue->levels()) {
+        std::string board = catalogue->BoardPath(e.level);
+        if (board.empty()) continue;
+        std::string name = "B" + std::to_string(e.level);
+        benchmark::RegisterBenchmark(("Undo/" + name).c_str(), UndoOne, board, e.level)->Unit(benchmark::kMicrosecond);
         benchmark::RegisterBenchmark(("HintSearch/" + name).c_str(), HintSearched, board)->Unit(benchmark::kMillisecond);
         benchmark::RegisterBenchmark(("HintKnown/" + name).c_str(), HintKnown, board)->Unit(benchmark::kMicrosecond);
         ++n;

@@ -7,9 +7,8 @@
 #include <sstream>
 #include <string>
 
-#include <nlohmann/json.hpp>
-
 #include "gridpuzzle/board_file.h"
+#include "levels/level_catalogue.h"
 #include "app/solve_command.h"
 #include "gridpuzzle/solver.h"
 
@@ -41,15 +40,12 @@ void SolveLevel(benchmark::State& state, const std::string& boardPath) {
 
 // Registered before main runs, one benchmark per level in the index.
 const int kRegistered = [] {
-    std::ifstream f(kContent + "/levels.json");
-    std::stringstream text;
-    text << f.rdbuf();
-    nlohmann::json index = nlohmann::json::parse(text.str(), nullptr, false);
-    if (index.is_discarded() || !index.contains("levels")) return 0;
     int n = 0;
-    for (const auto& e : index["levels"]) {
-        std::string board = kContent + "/" + e.value("board", std::string());
-        benchmark::RegisterBenchmark(("Solve/B" + std::to_string(e.value("level", 0))).c_str(), SolveLevel, board)
+    auto catalogue = levels::LevelCatalogue::Of(kContent);
+    for (const levels::LevelEntry& e : catalogue->levels()) {
+        std::string board = catalogue->BoardPath(e.level);
+        if (board.empty()) continue;
+        benchmark::RegisterBenchmark(("Solve/B" + std::to_string(e.level)).c_str(), SolveLevel, board)
             ->Unit(benchmark::kMillisecond);
         ++n;
     }

@@ -641,6 +641,23 @@ struct PhysicsWorld::Impl {
     float RayShape(uint32_t slot, const Ray& ray, float tMax, Vec3& n) const;
     template <class F>
     void WalkRay(Vec3 o, Vec3 d, float tMax, const float* stopAt, F&& visit) const;
+    // Every shape the ray meets once, within `*reach` (which `onHit` may shorten to stop the walk
+    // early): onHit(slot, t, normal).
+    template <class F>
+    void CastRay(const Ray& ray, const float* reach, bool stopAtReach, uint32_t mask, bool hitTriggers,
+                 F&& onHit) const {
+        uint32_t m = NewMark();
+        auto test = [&](uint32_t s) {
+            if (marks[s] == m) return;
+            marks[s] = m;
+            if (!Sees(shapes[s], mask, hitTriggers)) return;
+            Vec3 n;
+            float t = RayShape(s, ray, *reach, n);
+            if (t >= 0) onHit(s, t, n);
+        };
+        for (uint32_t s : large) test(s);
+        WalkRay(ray.o, ray.d, *reach, stopAtReach ? reach : nullptr, test);
+    }
     bool ShapesOverlap(const Shape& a, const Cold* ca, const Shape& b, const Cold* cb) const;
     std::vector<ColliderId> Overlap(const Shape& q, uint32_t mask, bool hitTriggers) const;
 };
@@ -1047,23 +1064,13 @@ bool PhysicsWorld::Raycast(Vec3 origin, Vec3 dir, RaycastHit& hit, float maxDist
     float best = maxDistance;
     int bestSlot = -1;
     Vec3 bestN;
-    uint32_t m = w.NewMark();
-    auto test = [&](uint32_t s) {
-        if (w.marks[s] == m) return;
-        w.marks[s] = m;
-        const Shape& sh = w.shapes[s];
-        if (!w.Sees(sh, layerMask, hitTriggers)) return;
-        Vec3 n;
-        float t = w.RayShape(s, ray, best, n);
-        if (t < 0) return;
-        if (bestSlot < 0 || t < best || (t == best && sh.serial < w.shapes[bestSlot].serial)) {
+    w.CastRay(ray, &best, true, layerMask, hitTriggers, [&](uint32_t s, float t, Vec3 n) {
+        if (bestSlot < 0 || t < best || (t == best && w.shapes[s].serial < w.shapes[bestSlot].serial)) {
             best = t;
             bestSlot = int(s);
             bestN = n;
         }
-    };
-    for (uint32_t s : w.large) test(s);
-    w.WalkRay(origin, d, maxDistance, &best, test);
+    });
     if (bestSlot < 0) return false;
     hit.collider = w.IdOfSlot(uint32_t(bestSlot));
     hit.distance = best;
@@ -1084,19 +1091,10 @@ std::vector<RaycastHit> PhysicsWorld::RaycastAll(Vec3 origin, Vec3 dir, float ma
                        (triggers == QueryTriggers::UseGlobal && queriesHitTriggers);
     std::vector<std::pair<uint32_t, RaycastHit>> found;  // (serial, hit)
     found.reserve(32);
-    uint32_t m = w.NewMark();
-    auto test = [&](uint32_t s) {
-        if (w.marks[s] == m) return;
-        w.marks[s] = m;
+    w.CastRay(ray, &maxDistance, false, layerMask, hitTriggers, [&](uint32_t s, float t, Vec3 n) {
         const Shape& sh = w.shapes[s];
-        if (!w.Sees(sh, layerMask, hitTriggers)) return;
-        Vec3 n;
-        float t = w.RayShape(s, ray, maxDistance, n);
-        if (t < 0) return;
         found.push_back({sh.serial, RaycastHit{w.IdOfSlot(s), origin + d * t, n, t, sh.owner}});
-    };
-    for (uint32_t s : w.large) test(s);
-    w.WalkRay(origin, d, maxDistance, nullptr, test);
+    });
     // Hits arrive nearly in order along the walk; an insertion sort on small keys is cheapest.
     struct Key {
         float t;

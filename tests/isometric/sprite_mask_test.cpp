@@ -32,10 +32,7 @@ class Masks : public testsupport::EngineFixture {
 protected:
     void SetUp() override {
         testsupport::EngineFixture::SetUp();
-        engine::GameObject* cam = Make("Main Camera");
-        cam->SetTag("MainCamera");
-        cam->transform()->SetEulerAngles({30, -45, 0});
-        cam->AddComponent<engine::Camera>()->orthographicSize = 7.5f;
+        MakeIsoCamera();
         Make("Settings")->AddComponent<Zephra::Isometric::IsoMap>();
     }
 

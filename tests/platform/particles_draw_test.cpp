@@ -18,10 +18,7 @@ class ParticleDrawing : public testsupport::EngineFixture {
 protected:
     void SetUp() override {
         testsupport::EngineFixture::SetUp();
-        engine::GameObject* cam = Make("Main Camera");
-        cam->SetTag("MainCamera");
-        cam->transform()->SetEulerAngles({30, -45, 0});
-        cam->AddComponent<engine::Camera>()->orthographicSize = 7.5f;
+        MakeIsoCamera();
     }
     engine::ParticleSystem* Puff(Vec3 at, Rgba color, int order) {
         engine::GameObject* go = Make("Puff");

@@ -25,6 +25,7 @@
 
 #include "app/registry.h"
 #include "platform/engine.h"
+#include "platform/render_model.h"
 #include "platform/services.h"
 
 namespace testsupport {
@@ -106,6 +107,17 @@ protected:
     }
     template <class T> T* MakeWith(const std::string& name, engine::GameObject* parent = nullptr) {
         return Make(name, parent)->AddComponent<T>();
+    }
+
+    // The game's isometric main camera (looking down 30 degrees, turned -45), `size` half the
+    // view's height in world units.
+    engine::Camera* MakeIsoCamera(float size = 7.5f) {
+        engine::GameObject* cam = Make("Main Camera");
+        cam->SetTag("MainCamera");
+        cam->transform()->SetEulerAngles({30, -45, 0});
+        auto* c = cam->AddComponent<engine::Camera>();
+        c->orthographicSize = size;
+        return c;
     }
 
     // Loads a scene of tests/data/content at once; fails the test with the load error.
