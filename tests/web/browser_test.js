@@ -373,6 +373,16 @@ async function main() {
     assert.ok(s.alpaca && s.blocks.length > 0, 'the level stands there with its alpaca');
   });
 
+  await check('a hint is found on the page\'s one thread', async () => {
+    await tapElement('Hint Butt');
+    const s = await until('the hint', async () => {
+      const t = await state();
+      return t.hint && t.hint.action ? t : null;
+    }, 15000);
+    assert.match(s.hint.action, /^(quad [0-3]|BlockButt)$/);
+    assert.ok(s.hint.moves_left > 0);
+  });
+
   await check('frame times of a level at 1080x1920', async () => {
     const s = await state();
     assert.match(s.scene, /^B\d+$/);

@@ -20,16 +20,15 @@ namespace {
 constexpr float kSameHeight = 0.1f;  // tops closer than this are one level
 constexpr float kStep = 0.05f;       // how finely a straight way is checked
 
-struct Top {
-    Vec3 c;
-    int side[4] = {-1, -1, -1, -1};  // same-height neighbour toward -x, +x, -z, +z
-    float x0, x1, z0, z1;            // its walkable part
-    std::vector<std::pair<int, int>> links;  // (other top, link index)
-};
-
 }  // namespace
 
 struct NavMeshWorld::Mesh {
+    struct Top {
+        Vec3 c;
+        int side[4] = {-1, -1, -1, -1};      // same-height neighbour toward -x, +x, -z, +z
+        float x0 = 0, x1 = 0, z0 = 0, z1 = 0;  // its walkable part
+        std::vector<std::pair<int, int>> links;  // (other top, link index)
+    };
     std::vector<Top> tops;
     std::unordered_map<long long, std::vector<int>> byColumn;  // tops by their (x, z) cell
     float radius = 0.15f;
@@ -94,9 +93,10 @@ bool NavMeshWorld::Build(const NavMeshBuildInput& in, std::string* error) {
         return false;
     }
     Mesh& m = *m_;
-    m.radius = in.agentRadius;
+    // The desktop's mesh is made of cells a tenth of a block wide and loses whole cells.
+    m.radius = std::ceil(in.agentRadius / 0.1f - 1e-3f) * 0.1f;
     for (Vec3 c : in.tops) {
-        Top t;
+        Mesh::Top t;
         t.c = c;
         m.byColumn[Mesh::Key(static_cast<int>(std::lround(c.x)), static_cast<int>(std::lround(c.z)))].push_back(
             static_cast<int>(m.tops.size()));
@@ -110,7 +110,7 @@ bool NavMeshWorld::Build(const NavMeshBuildInput& in, std::string* error) {
         return -1;
     };
     const int dx[4] = {-1, 1, 0, 0}, dz[4] = {0, 0, -1, 1};
-    for (Top& t : m.tops) {
+    for (Mesh::Top& t : m.tops) {
         for (int s = 0; s < 4; ++s) t.side[s] = find({t.c.x + dx[s], t.c.y, t.c.z + dz[s]});
         const float h = 0.5f, r = m.radius;
         t.x0 = t.c.x - h + (t.side[0] < 0 ? r : 0);
@@ -162,7 +162,7 @@ bool NavMeshWorld::FindPath(Vec3 from, Vec3 to, std::vector<NavCorner>& corners)
         open.pop();
         if (d > dist[i]) continue;
         if (i == e) break;
-        const Top& t = m.tops[i];
+        const Mesh::Top& t = m.tops[i];
         auto relax = [&](int j, bool link) {
             float nd = d + (m.tops[j].c - t.c).magnitude();
             if (nd < dist[j]) {
