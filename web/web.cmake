@@ -33,8 +33,9 @@ foreach(lib SDL2_ttf SDL2_image SDL2_mixer freetype SDL2)
   list(APPEND web_libs ${found})
 endforeach()
 
-# Exceptions are caught (a malformed file is an error the game reports, never a crash).
-add_compile_options(-fexceptions)
+# Exceptions are caught (a malformed file is an error the game reports, never a crash), with
+# the browsers' own WebAssembly exceptions: free until one is thrown.
+add_compile_options(-fwasm-exceptions)
 add_library(alpaca_core STATIC ${ALPACA_SOURCES})
 target_include_directories(alpaca_core PUBLIC ${web_includes})
 target_compile_definitions(alpaca_core PUBLIC ALPACA_SOURCE_DIR="${CMAKE_SOURCE_DIR}")
@@ -43,7 +44,7 @@ add_executable(alpaca ${CMAKE_SOURCE_DIR}/src/app/web/web_main.cpp)
 target_link_libraries(alpaca PRIVATE alpaca_core ${web_libs})
 set_target_properties(alpaca PROPERTIES SUFFIX ".js")
 target_link_options(alpaca PRIVATE
-  -fexceptions -sUSE_SDL=0 -sENVIRONMENT=web -sALLOW_MEMORY_GROWTH=1 -sINITIAL_MEMORY=64MB
+  -fwasm-exceptions -sUSE_SDL=0 -sENVIRONMENT=web -sALLOW_MEMORY_GROWTH=1 -sINITIAL_MEMORY=64MB
   -sMAXIMUM_MEMORY=1GB -sFORCE_FILESYSTEM=1
   "SHELL:--js-library ${CMAKE_SOURCE_DIR}/web/library.js"
   "-sEXPORTED_FUNCTIONS=_main,_alpaca_state,_alpaca_element,_alpaca_info,_alpaca_measure"
