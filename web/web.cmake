@@ -36,6 +36,8 @@ endforeach()
 # Exceptions are caught (a malformed file is an error the game reports, never a crash), with
 # the browsers' own WebAssembly exceptions: free until one is thrown.
 add_compile_options(-fwasm-exceptions)
+# Coroutines come from the older library's std::experimental (see web/include/coroutine).
+add_compile_options(-Wno-deprecated-experimental-coroutine)
 add_library(alpaca_core STATIC ${ALPACA_SOURCES})
 target_include_directories(alpaca_core PUBLIC ${web_includes})
 target_compile_definitions(alpaca_core PUBLIC ALPACA_SOURCE_DIR="${CMAKE_SOURCE_DIR}")

@@ -3,7 +3,9 @@
 // corners, the sound button and the level select; a damaged store starts from defaults.
 // Prints what it measured (start-up, frame times at 1080x1920, download, memory).
 //
-//   node tests/web/browser_test.js BUILD_WEB_DIR
+//   node tests/web/browser_test.js BUILD_WEB_DIR [--only REGEX]
+// --only runs the checks whose names match (each needs those before it that lead to its scene):
+// --only 'shows the menu|intro|frame times' is the quick way to the measurements.
 // CHROMIUM names the browser (default /usr/bin/chromium); ALPACA_BINARY the desktop game, whose
 // `alpaca run` answers the corner taps are compared with (default build/alpaca, when built).
 'use strict';
@@ -17,7 +19,10 @@ const {serve} = require('../../web/serve.js');
 const {decodePng} = require('./png.js');
 
 const root = path.resolve(__dirname, '../..');
-const buildDir = path.resolve(process.argv[2] || path.join(root, 'build-web'));
+const argv = process.argv.slice(2);
+const onlyAt = argv.indexOf('--only');
+const only = onlyAt >= 0 ? new RegExp(argv.splice(onlyAt, 2)[1]) : null;
+const buildDir = path.resolve(argv[0] || path.join(root, 'build-web'));
 const shots = path.join(buildDir, 'test-shots');
 // A phone in portrait: 405x720 CSS pixels at a pixel ratio of 8/3 is 1080x1920 pixels.
 const phone = {viewport: {width: 405, height: 720}, deviceScaleFactor: 1080 / 405, hasTouch: true, isMobile: true};
@@ -26,6 +31,7 @@ let page, browserPid = 0;
 const results = [];
 
 async function check(name, fn) {
+  if (only && !only.test(name)) return;
   const t = Date.now();
   try {
     await fn();
