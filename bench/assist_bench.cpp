@@ -1,10 +1,11 @@
 // Undo and the hint on every shipped level: one undo (the snapshot taken before an action plus
 // putting it back) in the running game, a hint searched from the level's start (the worker's
-// work), and a hint answered from the table of known answers.
+// work), the same after three wrong actions, and a hint answered from the table of known answers.
 #include <benchmark/benchmark.h>
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -82,6 +83,75 @@ void HintSearched(benchmark::State& state, const std::string& boardPath) {
     state.counters["moves"] = moves;
 }
 
+// A state three wrong actions off the shortest solution: follow it until another action is
+// possible, take that, then two more that neither die nor lead back to a state already seen.
+bool Detour(const gridpuzzle::Board& board, gridpuzzle::PlayState& s) {
+    std::vector<gridpuzzle::Action> path;
+    if (gridpuzzle::SearchHint(board, s, 20'000'000, nullptr, &path).status != gridpuzzle::HintAnswer::Found) return false;
+    gridpuzzle::RuleModel model(board);
+    std::vector<std::string> seen{gridpuzzle::HintService::StateKey(s)};
+    auto apply = [&](const gridpuzzle::Action& a) {
+        gridpuzzle::Undo undo;
+        if (model.Apply(a, &undo) != gridpuzzle::Outcome::Moved) {
+            model.Revert(undo);
+            return false;
+        }
+        gridpuzzle::PlayState next = s;
+        next.alpaca = model.alpaca();
+        next.carrying = model.carrying();
+        if (undo.removed >= 0)
+            next.movable.erase(std::find(next.movable.begin(), next.movable.end(), model.CellOf(undo.removed)));
+        if (undo.added >= 0) next.movable.push_back(model.CellOf(undo.added));
+        std::string key = gridpuzzle::HintService::StateKey(next);
+        if (std::find(seen.begin(), seen.end(), key) != seen.end()) {
+            model.Revert(undo);
+            return false;
+        }
+        seen.push_back(key);
+        s = next;
+        return true;
+    };
+    size_t along = 0;
+    for (int wrong = 0; wrong < 3;) {
+        bool moved = false;
+        for (int kind = 0; kind < 3 && !moved; ++kind)
+            for (int d = 0; d < 4 && !moved; ++d) {
+                gridpuzzle::Action a{static_cast<gridpuzzle::Action::Kind>(kind), d};
+                if (wrong == 0 && along < path.size() && a == path[along]) continue;
+                moved = apply(a);
+            }
+        if (moved) {
+            ++wrong;
+        } else if (wrong == 0 && along + 1 < path.size() && apply(path[along])) {
+            ++along;  // no other way yet: one more action of the solution
+        } else {
+            return false;
+        }
+    }
+    return true;
+}
+
+void HintAfterDetour(benchmark::State& state, const std::string& boardPath) {
+    gridpuzzle::Board board;
+    std::string error;
+    if (!gridpuzzle::LoadBoardFile(boardPath, board, error)) {
+        state.SkipWithError(error.c_str());
+        return;
+    }
+    gridpuzzle::PlayState s = StartOf(board);
+    if (!Detour(board, s)) {
+        state.SkipWithError("no detour of three actions");
+        return;
+    }
+    int moves = 0;
+    for (auto _ : state) {
+        gridpuzzle::HintAnswer a = gridpuzzle::SearchHint(board, s, 20'000'000);
+        moves = a.status == gridpuzzle::HintAnswer::Found ? a.movesLeft : -1;
+        benchmark::DoNotOptimize(a);
+    }
+    state.counters["moves"] = moves;
+}
+
 void HintKnown(benchmark::State& state, const std::string& boardPath) {
     gridpuzzle::Board board;
     std::string error;
@@ -111,6 +181,8 @@ const int kRegistered = [] {
         benchmark::RegisterBenchmark(("Undo/" + name).c_str(), UndoOne, board, e.level)->Unit(benchmark::kMicrosecond);
         benchmark::RegisterBenchmark(("HintSearch/" + name).c_str(), HintSearched, board)->Unit(benchmark::kMillisecond);
         benchmark::RegisterBenchmark(("HintKnown/" + name).c_str(), HintKnown, board)->Unit(benchmark::kMicrosecond);
+        benchmark::RegisterBenchmark(("HintAfterDetour/" + name).c_str(), HintAfterDetour, board)
+            ->Unit(benchmark::kMillisecond);
         ++n;
     }
     return n;

@@ -67,6 +67,20 @@ build_web() {
     cmake --build "$here/build-web" -j "$jobs" --target alpaca
 }
 
+# The sanitizer build: clang, ASan + UBSan, every unit instrumented for libFuzzer too, so the
+# sanitizer suite and the fuzz programs come from one compile. -O1 with line tables: quick to
+# build, fast enough to run, and a crash's stack still names its lines. Builds TARGETS (default:
+# all) and prints the folder.
+sanitize_build() {
+    local dir="$here/build-sanitize"
+    cmake -S "$here" -B "$dir" -DCMAKE_BUILD_TYPE= -DCMAKE_CXX_FLAGS="-O1 -gline-tables-only" \
+        -DCMAKE_CXX_COMPILER=clang++ -DALPACA_SANITIZE=ON -DALPACA_FUZZ=ON -DALPACA_BENCH=OFF >/dev/null
+    local targets=()
+    for t in "$@"; do targets+=(--target "$t"); done
+    cmake --build "$dir" -j "$jobs" "${targets[@]}" >&2
+    echo "$dir"
+}
+
 case "$mode" in
     web)
         jobs=$(( jobs < 6 ? jobs : 6 ))
@@ -88,30 +102,31 @@ case "$mode" in
         exec "$here/build/alpaca" play "$@"
         ;;
     test)
-        install_missing "${build_packages[@]}" "${test_packages[@]}"
-        dir="$here/build"
-        flags=(-DCMAKE_BUILD_TYPE=RelWithDebInfo)
         if [ "${1:-}" = "--sanitize" ]; then
-            dir="$here/build-sanitize"
-            flags=(-DCMAKE_BUILD_TYPE=Debug -DALPACA_SANITIZE=ON -DALPACA_BENCH=OFF)
+            # One clang build serves the sanitizer suite and the fuzzers (see sanitize_build).
+            install_missing "${build_packages[@]}" "${test_packages[@]}" "${fuzz_packages[@]}"
+            dir="$(sanitize_build)"
+            # The solver's proof of every shipped level runs here once, through `alpaca levels
+            # --check`; its two in-process twins are left to the plain suite (minutes each here).
+            skip=(-E '^ShippedLevelRules\.(LevelsCheckPasses|EachIsSolvedWithinTheParRule.*)$')
             export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
+        else
+            install_missing "${build_packages[@]}" "${test_packages[@]}"
+            dir="$here/build"
+            cmake -S "$here" -B "$dir" -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+            cmake --build "$dir" -j "$jobs"
+            skip=()
         fi
-        cmake -S "$here" -B "$dir" "${flags[@]}" >/dev/null
-        cmake --build "$dir" -j "$jobs"
         export SDL_AUDIODRIVER=dummy
-        (cd "$dir" && ctest --output-on-failure -j "$jobs" --timeout 600)
+        (cd "$dir" && ctest --output-on-failure -j "$jobs" --timeout 600 "${skip[@]}")
         ;;
     fuzz)
         # The readers of boards, scripts, settings and scenes under libFuzzer, ASan and UBSan.
         # Each starts from its seeds in tests/fuzz/<name>/ and keeps what it finds in
-        # build-fuzz/corpus/<name>/; a crash leaves its input in build-fuzz/ and fails.
+        # build-sanitize/corpus/<name>/; a crash leaves its input in build-sanitize/ and fails.
         seconds="${1:-60}"
         install_missing "${build_packages[@]}" "${fuzz_packages[@]}"
-        dir="$here/build-fuzz"
-        # -O1 with line tables: quick to build, and the stacks of a crash still name the lines.
-        cmake -S "$here" -B "$dir" -DCMAKE_BUILD_TYPE= -DCMAKE_CXX_FLAGS="-O1 -gline-tables-only" -DCMAKE_CXX_COMPILER=clang++ \
-            -DALPACA_FUZZ=ON -DALPACA_TESTS=OFF -DALPACA_BENCH=OFF >/dev/null
-        cmake --build "$dir" -j "$jobs" --target fuzz_board fuzz_script fuzz_settings fuzz_scene
+        dir="$(sanitize_build fuzz_board fuzz_script fuzz_settings fuzz_scene)"
         export SDL_AUDIODRIVER=dummy SDL_VIDEODRIVER=dummy
         export ASAN_OPTIONS=detect_leaks=0:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
         for t in board script settings scene; do

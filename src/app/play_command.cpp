@@ -281,6 +281,8 @@ int PlayCommand(const std::vector<std::string>& args, std::ostream& out, std::os
     if (auto vib = engine::SdlVibration::Open()) e.AddService<engine::VibrationService>(std::move(vib));
     engine::Renderer2D renderer;
     renderer.Init(w.ren, &error);
+    // The window's surface keeps its pixels: only what changed is drawn and shown again.
+    renderer.partialRedraw = (info.flags & SDL_RENDERER_SOFTWARE) != 0;
     game->draw = [&renderer](engine::Engine& eng) { renderer.Draw(eng); };
     engine::SdlInput input;
     input.SetWindowSize(ww, wh, pw, ph);
@@ -295,6 +297,7 @@ int PlayCommand(const std::vector<std::string>& args, std::ostream& out, std::os
         input.SetWindowSize(ww, wh, pw, ph);
         e.screenWidth = pw;
         e.screenHeight = ph;
+        renderer.RedrawAll();
     };
 
     std::vector<SDL_Event> pending, later;
@@ -327,6 +330,7 @@ int PlayCommand(const std::vector<std::string>& args, std::ostream& out, std::os
             if (ev.type == SDL_WINDOWEVENT) {
                 if (ev.window.event == SDL_WINDOWEVENT_CLOSE) running = false;
                 if (ev.window.event == SDL_WINDOWEVENT_SIZE_CHANGED) resized();
+                if (ev.window.event == SDL_WINDOWEVENT_EXPOSED) renderer.RedrawAll();
             }
             if (ev.type == SDL_KEYDOWN && ev.key.keysym.sym == SDLK_F11 && !ev.key.repeat) {
                 bool full = SDL_GetWindowFlags(w.win) & SDL_WINDOW_FULLSCREEN_DESKTOP;
@@ -349,7 +353,13 @@ int PlayCommand(const std::vector<std::string>& args, std::ostream& out, std::os
             lastStateWrite = Clock::now();
         }
         Clock::time_point presenting = Clock::now();
-        SDL_RenderPresent(w.ren);
+        if (renderer.partialRedraw && !renderer.changedWhole()) {
+            SDL_RenderFlush(w.ren);
+            const std::vector<SDL_Rect>& rects = renderer.changedRects();
+            if (!rects.empty()) SDL_UpdateWindowSurfaceRects(w.win, rects.data(), static_cast<int>(rects.size()));
+        } else {
+            SDL_RenderPresent(w.ren);
+        }
         Clock::time_point shown = Clock::now();
         if (timing) {
             times.Add(ms(workStart, drawn), ms(presenting, shown));

@@ -4,6 +4,7 @@
 #include "gridpuzzle/alpaca.h"
 #include "gridpuzzle/block_butt.h"
 #include "gridpuzzle/play_assist.h"
+#include "gridpuzzle/see_through.h"
 #include "gridpuzzle/show_with_image.h"
 #include "gridpuzzle/world_script.h"
 #include "isometric/grid.h"
@@ -19,6 +20,7 @@
 #include "platform/particles.h"
 #include "platform/physics_components.h"
 #include "platform/render_model.h"
+#include "platform/ui_layout.h"
 #include "platform/ui.h"
 #include "cutscenes/credits_disappear.h"
 #include "directcontrol/block_highlights.h"
@@ -35,6 +37,7 @@
 #include "cutscenes/move_to_target.h"
 #include "cutscenes/volcano_animation.h"
 #include "progress/current_level_name.h"
+#include "progress/map_stops.h"
 #include "progress/go_home.h"
 #include "progress/hover_hint.h"
 #include "progress/focus_navigator.h"
@@ -77,6 +80,9 @@ void RegisterComponentTypes() {
     r.Register<engine::Selectable>("Selectable");
     r.Register<engine::Button>("Button");
     r.Register<engine::Toggle>("Toggle");
+    r.Register<engine::FitOnScreen>("FitOnScreen");
+    r.Register<engine::LandscapeLayout>("LandscapeLayout");
+    r.Register<engine::AspectCover>("AspectCover");
     r.Register<engine::Collider>("Collider");
     r.Register<engine::BoxCollider>("BoxCollider");
     r.Register<engine::SphereCollider>("SphereCollider");
@@ -109,8 +115,10 @@ void RegisterComponentTypes() {
     r.Register<WorldScript>("WorldScript");
     r.Register<PlayAssist>("PlayAssist");
     r.Register<LevelHintMark>("LevelHintMark");
+    r.Register<LevelButtonStars>("LevelButtonStars");
     r.Register<FocusNavigator>("FocusNavigator");
     r.Register<Alpaca>("Alpaca");
+    r.Register<SeeThrough>("SeeThrough");
     r.Register<BlockButt>("BlockButt");
     r.Register<ArrowQuadrantsController>("ArrowQuadrantsController");
     r.Register<ShowWithImage>("ShowWithImage");
@@ -119,6 +127,9 @@ void RegisterComponentTypes() {
     r.Register<FollowAlpaca>("FollowAlpaca");
     r.Register<CameraFollowAlpacaLS>("CameraFollowAlpacaLS");
     r.Register<ScaleBackground>("ScaleBackground");
+    r.Register<BackdropStrip>("BackdropStrip");
+    r.Register<FillView>("FillView");
+    r.Register<KeepWidthInView>("KeepWidthInView");
     r.Register<PanButtonController>("PanButtonController");
     r.Register<Zoomer>("Zoomer");
     r.Register<ZoomButtonIcon>("ZoomButtonIcon");
@@ -144,6 +155,7 @@ void RegisterComponentTypes() {
     r.Register<MenuSelectorController>("MenuSelectorController");
     r.Register<DontDestroyAudio>("DontDestroyAudio");
     r.Register<UpdateLevelSelectMenu>("UpdateLevelSelectMenu");
+    r.Register<MapStops>("MapStops");
     r.Register<LevelMenuControllerScript>("LevelMenuControllerScript");
     r.Register<ChangeLevelBanner>("ChangeLevelBanner");
     r.Register<ShowLevelBannerInCanvas>("ShowLevelBannerInCanvas");

@@ -20,6 +20,7 @@ nlohmann::ordered_json DumpState(engine::Engine& e) {
     j["carried"] = nullptr;
     j["undo"] = nullptr;
     j["hint"] = nullptr;
+    j["block_butt"] = nullptr;
     gridpuzzle::DumpLevelState(e, j);
     directcontrol::DumpDirectState(e, j);
     j["settings"] = e.settings.ToJson();

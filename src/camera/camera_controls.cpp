@@ -1,16 +1,85 @@
 #include "camera/camera_controls.h"
 
+#include <algorithm>
 #include <cmath>
+#include <string>
 
 using engine::Vec3;
 
 // ---- following --------------------------------------------------------------------------
 
+namespace {
+// The part of the view where the alpaca and the star may stand: clear of the buttons and the
+// title at the top, the round button and lesson cards at the bottom, the button column at the
+// sides. Fractions of the half width and half height from the view centre. Where a pair
+// cannot keep clear of them all, it may come closer to the edges, never onto them.
+struct SafeBox {
+    float left, right, bottom, top;
+};
+constexpr SafeBox kSafe[] = {{-0.72f, 0.72f, -0.6f, 0.5f}, {-0.85f, 0.85f, -0.85f, 0.8f}};
+
+float Aspect() {
+    int h = engine::Screen::height();
+    return h > 0 ? static_cast<float>(engine::Screen::width()) / static_cast<float>(h) : 1.0f;
+}
+}  // namespace
+
+bool FollowAlpaca::FrameBoth(engine::Vec2 a, engine::Vec2 g, float orthoSize, float aspect, engine::Vec2& centre) {
+    float hw = orthoSize * aspect, hh = orthoSize;
+    // Each axis: the centres that hold both points inside [lo, hi] of the view.
+    auto axis = [](float p, float q, float lo, float hi, float& c) {
+        float from = std::max(p, q) - hi, to = std::min(p, q) - lo;
+        if (from > to) return false;
+        c = std::clamp((p + q) * 0.5f, from, to);  // the middle of the pair, where the box allows
+        return true;
+    };
+    for (const SafeBox& box : kSafe)
+        if (axis(a.x, g.x, box.left * hw, box.right * hw, centre.x) && axis(a.y, g.y, box.bottom * hh, box.top * hh, centre.y))
+            return true;
+    return false;
+}
+
+Vec3 FollowAlpaca::Aim() const {
+    engine::Transform* t = target.get();
+    if (!t) return transform()->position();
+    Vec3 aim = t->position() + offset;
+    engine::Transform* g = goal.get();
+    const engine::Camera* cam = gameObject()->GetComponent<engine::Camera>();
+    if (!g || !cam || !g->gameObject()->activeInHierarchy()) return aim;
+    Vec3 right = transform()->rotation() * Vec3::right(), up = transform()->rotation() * Vec3::up();
+    Vec3 pa = t->position(), pg = g->position();
+    engine::Vec2 a{engine::Dot(pa, right), engine::Dot(pa, up)};
+    engine::Vec2 goalAt{engine::Dot(pg, right), engine::Dot(pg, up)};
+    engine::Vec2 c;
+    if (!FrameBoth(a, goalAt, cam->orthographicSize, Aspect(), c)) return aim;
+    return aim + right * (c.x - a.x) + up * (c.y - a.y);
+}
+
+void FollowAlpaca::FrameStart() {
+    framed_ = true;
+    engine::Transform* t = target.get();
+    engine::Transform* g = goal.get();
+    if (!t || !g) return;
+    Zoomer* z = gameObject()->GetComponent<Zoomer>();
+    const engine::Camera* cam = gameObject()->GetComponent<engine::Camera>();
+    if (z && cam && !z->holdCloseView && !z->isZoomed()) {
+        Vec3 right = transform()->rotation() * Vec3::right(), up = transform()->rotation() * Vec3::up();
+        engine::Vec2 a{engine::Dot(t->position(), right), engine::Dot(t->position(), up)};
+        engine::Vec2 gp{engine::Dot(g->position(), right), engine::Dot(g->position(), up)};
+        engine::Vec2 c;
+        if (!FrameBoth(a, gp, z->ZOOM_IN_AMNT, Aspect(), c) && FrameBoth(a, gp, z->ZOOM_OUT_AMNT, Aspect(), c))
+            z->OpenWide();
+    }
+    // The first picture of a level already shows it framed; no glide in from elsewhere.
+    transform()->SetPosition(Aim());
+}
+
 void FollowAlpaca::LateUpdate() {
     engine::Transform* t = target.get();
     if (!t) return;
+    if (!framed_ && goal) FrameStart();
     Vec3 cam = transform()->position();
-    transform()->SetPosition(cam + (t->position() + offset - cam) * engine::Clamp01(smoothSpeed));
+    transform()->SetPosition(cam + (Aim() - cam) * engine::Clamp01(smoothSpeed));
 }
 
 // ---- background ----------------------------------------------------------------------------
@@ -42,13 +111,151 @@ void ScaleBackground::Scale() {
     ZoomToFill(ZOOM_OUT_AMNT - (ZOOM_OUT_AMNT - size) * SCALE_AMNT);
 }
 
+void ScaleBackground::LateUpdate() {
+    if (ZOOM_OUT_AMNT <= 0 || width <= 0 || height <= 0) return;  // not set up by a zoomer
+    if (engine::Screen::width() != filledW_ || engine::Screen::height() != filledH_) Scale();
+}
+
 float ScaleBackground::ZoomToFill(float o) {
+    filledW_ = engine::Screen::width();
+    filledH_ = engine::Screen::height();
     float s = 4 * o;
     float a = s * static_cast<float>(engine::Screen::width()) / static_cast<float>(engine::Screen::height()) / width;
     float b = s / height;
     float scale = a > b ? a : b;
     transform()->SetLocalScale({scale, scale, 1});
     return scale;
+}
+
+// ---- backdrop layers ------------------------------------------------------------------------
+
+namespace {
+// The view of the main camera in the camera's own plane: centre offset and half extents of
+// a point, in world units.
+struct ViewBox {
+    float halfW = 0, halfH = 0;
+    bool ok = false;
+};
+ViewBox MainView() {
+    ViewBox v;
+    engine::Camera* cam = engine::Camera::main();
+    int w = engine::Screen::width(), h = engine::Screen::height();
+    if (!cam || w <= 0 || h <= 0 || cam->orthographicSize <= 0) return v;
+    v.halfH = cam->orthographicSize;
+    v.halfW = cam->orthographicSize * static_cast<float>(w) / static_cast<float>(h);
+    v.ok = true;
+    return v;
+}
+// A point in the camera's plane, relative to the camera's position.
+engine::Vec3 InCameraSpace(Vec3 world) {
+    engine::Camera* cam = engine::Camera::main();
+    if (!cam) return world;
+    return cam->transform()->rotation().inverse() * (world - cam->transform()->position());
+}
+}  // namespace
+
+int BackdropStrip::copiesShown() const {
+    int n = 0;
+    for (auto* side : {&left_, &right_})
+        for (auto& g : *side)
+            if (g && g->activeSelf()) ++n;
+    return n;
+}
+
+void BackdropStrip::LateUpdate() {
+    auto* own = GetComponent<engine::SpriteRenderer>();
+    const engine::Sprite* sp = own ? own->sprite : nullptr;
+    ViewBox view = MainView();
+    if (!sp || sp->pixelsPerUnit <= 0 || sp->width <= 0 || !view.ok) return;
+    float scale = std::fabs(transform()->lossyScale().x);
+    if (scale <= 0) return;
+    // Edges of the picture in its own units about the pivot, and where it sits in the view.
+    float L = -sp->pivot.x / sp->pixelsPerUnit, R = (sp->width - sp->pivot.x) / sp->pixelsPerUnit, W = R - L;
+    float x = InCameraSpace(transform()->position()).x;
+    float overlap = 1.5f * view.halfH * 2.0f / static_cast<float>(engine::Screen::height()) / scale;
+    float leftGap = (x + L * scale) - (-view.halfW), rightGap = view.halfW - (x + R * scale);
+    float step = (W - overlap) * scale;
+    int needL = leftGap > 0 && step > 0 ? static_cast<int>(std::ceil(leftGap / step)) : 0;
+    int needR = rightGap > 0 && step > 0 ? static_cast<int>(std::ceil(rightGap / step)) : 0;
+    needL = std::min(needL, 16), needR = std::min(needR, 16);  // a sane bound for absurd windows
+    auto place = [&](std::vector<engine::Ref<engine::GameObject>>& side, int need, int dir) {
+        for (int i = 0; i < std::max<int>(need, static_cast<int>(side.size())); ++i) {
+            if (i >= static_cast<int>(side.size())) {
+                engine::GameObject* g = engine::Objects::Create(gameObject()->name() + (dir < 0 ? " left " : " right ") + std::to_string(i + 1), transform());
+                g->AddComponent<engine::SpriteRenderer>();
+                side.emplace_back(g);
+            }
+            engine::GameObject* g = side[i].get();
+            if (!g) continue;
+            bool show = i < need;
+            if (g->activeSelf() != show) g->SetActive(show);
+            if (!show) continue;
+            int k = dir * (i + 1);
+            // Every other copy mirrored, so each edge meets its own mirror image.
+            bool mirrored = (k % 2) != 0;
+            auto* r = g->GetComponent<engine::SpriteRenderer>();
+            r->sprite = sp;
+            r->color = own->color;
+            r->flipY = own->flipY;
+            r->flipX = own->flipX != mirrored;
+            r->sortingLayerName = own->sortingLayerName;
+            r->sortingOrder = own->sortingOrder;
+            r->rendererEnabled = own->rendererEnabled;
+            // Each copy overlaps its neighbour by a pixel and a half, so no sky shows
+            // through where two soft picture edges meet.
+            float lx = (mirrored ? L + R + k * W : k * W) - k * overlap;
+            if (own->flipX) lx = -lx;
+            Vec3 p{lx, 0, 0};
+            if (g->transform()->localPosition() != p) g->transform()->SetLocalPosition(p);
+        }
+    };
+    place(left_, needL, -1);
+    place(right_, needR, 1);
+}
+
+void KeepWidthInView::Start() {
+    if (auto* c = GetComponent<engine::Camera>()) authored_ = c->orthographicSize;
+    Update();
+}
+
+void KeepWidthInView::Update() {
+    auto* c = GetComponent<engine::Camera>();
+    int w = engine::Screen::width(), h = engine::Screen::height();
+    if (!c || w <= 0 || h <= 0 || authored_ <= 0) return;
+    float aspect = static_cast<float>(w) / static_cast<float>(h);
+    c->orthographicSize = std::max(authored_, width * 0.5f / aspect);
+}
+
+void FillView::Start() { authored_ = transform()->localScale(); }
+
+void FillView::LateUpdate() {
+    auto* r = GetComponent<engine::SpriteRenderer>();
+    const engine::Sprite* sp = r ? r->sprite : nullptr;
+    ViewBox view = MainView();
+    if (!sp || sp->pixelsPerUnit <= 0 || sp->width <= 0 || sp->height <= 0 || !view.ok) return;
+    engine::Transform* pt = transform()->parent();
+    Vec3 parentScale = pt ? pt->lossyScale() : Vec3{1, 1, 1};
+    Vec3 c = InCameraSpace(transform()->position());
+    // Each edge of the picture, about its pivot, must lie beyond the view's edge.
+    float ppu = sp->pixelsPerUnit;
+    float left = sp->pivot.x / ppu, right = (sp->width - sp->pivot.x) / ppu;
+    float down = sp->pivot.y / ppu, up = (sp->height - sp->pivot.y) / ppu;
+    // The world scale each edge asks for; an edge on the pivot itself can never move out.
+    float need = 0;
+    auto ask = [&](float gap, float extent) {
+        if (extent > 0) need = std::max(need, gap / extent);
+    };
+    ask(c.x + view.halfW, left);
+    ask(view.halfW - c.x, right);
+    ask(c.y + view.halfH, down);
+    ask(view.halfH - c.y, up);
+    need *= overscan;
+    // Uniform growth of the authored scale, never below it.
+    float ax = std::fabs(authored_.x) * std::max(std::fabs(parentScale.x), 1e-6f);
+    float ay = std::fabs(authored_.y) * std::max(std::fabs(parentScale.y), 1e-6f);
+    float k = std::max({1.0f, need / std::max(ax, 1e-6f), need / std::max(ay, 1e-6f)});
+    Vec3 s{authored_.x * k, authored_.y * k, authored_.z};
+    if (transform()->localScale() != s) transform()->SetLocalScale(s);
 }
 
 // ---- pan button -----------------------------------------------------------------------------
@@ -60,6 +267,13 @@ void PanButtonController::Start() {
         follow_alpaca_script = cam->GetComponent<FollowAlpaca>();
     }
     SetPanBorder(false);
+    boardPoints_.clear();
+    engine::GameObject* board = engine::Objects::Find("Board");
+    engine::Transform* t = cameraTransform.get();
+    if (!board || !t) return;
+    Vec3 right = t->rotation() * Vec3::right(), up = t->rotation() * Vec3::up();
+    for (const engine::Transform* c : board->transform()->children())
+        boardPoints_.push_back({engine::Dot(c->position(), right), engine::Dot(c->position(), up)});
 }
 
 void PanButtonController::panButtonClicked() {
@@ -87,10 +301,33 @@ void PanButtonController::MoveCamera(int dir) {
         default: return;
     }
     t->SetPosition(t->position() + step);
+    ClampToBoard();
+}
+
+void PanButtonController::ClampToBoard() {
+    engine::Transform* t = cameraTransform.get();
+    if (!t || boardPoints_.empty()) return;
+    // In the plane of the screen: moving along the camera's right and up keeps its depth.
+    Vec3 right = t->rotation() * Vec3::right(), up = t->rotation() * Vec3::up();
+    const engine::Camera* c = t->gameObject()->GetComponent<engine::Camera>();
+    float hh = c ? c->orthographicSize : 0, hw = hh * Aspect();
+    Vec3 cam = t->position();
+    engine::Vec2 at{engine::Dot(cam, right), engine::Dot(cam, up)};
+    // The centres whose view holds a block's middle form a box of the view's size around each
+    // block; go to the nearest point of the nearest box (none to go while inside one).
+    engine::Vec2 best = at;
+    float bestDist = -1;
+    for (engine::Vec2 p : boardPoints_) {
+        engine::Vec2 q{std::clamp(at.x, p.x - hw, p.x + hw), std::clamp(at.y, p.y - hh, p.y + hh)};
+        float d = (q - at).magnitude();
+        if (bestDist < 0 || d < bestDist) best = q, bestDist = d;
+        if (d == 0) return;
+    }
+    t->SetPosition(cam + right * (best.x - at.x) + up * (best.y - at.y));
 }
 
 void PanButtonController::SetPanBorder(bool set) {
-    for (auto* b : {panBorderA.get(), panBorderB.get(), panBorderC.get()})
+    for (auto* b : {panBorderA.get(), panBorderB.get(), panBorderC.get(), panBorderD.get()})
         if (b) b->SetActive(set);
 }
 
@@ -114,6 +351,11 @@ void Zoomer::Start() {
     }
     if (engine::GameObject* bg = background.get())
         if (auto* sb = bg->GetComponent<ScaleBackground>()) sb->SetZoomAmount(ZOOM_IN_AMNT, ZOOM_OUT_AMNT);
+}
+
+void Zoomer::OpenWide() {
+    if (!cam) return;
+    Arrive(ZoomState::ZOOMED_OUT);
 }
 
 void Zoomer::toggleZoom() {

@@ -2,22 +2,40 @@
 // the pan button's free look, and a background that always fills the view.
 #pragma once
 
+#include <vector>
+
 #include "gridpuzzle/pan_control.h"
 #include "platform/audio.h"
 #include "platform/render_model.h"
 #include "platform/ui.h"
+
+class Zoomer;
 
 class FollowAlpaca : public engine::Component {
 public:
     engine::Ref<engine::Transform> target;
     float smoothSpeed = 0.125f;
     engine::Vec3 offset{0, 0, 0};
+    // The level's star, when there is one: the camera keeps it in sight beside the alpaca
+    // whenever both fit the view, and a level whose star lies beyond the close view opens on
+    // the wide one (unless a lesson keeps the close view).
+    engine::Ref<engine::Transform> goal;
 
     void LateUpdate() override;
+    // Where the camera aims this frame: the alpaca plus the offset, shifted so the goal shows.
+    engine::Vec3 Aim() const;
+    // The view centre that shows both points inside the safe part of a view of half height
+    // `orthoSize` (in the camera plane, relative to `a`); false when they cannot both show.
+    static bool FrameBoth(engine::Vec2 a, engine::Vec2 g, float orthoSize, float aspect, engine::Vec2& centre);
 
     static void reflect(engine::Reflector<FollowAlpaca>& r) {
-        r.field("target", &FollowAlpaca::target).field("smoothSpeed", &FollowAlpaca::smoothSpeed).field("offset", &FollowAlpaca::offset);
+        r.field("target", &FollowAlpaca::target).field("smoothSpeed", &FollowAlpaca::smoothSpeed).field("offset", &FollowAlpaca::offset)
+            .field("goal", &FollowAlpaca::goal);
     }
+
+private:
+    bool framed_ = false;
+    void FrameStart();
 };
 
 // Same fields and step as FollowAlpaca, for the level select's camera.
@@ -37,6 +55,8 @@ public:
     void ModifyWidthHeight(float w, float h);
     void Scale();
     float ZoomToFill(float orthoSize);
+    // A window resized while nothing zooms still gets a filling picture.
+    void LateUpdate() override;
 
     static void reflect(engine::Reflector<ScaleBackground>& r) {
         r.field("render", &ScaleBackground::render).field("SCALE_AMNT", &ScaleBackground::SCALE_AMNT);
@@ -44,6 +64,51 @@ public:
 
 private:
     engine::Vec2 PictureSize() const;
+    int filledW_ = 0, filledH_ = 0;  // the screen the last fill was made for
+};
+
+// A wide backdrop layer (peaks, hills) that always reaches both sides of the view: where the
+// view is wider than the picture, mirrored copies continue it to the left and right, so the
+// range goes on without a seam and without stretching.
+class BackdropStrip : public engine::Component {
+public:
+    void LateUpdate() override;
+    int copiesShown() const;
+
+    static void reflect(engine::Reflector<BackdropStrip>& r) { (void)r; }
+
+private:
+    std::vector<engine::Ref<engine::GameObject>> left_, right_;
+};
+
+// A still camera (the map level select) that widens its view on a narrow screen so that a
+// width of the world stays in view: its authored size where the screen is wide enough.
+class KeepWidthInView : public engine::Component {
+public:
+    float width = 0;  // world units
+
+    void Start() override;
+    void Update() override;
+
+    static void reflect(engine::Reflector<KeepWidthInView>& r) { r.field("width", &KeepWidthInView::width); }
+
+private:
+    float authored_ = 0;
+};
+
+// A still backdrop picture (menus) scaled up, never down, so that it covers the whole view
+// of the main camera at any window shape.
+class FillView : public engine::Component {
+public:
+    float overscan = 1.02f;  // a little beyond the edges, against rounding
+
+    void Start() override;
+    void LateUpdate() override;
+
+    static void reflect(engine::Reflector<FillView>& r) { r.field("overscan", &FillView::overscan); }
+
+private:
+    engine::Vec3 authored_{1, 1, 1};
 };
 
 class PanButtonController : public engine::Component, public PanControl {
@@ -53,7 +118,9 @@ public:
     const engine::Sprite* panSpriteSelected = nullptr;
     const engine::Sprite* panSpriteUnselected = nullptr;
     engine::Ref<engine::AudioSource> panClickSound;
-    engine::Ref<engine::GameObject> panBorderA, panBorderB, panBorderC;
+    engine::Ref<engine::GameObject> panBorderA, panBorderB, panBorderC, panBorderD;
+    // Holding a corner never scrolls the board out of sight: the view always holds the middle
+    // of some block of the board (at the limit, on the screen's edge).
     engine::Ref<engine::Transform> cameraTransform;
     engine::Ref<FollowAlpaca> follow_alpaca_script;
     bool isPanning = false;
@@ -64,6 +131,8 @@ public:
     bool getIsPanning() override { return isPanning; }
     void MoveCamera(int dir) override;
     void SetPanBorder(bool set);
+    // Pulls the camera back to the nearest view that holds a block.
+    void ClampToBoard();
 
     static void reflect(engine::Reflector<PanButtonController>& r) {
         r.field("panImage", &PanButtonController::panImage)
@@ -73,8 +142,14 @@ public:
             .field("panBorderA", &PanButtonController::panBorderA)
             .field("panBorderB", &PanButtonController::panBorderB)
             .field("panBorderC", &PanButtonController::panBorderC)
+            .field("panBorderD", &PanButtonController::panBorderD)
             .method("panButtonClicked", &PanButtonController::panButtonClicked);
     }
+
+private:
+    // The blocks' middles in the screen plane, read once at the start (a carried block is
+    // parked far away, and must not count).
+    std::vector<engine::Vec2> boardPoints_;
 };
 
 class Zoomer : public engine::Component {
@@ -99,6 +174,10 @@ public:
     void Start() override;
     void Update() override;
     void toggleZoom();
+    // Starts the level on the wide view, as if a zoom out had just arrived.
+    void OpenWide();
+    // Set by a lesson that teaches zooming: the level then always opens on the close view.
+    bool holdCloseView = false;
     bool isZoomed() const { return zState == ZoomState::ZOOMING_OUT || zState == ZoomState::ZOOMED_OUT; }
     void moveCam(float start, float end);
 

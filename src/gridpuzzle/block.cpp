@@ -151,6 +151,13 @@ bool Map::TryHoldOrPlaceBlock(Vec3 coords) {
     return true;
 }
 
+bool Map::CanPlaceHeldBlock(Vec3 coords) const {
+    if (!held_block) return false;
+    Cell c = Rounded(coords);
+    Vec3 cell(c.x, c.y, c.z);
+    return !GetBlock(cell) && GetHighestBlockBelow(cell);
+}
+
 void Map::PreviewBlock(Vec3 coords) {
     if (!held_block || GetBlock(coords)) return;
     Block* below = GetHighestBlockBelow(coords);

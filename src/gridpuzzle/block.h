@@ -58,6 +58,8 @@ public:
     Block* GetHighestBlockBelow(engine::Vec3 coords) const;
     bool LoadTryHoldBlock(engine::Vec3 coords, bool set);
     bool TryHoldOrPlaceBlock(engine::Vec3 coords);
+    // Whether TryHoldOrPlaceBlock would put the held block down at coords (false when none is held).
+    bool CanPlaceHeldBlock(engine::Vec3 coords) const;
     bool IsBlockHeld() const { return held_block != nullptr; }
     void PreviewBlock(engine::Vec3 coords);
 

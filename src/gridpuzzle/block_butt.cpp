@@ -1,7 +1,11 @@
 #include "gridpuzzle/block_butt.h"
 
+#include <algorithm>
+#include <cmath>
+
 #include "gridpuzzle/quadrant.h"
 
+#include "gridpuzzle/alpaca.h"
 #include "gridpuzzle/world_script.h"
 #include "progress/player_settings.h"
 
@@ -18,8 +22,9 @@ void BlockButt::Start() {
 }
 
 void BlockButt::Update() {
-    if (!pickUp) return;
     float dt = engine::Time::deltaTime();
+    Shake(dt);
+    if (!pickUp) return;
     if (timer < timer_duration) {
         timer += dt;
         SetColor(orange);
@@ -33,19 +38,49 @@ void BlockButt::Update() {
 
 void BlockButt::SetPickUp() {
     pickUp = true;
+    dropping_ = false;
     SetColor(orange);
+    SetIconAlpha(1);
     gameObject()->SetActive(true);
 }
 
-void BlockButt::SetDrop() {
+void BlockButt::SetDrop(bool canPut) {
     pickUp = false;
-    SetColor(lightWhite);
+    dropping_ = true;
+    canDrop = canPut;
+    // Steady orange, like a block to lift, when the drop would go; pale and faded when not.
+    SetColor(canPut ? orange : lightWhite);
+    SetIconAlpha(canPut ? 1.0f : 0.4f);
     gameObject()->SetActive(true);
 }
 
 void BlockButt::SetNoBlock() {
     pickUp = false;
+    dropping_ = false;
+    canDrop = false;
+    if (shakeTimer_ > 0)
+        if (auto* rt = GetComponent<engine::RectTransform>()) rt->anchoredPosition.x = restX_;
+    shakeTimer_ = 0;
     gameObject()->SetActive(false);
+}
+
+void BlockButt::Refuse() {
+    if (auto* s = refuseSound.get()) s->Play();
+    auto* rt = GetComponent<engine::RectTransform>();
+    if (!rt) return;
+    if (shakeTimer_ <= 0) restX_ = rt->anchoredPosition.x;
+    shakeTimer_ = shakeDuration;
+}
+
+// A quick side to side wobble that dies away and leaves the button where it was.
+void BlockButt::Shake(float dt) {
+    auto* rt = GetComponent<engine::RectTransform>();
+    if (!rt) return;
+    if (shakeTimer_ <= 0) return;
+    shakeTimer_ = std::max(0.0f, shakeTimer_ - dt);
+    float left = shakeDuration > 0 ? shakeTimer_ / shakeDuration : 0;
+    float t = shakeDuration - shakeTimer_;
+    rt->anchoredPosition.x = restX_ + (shakeTimer_ > 0 ? shakeWidth * left * std::sin(t * 2 * 3.14159265f * 14) : 0);
 }
 
 // ---- ArrowQuadrantsController -------------------------------------------------------------
@@ -83,6 +118,15 @@ void ArrowQuadrantsController::ClearHighlights() {
 
 void ArrowQuadrantsController::Update() {
     if (!PlayerSettingsController::useArrows) return;
+    // The death picture takes the screen: no walking arrows over it.
+    bool dead = false;
+    if (auto* ws = GetComponent<WorldScript>())
+        if (Alpaca* a = ws->alpaca.get()) dead = a->IsDead();
+    if (auto* img = allArrowsImage.get()) img->SetEnabled(!dead);
+    if (dead) {
+        ClearHighlights();
+        return;
+    }
     if (!ClickedNow()) {
         ClearHighlights();
         return;

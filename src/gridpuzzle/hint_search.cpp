@@ -21,10 +21,37 @@ Board ModelBoard(const Board& fixed, const PlayState& s) {
     return b;
 }
 
+// The states one action away (their keys), 0 moves for an action that wins at once.
+std::vector<std::pair<std::string, int>> Neighbours(const Board& fixed, const PlayState& s) {
+    std::vector<std::pair<std::string, int>> out;
+    RuleModel model(ModelBoard(fixed, s));
+    if (model.TooLarge()) return out;
+    std::vector<int> movable;
+    for (const Cell& c : s.movable) movable.push_back(model.IndexOf(c.x, c.y, c.z));
+    std::sort(movable.begin(), movable.end());
+    model.Load(s.alpaca, s.carrying, movable);
+    for (int kind = 0; kind < 3; ++kind)
+        for (int d = 0; d < 4; ++d) {
+            Undo undo;
+            Outcome o = model.Apply(Action{static_cast<Action::Kind>(kind), d}, &undo);
+            if (o == Outcome::Won) out.push_back({"", 0});
+            if (o == Outcome::Moved) {
+                PlayState n = s;
+                n.alpaca = model.alpaca();
+                n.carrying = model.carrying();
+                if (undo.removed >= 0) n.movable.erase(std::find(n.movable.begin(), n.movable.end(), model.CellOf(undo.removed)));
+                if (undo.added >= 0) n.movable.push_back(model.CellOf(undo.added));
+                out.push_back({HintService::StateKey(n), -1});
+            }
+            model.Revert(undo);
+        }
+    return out;
+}
+
 }  // namespace
 
 HintAnswer SearchHint(const Board& fixed, const PlayState& state, size_t maxStates, const std::atomic<bool>* cancel,
-                      std::vector<Action>* path) {
+                      std::vector<Action>* path, int upperBound) {
     HintAnswer answer;
     if (path) path->clear();
     if (cancel && cancel->load()) {
@@ -37,6 +64,8 @@ HintAnswer SearchHint(const Board& fixed, const PlayState& state, size_t maxStat
     from.movable = state.movable;
     SolveOptions options;
     options.maxStates = maxStates;
+    options.cancel = cancel;
+    options.upperBound = upperBound;
     options.maxMemory = size_t{1} << 30;  // a hint shares the machine with the game; B24 needs 530 MiB
     SolveResult r = SolveFrom(ModelBoard(fixed, state), from, options);
     switch (r.status) {
@@ -47,7 +76,9 @@ HintAnswer SearchHint(const Board& fixed, const PlayState& state, size_t maxStat
             answer.movesLeft = r.moves;
             if (path) *path = std::move(r.actions);
             break;
-        case SolveResult::GaveUp: answer.status = HintAnswer::GaveUp; break;
+        case SolveResult::GaveUp:
+            answer.status = cancel && cancel->load() ? HintAnswer::Cancelled : HintAnswer::GaveUp;
+            break;
         case SolveResult::Unsolvable: break;
     }
     return answer;
@@ -124,9 +155,9 @@ HintService::Ticket HintService::Ask(const Board& fixed, const PlayState& state)
         Job now = std::move(*pending_);
         pending_.reset();
         running_ = now.ticket;
+        runningDropped_ = false;
         cancel_ = false;
-        lock.unlock();
-        Solve(std::move(now));
+        Solve(std::move(now), lock);
         return t;
     }
     cv_.notify_all();
@@ -144,10 +175,44 @@ std::optional<HintAnswer> HintService::Poll(Ticket t) {
 
 HintAnswer HintService::Wait(Ticket t) {
     std::unique_lock<std::mutex> lock(mu_);
-    cv_.wait(lock, [&] { return done_.count(t) > 0; });
-    HintAnswer a = done_[t];
-    done_.erase(t);
+    auto open = [&] { return (pending_ && pending_->ticket == t) || (running_ == t && !runningDropped_); };
+    cv_.wait(lock, [&] { return done_.count(t) > 0 || !open(); });
+    auto it = done_.find(t);
+    if (it == done_.end()) return HintAnswer{HintAnswer::Cancelled, {}, 0};
+    HintAnswer a = it->second;
+    done_.erase(it);
     return a;
+}
+
+void HintService::Cancel(Ticket t) {
+    std::lock_guard<std::mutex> lock(mu_);
+    done_.erase(t);
+    if (pending_ && pending_->ticket == t) pending_.reset();
+    if (running_ == t) {
+        cancel_ = true;
+        runningDropped_ = true;
+    }
+    cv_.notify_all();
+}
+
+void HintService::Forget(const std::string& boardKey) {
+    std::lock_guard<std::mutex> lock(mu_);
+    table_.erase(boardKey);
+}
+
+bool HintService::Running(Ticket t) {
+    std::lock_guard<std::mutex> lock(mu_);
+    return running_ == t;
+}
+
+bool HintService::Idle() {
+    std::lock_guard<std::mutex> lock(mu_);
+    return !pending_ && !running_;
+}
+
+void HintService::WaitIdle() {
+    std::unique_lock<std::mutex> lock(mu_);
+    cv_.wait(lock, [&] { return !pending_ && !running_; });
 }
 
 std::optional<HintAnswer> HintService::Known(const std::string& boardKey, const std::string& stateKey) {
@@ -167,22 +232,28 @@ void HintService::Work() {
         Job job = std::move(*pending_);
         pending_.reset();
         running_ = job.ticket;
+        runningDropped_ = false;
         cancel_ = false;
-        lock.unlock();
-        Solve(std::move(job));
-        lock.lock();
+        Solve(std::move(job), lock);
     }
 }
 
-void HintService::Solve(Job job) {
-    size_t limit;
-    {
-        std::lock_guard<std::mutex> lock(mu_);
-        limit = maxStates;
+// Called with `lock` held on mu_; lets go of it while searching.
+void HintService::Solve(Job job, std::unique_lock<std::mutex>& lock) {
+    size_t limit = maxStates;
+    // A neighbour whose way is known bounds the search: one move there, then its way.
+    int bound = 0;
+    for (const auto& [key, moves] : Neighbours(job.fixed, job.state)) {
+        auto board = table_.find(job.boardKey);
+        if (moves == 0) bound = 1;  // a move onto the star
+        else if (board != table_.end())
+            if (auto k = board->second.find(key); k != board->second.end() && k->second.status == HintAnswer::Found)
+                if (bound == 0 || k->second.movesLeft + 1 < bound) bound = k->second.movesLeft + 1;
     }
+    lock.unlock();
 
     std::vector<Action> path;
-    HintAnswer answer = SearchHint(job.fixed, job.state, limit, &cancel_, &path);
+    HintAnswer answer = SearchHint(job.fixed, job.state, limit, &cancel_, &path, bound);
     // Every state down the shortest solution has the rest of it as its own shortest one.
     std::vector<std::pair<std::string, HintAnswer>> learnt;
     if (answer.status == HintAnswer::Found) {
@@ -208,11 +279,12 @@ void HintService::Solve(Job job) {
         learnt.push_back({job.stateKey, answer});
     }
 
-    std::lock_guard<std::mutex> lock(mu_);
+    lock.lock();
     auto& table = table_[job.boardKey];
     for (auto& [key, a] : learnt) table[key] = a;
-    done_[job.ticket] = answer;
+    if (!runningDropped_) done_[job.ticket] = answer;
     running_ = 0;
+    runningDropped_ = false;
     cv_.notify_all();
 }
 

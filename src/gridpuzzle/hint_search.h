@@ -33,13 +33,15 @@ struct HintAnswer {
 };
 
 // `fixed` holds every block that never moves (movable ones in it are ignored). The solver's
-// search from that state; gives up past `maxStates` stored states; a `cancel` already true
-// skips it. `path`, when given, receives the whole shortest solution.
+// search from that state; gives up past `maxStates` stored states; `cancel` stops it as soon as
+// it reads true. `path`, when given, receives the whole shortest solution. `upperBound`, when
+// above 0, is a number of moves known to reach the star: the search skips what cannot beat it.
 HintAnswer SearchHint(const Board& fixed, const PlayState& state, size_t maxStates,
-                      const std::atomic<bool>* cancel = nullptr, std::vector<Action>* path = nullptr);
+                      const std::atomic<bool>* cancel = nullptr, std::vector<Action>* path = nullptr,
+                      int upperBound = 0);
 
-// Asks run on one worker thread, newest first: an ask replaces the one waiting (a search under
-// way runs to its end). The answer comes back through `Poll` on the asking thread.
+// Asks run on one worker thread, newest first: an ask replaces the one waiting and stops the
+// one under way. The answer comes back through `Poll` on the asking thread.
 class HintService {
 public:
     static HintService& instance();
@@ -54,7 +56,18 @@ public:
     // The answer once it is there; it is handed out once.
     std::optional<HintAnswer> Poll(Ticket t);
     // Blocks until the answer of `t` is there (for the scripted runner, whose time is not real).
+    // A ticket that was cancelled, or whose answer was handed out, answers Cancelled at once.
     HintAnswer Wait(Ticket t);
+    // Stops the search of `t` (waiting or under way) and forgets it: it never answers, and
+    // nothing it half found enters the table. The worker is free again within a few thousand states.
+    void Cancel(Ticket t);
+    // Drops the known answers of a board.
+    void Forget(const std::string& boardKey);
+    // Whether the worker is searching for `t` now.
+    bool Running(Ticket t);
+    // Whether no search waits or runs; WaitIdle blocks until then.
+    bool Idle();
+    void WaitIdle();
     // An answer known from an earlier search, without searching.
     std::optional<HintAnswer> Known(const std::string& boardKey, const std::string& stateKey);
 
@@ -72,7 +85,7 @@ private:
         PlayState state;
         std::string boardKey, stateKey;
     };
-    void Solve(Job job);  // searches, then hands out the answer (takes mu_ itself)
+    void Solve(Job job, std::unique_lock<std::mutex>& lock);  // searches, then hands out the answer
     std::mutex mu_;
     std::condition_variable cv_;
     std::thread worker_;
@@ -80,6 +93,7 @@ private:
     bool stop_ = false;
     std::optional<Job> pending_;
     Ticket next_ = 1, running_ = 0;
+    bool runningDropped_ = false;  // the search under way was cancelled: its answer goes nowhere
     std::atomic<bool> cancel_{false};
     std::map<Ticket, HintAnswer> done_;
     // Board key -> state key -> answer.

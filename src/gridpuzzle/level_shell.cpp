@@ -5,7 +5,9 @@
 #include <filesystem>
 #include <limits>
 
+#include "camera/camera_controls.h"
 #include "gridpuzzle/alpaca.h"
+#include "gridpuzzle/block_butt.h"
 #include "gridpuzzle/play_assist.h"
 #include "levels/level_catalogue.h"
 #include "gridpuzzle/world_script.h"
@@ -111,6 +113,15 @@ bool BuildLevel(engine::Engine& e, const Board& board, const LevelInfo& info, st
             r->transform()->SetLocalPosition(centre - fwd * 30.0f);
         }
     }
+    // The camera keeps the star in sight beside the alpaca where both fit the view.
+    engine::GameObject* camera = nullptr;
+    for (auto* r : roots)
+        if (r->name() == "Main Camera") camera = r;
+    for (size_t i = 0; camera && i < board.blocks.size() && i < broots.size(); ++i)
+        if (KindFromName(board.blocks[i].name) == BlockKind::WIN) {
+            if (auto* follow = camera->GetComponent<FollowAlpaca>()) follow->goal = broots[i]->transform();
+            break;
+        }
     e.Adopt(scene, owned, roots, nullptr);
     // Blocks live under the board object (or at the top when the shell has none).
     e.Adopt(scene, bowned, broots, boardRoot ? boardRoot->transform() : nullptr);
@@ -205,6 +216,14 @@ void DumpLevelState(engine::Engine& e, nlohmann::ordered_json& j) {
         j["blocks"] = blocks;
         if (const Block* held = ws->map->heldBlock())
             j["carried"] = oj{{"name", held->name}, {"cell", {held->p_x, held->p_y, held->p_z}}};
+    }
+    // The round button as the player sees it: what a press does and whether it would work.
+    if (BlockButt* bb = ws->blockButt.get()) {
+        bool shown = bb->gameObject()->activeInHierarchy();
+        oj b{{"shown", shown}, {"action", nullptr}, {"enabled", false}, {"shaking", bb->shaking()}};
+        if (shown && bb->pickUp) b["action"] = "pick up", b["enabled"] = true;
+        if (shown && bb->dropping()) b["action"] = "drop", b["enabled"] = bb->canDrop;
+        j["block_butt"] = b;
     }
     j["undo"] = ws->UndoCount();
     if (auto* assist = ws->gameObject()->GetComponent<PlayAssist>())

@@ -77,24 +77,35 @@ void PlayAssist::Undo() {
     ws->Undo();
 }
 
+void PlayAssist::EnsureBoard() {
+    WorldScript* ws = world();
+    if (!boardKey_.empty() || !ws || !ws->map) return;
+    // The blocks that never move; the star keeps its kind until the win.
+    for (const auto& [key, col] : ws->map->columns())
+        for (const auto& [h, b] : col)
+            if (b->b_type != BlockKind::MOVEABLE)
+                fixed_.blocks.push_back({FixedName(b->b_type), engine::Vec3(b->p_x, b->p_y, b->p_z)});
+    boardKey_ = gridpuzzle::HintService::BoardKey(fixed_);
+}
+
+void PlayAssist::CancelSearch() {
+    if (ticket_) gridpuzzle::HintService::instance().Cancel(ticket_);
+    ticket_ = 0;
+    wanted_ = false;
+    searchKey_.clear();
+}
+
 void PlayAssist::AskHint() {
     WorldScript* ws = world();
     if (!ws || !ws->isActiveAndEnabled() || !ws->map || ws->end_timer > 0) return;
     Alpaca* a = ws->alpaca.get();
     if (!a) return;
-    if (boardKey_.empty()) {
-        // The blocks that never move; the star keeps its kind until the win.
-        for (const auto& [key, col] : ws->map->columns())
-            for (const auto& [h, b] : col)
-                if (b->b_type != BlockKind::MOVEABLE)
-                    fixed_.blocks.push_back({FixedName(b->b_type), engine::Vec3(b->p_x, b->p_y, b->p_z)});
-        boardKey_ = gridpuzzle::HintService::BoardKey(fixed_);
-    }
+    EnsureBoard();
     gridpuzzle::PlayState s = CurrentState();
     askedKey_ = gridpuzzle::HintService::StateKey(s);
-    ticket_ = 0;
     answer_.reset();
     if (a->IsDead()) {
+        CancelSearch();
         answer_ = gridpuzzle::HintAnswer{};  // nothing leads on from a death but undo or restart
         return;
     }
@@ -103,17 +114,42 @@ void PlayAssist::AskHint() {
         answer_ = known;
         return;
     }
-    ticket_ = service.Ask(fixed_, s);
+    // A search already looking ahead from here is the one to wait for.
+    if (!ticket_ || searchKey_ != askedKey_) {
+        CancelSearch();
+        ticket_ = service.Ask(fixed_, s);
+        searchKey_ = askedKey_;
+    }
+    wanted_ = true;
     if (gridpuzzle::HintService::waitForAnswers()) {
         answer_ = service.Wait(ticket_);
         ticket_ = 0;
+        wanted_ = false;
+        searchKey_.clear();
     }
 }
 
+void PlayAssist::LookAhead(const gridpuzzle::PlayState& s, const std::string& key) {
+    // While the player thinks, the worker searches from where the alpaca stands, so that a hint
+    // asked for later is known at once. The scripted runner waits for its answers instead.
+    if (gridpuzzle::HintService::waitForAnswers() || ticket_ || answer_ || key == lookedAhead_) return;
+    auto& service = gridpuzzle::HintService::instance();
+    if (service.Known(boardKey_, key)) return;
+    lookedAhead_ = key;
+    ticket_ = service.Ask(fixed_, s);
+    searchKey_ = key;
+    wanted_ = false;
+}
+
 void PlayAssist::ClearHint() {
-    ticket_ = 0;
+    CancelSearch();
     answer_.reset();
     askedKey_.clear();
+}
+
+void PlayAssist::OnDestroy() {
+    // Leaving the level (home, level select, restart) stops what the worker does for it.
+    CancelSearch();
 }
 
 std::optional<PlayAssist::Shown> PlayAssist::hint() const {
@@ -281,13 +317,23 @@ void PlayAssist::Update() {
 
     if (ticket_) {
         if (auto got = gridpuzzle::HintService::instance().Poll(ticket_)) {
+            const bool wanted = wanted_;
             ticket_ = 0;
-            if (got->status != gridpuzzle::HintAnswer::Cancelled) answer_ = got;
-            if (got->status == gridpuzzle::HintAnswer::GaveUp) engine::Debug::Log("hint: the search gave up");
+            wanted_ = false;
+            searchKey_.clear();
+            if (wanted && got->status != gridpuzzle::HintAnswer::Cancelled) answer_ = got;
+            if (wanted && got->status == gridpuzzle::HintAnswer::GaveUp) engine::Debug::Log("hint: the search gave up");
         }
     }
-    // A hint holds for the state it was asked in; any action or undo ends it.
-    if ((ticket_ || answer_) && gridpuzzle::HintService::StateKey(CurrentState()) != askedKey_) ClearHint();
+    // A hint holds for the state it was asked in; any action or undo ends it, and stops a
+    // search for the state left behind.
+    const gridpuzzle::PlayState now = CurrentState();
+    const std::string key = gridpuzzle::HintService::StateKey(now);
+    if (ticket_ && searchKey_ != key) CancelSearch();
+    if (answer_ && askedKey_ != key) ClearHint();
+    EnsureBoard();
+    a = ws->alpaca.get();
+    if (a && !a->IsDead()) LookAhead(now, key);
     if (answer_ && answer_->status == gridpuzzle::HintAnswer::Found) hintUsed_ = true;
     ShowHint();
 }

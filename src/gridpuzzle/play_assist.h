@@ -35,8 +35,12 @@ public:
         std::optional<int> movesLeft;
     };
     std::optional<Shown> hint() const;
-    bool hintPending() const { return ticket_ != 0; }
+    bool hintPending() const { return ticket_ != 0 && wanted_; }
+    // Whether the worker is searching ahead from the current state (asked for or not).
+    bool searching() const { return ticket_ != 0; }
     bool hintUsed() const { return hintUsed_; }
+    const std::string& boardKey() const { return boardKey_; }
+    const std::string& askedFor() const { return askedKey_; }
 
     // Bound to the buttons.
     void Undo();
@@ -44,6 +48,7 @@ public:
 
     void Start() override;
     void Update() override;
+    void OnDestroy() override;
 
     static void reflect(engine::Reflector<PlayAssist>& r) {
         r.field("undoButton", &PlayAssist::undoButton)
@@ -67,11 +72,17 @@ private:
     void ShowHint();
     void OnWin();
     void ClearHint();
+    void EnsureBoard();
+    void CancelSearch();
+    void LookAhead(const gridpuzzle::PlayState& s, const std::string& key);
 
     gridpuzzle::Board fixed_;
     std::string boardKey_;
     gridpuzzle::HintService::Ticket ticket_ = 0;
     std::string askedKey_;                    // the state the hint is for
+    std::string searchKey_;                   // the state the worker searches from, for ticket_
+    std::string lookedAhead_;                 // the last state searched without being asked
+    bool wanted_ = false;                     // the player asked for searchKey_'s answer
     std::optional<gridpuzzle::HintAnswer> answer_;
     bool hintUsed_ = false;
     bool undoHeld_ = false, hintHeld_ = false;

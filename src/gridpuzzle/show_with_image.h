@@ -1,4 +1,5 @@
-// Shows a text only while a given image is shown (the words on the death picture).
+// Shows a text (or an image) only while a given image is shown: the words on the death
+// picture, the dimming of the screen behind it.
 #pragma once
 
 #include "platform/ui.h"
@@ -8,9 +9,11 @@ public:
     engine::Ref<engine::Image> image;
 
     void LateUpdate() override {
-        auto* t = GetComponent<engine::Text>();
         auto* i = image.get();
-        if (t && i) t->SetEnabled(i->isActiveAndEnabled());
+        if (!i) return;
+        bool on = i->isActiveAndEnabled();
+        if (auto* t = GetComponent<engine::Text>()) t->SetEnabled(on);
+        if (auto* own = GetComponent<engine::Image>(); own && own != i) own->SetEnabled(on);
     }
     void Start() override { LateUpdate(); }
 

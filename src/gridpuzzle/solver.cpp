@@ -498,12 +498,14 @@ SolveResult Search(RuleModel& model, const std::vector<int>& movable, bool carry
     uint32_t bestFrom = StateStore::kNone;
     uint8_t bestMove = 0;
     uint16_t winMask = 0;
-    size_t checkAt = 0;
+    size_t checkAt = 0, expanded = 0;
 
     int f = 0, g = 0;
     while (open.Next(f, g)) {
         if (best != kNoBest && (count ? f > best : f >= best)) break;
         for (size_t k = 0; k < open.List(f, g).size(); ++k) {
+            if (options.cancel && (++expanded & 1023) == 0 && options.cancel->load(std::memory_order_relaxed))
+                return giveUp("cancelled");
             const uint32_t id = open.List(f, g)[k];
             if (store.G(id) != g) continue;  // reached again more cheaply after it was queued
             store.Unpack(store.At(id), fields);
@@ -535,7 +537,7 @@ SolveResult Search(RuleModel& model, const std::vector<int>& movable, bool carry
                         const bool inside = model.InsideBox(a);
                         next[0] = inside ? model.IndexOf(a.x, a.y, a.z) : 0;
                         const int hn = inside ? h(next[0]) : StarDistance::kUnreachable;
-                        if (hn != StarDistance::kUnreachable) {
+                        if (hn != StarDistance::kUnreachable && (options.upperBound <= 0 || g + 1 + hn <= options.upperBound)) {
                             if (undo.removed >= 0 || undo.added >= 0) {
                                 auto first = next.begin() + 1;
                                 auto it = std::find(first, next.end(), undo.removed >= 0 ? undo.removed : cells);

@@ -2,6 +2,7 @@
 // over them, and the bridge to `alpaca run` scripts (write a solution, read one back).
 #pragma once
 
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <map>
@@ -127,6 +128,11 @@ struct SolveOptions {
     size_t maxMemory = size_t{1536} << 20;  // bytes the search may hold before it gives up
     bool useHeuristic = true;    // false: plain breadth-first order (same optimum, more states)
     bool countFirstMoves = false;  // also find how many different first moves start a shortest solution
+    // Moves known to be enough (a way found earlier), 0 when none is known: states that cannot
+    // lead to the star within them are not stored.
+    int upperBound = 0;
+    // Checked as the search goes: once it reads true the search stops and gives up ("cancelled").
+    const std::atomic<bool>* cancel = nullptr;
 };
 
 struct SolveResult {

@@ -166,8 +166,16 @@ void WorldScript::ProcessInput() {
             clickedWhere = ClickedWhere();
             HighlightQuadrant();
             p->MoveCamera(clickedWhere);
+        } else {
+            ClearHighlights();  // the corner lights only while it is held
         }
+        wasPanning_ = true;
         return;
+    }
+    if (wasPanning_) {
+        // Pan mode went off (its button, or a zoom in): no corner stays lit from it.
+        ClearHighlights();
+        wasPanning_ = false;
     }
     if (!a) return;  // a level without an alpaca takes no input
     if (a->IsDead()) {
@@ -271,12 +279,23 @@ bool WorldScript::AttemptPickUpOrPlaceBlock() {
         undoHistory.pop_back();  // nothing happened
         map->LoadTryHoldBlock(t, false);
         result = false;
+        if (control_scheme == 2 && map->IsBlockHeld())
+            if (BlockButt* b = blockButt.get()) b->Refuse();
     }
     if (control_scheme == 2) {
         UpdateBlockButt();
         a->StopWalk();
     }
     return result;
+}
+
+bool WorldScript::CanDropInFront() const {
+    Alpaca* a = alpaca.get();
+    if (!a || !map || !map->IsBlockHeld()) return false;
+    Vec3 t = a->GetCurrAlpacaDest(clickedWhere);
+    // The same tests as a drop: no movable block above the spot, room there, ground below.
+    if (Block* above = GetBlockAbove(t); above && above->b_type == BlockKind::MOVEABLE) return false;
+    return map->CanPlaceHeldBlock(t);
 }
 
 void WorldScript::ClickBlockButt() { AttemptPickUpOrPlaceBlock(); }
@@ -307,7 +326,7 @@ void WorldScript::UpdateBlockButt() {
         lastHighlightBlock = nullptr;
     }
     if (map->IsBlockHeld()) {
-        button->SetDrop();
+        button->SetDrop(CanDropInFront());
         return;
     }
     Vec3 t = a->GetCurrAlpacaDest(clickedWhere);

@@ -89,6 +89,8 @@ public:
     bool AttemptPickUpOrPlaceBlock();
     bool LoadTryHoldBlock(bool set);
     void UpdateBlockButt();
+    // While carrying: whether a press of the round button would put the block down.
+    bool CanDropInFront() const;
     void HandleFrontBlockHighlight();
 
     // Undo: `RecordUndo` just before a counted action takes effect; `Undo` takes the last one
@@ -115,6 +117,7 @@ public:
     }
 
 private:
+    bool wasPanning_ = false;
     void EnsureMap();
     PanControl* pan() const;
 };

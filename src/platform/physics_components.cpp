@@ -297,7 +297,7 @@ uint32_t CharacterControllerComponent::Move(Vec3 motion) {
 
 // ---- the service -------------------------------------------------------------------------------
 
-PhysicsService::PhysicsService(Engine& e) : engine_(e) {}
+PhysicsService::PhysicsService(Engine&) {}
 
 PhysicsService* PhysicsService::Get() {
     Engine* e = Engine::current();

@@ -204,7 +204,8 @@ private:
 // The engine service that owns the physics world of the running game.
 class PhysicsService {
 public:
-    explicit PhysicsService(Engine& e);
+    // One world per engine; the engine is not kept, only the colliders registered with it.
+    explicit PhysicsService(Engine&);
     PhysicsService(const PhysicsService&) = delete;
     PhysicsService& operator=(const PhysicsService&) = delete;
 
@@ -230,7 +231,6 @@ private:
     void Unregister(Collider* c);
     void Push(Collider* c, bool force);
 
-    Engine& engine_;
     std::vector<Collider*> colliders_;  // registered, in order of registration
     uint64_t rigidbodyEpoch_ = 1;
 };

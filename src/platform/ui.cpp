@@ -10,8 +10,11 @@ namespace engine {
 float Canvas::scaleFactor() const {
     if (constantPixelSize) return 1.0f;
     float sw = Screen::width() / referenceResolution.x, sh = Screen::height() / referenceResolution.y;
+    if (screenMatchMode == ScreenMatchMode::Expand) return std::min(sw, sh);
+    if (screenMatchMode == ScreenMatchMode::Shrink) return std::max(sw, sh);
     // Blend in log space, so a screen twice as wide and half as tall keeps the scale.
-    return std::pow(2.0f, std::log2(sw) * (1 - matchWidthOrHeight) + std::log2(sh) * matchWidthOrHeight);
+    float blend = std::pow(2.0f, std::log2(sw) * (1 - matchWidthOrHeight) + std::log2(sh) * matchWidthOrHeight);
+    return keepReferenceWidth ? std::min(blend, sw) : blend;
 }
 
 Rect Canvas::rect() const {
@@ -41,7 +44,10 @@ Rect RectTransform::rect() const {
     Transform* pt = transform()->parent();
     RectTransform* prt = pt ? pt->gameObject()->GetComponent<RectTransform>() : nullptr;
     if (auto* own = GetComponent<Canvas>(); own && !prt) return own->rect();
-    if (prt) {
+    Canvas* whole = anchorToCanvas ? canvas() : nullptr;
+    if (whole) {
+        parent = whole->rect();
+    } else if (prt) {
         parent = prt->rect();
     } else if (Canvas* c = canvas()) {
         parent = c->rect();
@@ -308,6 +314,41 @@ bool EventSystem::IsPointerOverGameObject() {
     if (!ui) return false;
     // Asked mid-frame: answer for the pointer where it is now.
     return ui->RaycastAt(e->input.mousePosition) != nullptr;
+}
+
+}  // namespace engine
+
+namespace engine {
+
+int BestFitFontSize(const std::string& text, int maxSize, int minSize, float maxWidth, float maxHeight,
+                    const std::function<float(int, const std::string&)>& lineWidth,
+                    const std::function<float(int)>& lineSkip, const std::function<float(int)>& lineHeight) {
+    minSize = std::max(1, std::min(minSize, maxSize));
+    std::vector<std::string> lines;
+    for (size_t start = 0;;) {
+        size_t nl = text.find('\n', start);
+        lines.push_back(text.substr(start, nl == std::string::npos ? std::string::npos : nl - start));
+        if (nl == std::string::npos) break;
+        start = nl + 1;
+    }
+    auto widest = [&](int size) {
+        float w = 0;
+        for (auto& l : lines) w = std::max(w, l.empty() ? 0.0f : lineWidth(size, l));
+        return w;
+    };
+    auto fits = [&](int size, float w) {
+        float h = lineSkip(size) * static_cast<float>(lines.size() - 1) + lineHeight(size);
+        return w <= maxWidth && h <= maxHeight;
+    };
+    float w = widest(maxSize);
+    if (fits(maxSize, w)) return maxSize;
+    // Text grows about in proportion to its size: start from that guess, then step to the
+    // exact answer, so only a few sizes are ever measured.
+    float ratio = std::min(w > 0 ? maxWidth / w : 1.0f, maxHeight / std::max(1.0f, lineSkip(maxSize) * static_cast<float>(lines.size() - 1) + lineHeight(maxSize)));
+    int size = std::clamp(static_cast<int>(static_cast<float>(maxSize) * ratio), minSize, maxSize);
+    while (size > minSize && !fits(size, widest(size))) --size;
+    while (size < maxSize && fits(size + 1, widest(size + 1))) ++size;
+    return size;
 }
 
 }  // namespace engine

@@ -3,6 +3,8 @@
 // the pointer and turns presses into clicks.
 #pragma once
 
+#include <functional>
+
 #include <string>
 #include <vector>
 
@@ -17,11 +19,20 @@ struct Rect {
     Vec2 center() const { return {x + width * 0.5f, y + height * 0.5f}; }
 };
 
+// How a canvas follows a screen of another shape than its reference: blend the width and
+// height scales (matchWidthOrHeight), or expand the canvas so the whole reference fits on
+// screen (portrait layouts on landscape screens), or shrink it so the reference fills it.
+enum class ScreenMatchMode { MatchWidthOrHeight, Expand, Shrink };
+
 class Canvas : public Component {
 public:
     int sortingOrder = 0;
     Vec2 referenceResolution{1080, 1920};
     float matchWidthOrHeight = 0.5f;  // 0: scale with width, 1: with height
+    ScreenMatchMode screenMatchMode = ScreenMatchMode::MatchWidthOrHeight;
+    // Never narrower than the reference: a row of buttons laid out for its width stays whole
+    // on a tall phone, which gets more room below instead.
+    bool keepReferenceWidth = false;
     bool constantPixelSize = false;   // one canvas unit is one screen pixel
     // Screen pixels per canvas unit.
     float scaleFactor() const;
@@ -34,6 +45,8 @@ public:
         r.field("sortingOrder", &Canvas::sortingOrder)
             .field("referenceResolution", &Canvas::referenceResolution)
             .field("matchWidthOrHeight", &Canvas::matchWidthOrHeight)
+            .field("screenMatchMode", &Canvas::screenMatchMode)
+            .field("keepReferenceWidth", &Canvas::keepReferenceWidth)
             .field("constantPixelSize", &Canvas::constantPixelSize);
     }
 };
@@ -42,6 +55,9 @@ class RectTransform : public Component {
 public:
     Vec2 anchorMin{0.5f, 0.5f}, anchorMax{0.5f, 0.5f}, pivot{0.5f, 0.5f};
     Vec2 anchoredPosition{0, 0}, sizeDelta{100, 100};
+    // Anchored to the whole canvas instead of the parent: a caption stays on screen while
+    // the picture it belongs to is larger than the screen.
+    bool anchorToCanvas = false;
 
     Rect rect() const;          // in canvas units, before scaling
     Rect screenRect() const;    // in screen pixels, with the objects' scales applied
@@ -53,7 +69,8 @@ public:
             .field("anchorMax", &RectTransform::anchorMax)
             .field("pivot", &RectTransform::pivot)
             .field("anchoredPosition", &RectTransform::anchoredPosition)
-            .field("sizeDelta", &RectTransform::sizeDelta);
+            .field("sizeDelta", &RectTransform::sizeDelta)
+            .field("anchorToCanvas", &RectTransform::anchorToCanvas);
     }
 };
 
@@ -102,12 +119,19 @@ public:
     float lineSpacing = 1;
     bool outline = false;
     Rgba outlineColor{0.25f, 0.2f, 0.3f, 0.8f};
+    // Best fit: the text is drawn at the largest size up to fontSize (and not below
+    // resizeTextMinSize) at which each of its lines fits the rectangle's width unwrapped and
+    // all of them its height. Titles stay on one line inside their banners this way.
+    bool resizeTextForBestFit = false;
+    int resizeTextMinSize = 10;
 
     Text() { raycastTarget = false; }
     static void reflect(Reflector<Text>& r) {
         r.base<Graphic>()
             .field("text", &Text::text)
             .field("fontSize", &Text::fontSize)
+            .field("resizeTextForBestFit", &Text::resizeTextForBestFit)
+            .field("resizeTextMinSize", &Text::resizeTextMinSize)
             .field("alignment", &Text::alignment)
             .field("bold", &Text::bold)
             .field("lineSpacing", &Text::lineSpacing)
@@ -115,6 +139,14 @@ public:
             .field("outlineColor", &Text::outlineColor);
     }
 };
+
+// The font size for a best-fit text: the largest size from `maxSize` down to `minSize` at
+// which every line of `text` (split at '\n') is at most `maxWidth` wide and the lines, `lineSkip`
+// apart, at most `maxHeight` high. `lineWidth(size, line)` measures a line; `lineSkip(size)` and
+// `lineHeight(size)` give the distance between lines and a line's own height. All in pixels.
+int BestFitFontSize(const std::string& text, int maxSize, int minSize, float maxWidth, float maxHeight,
+                    const std::function<float(int, const std::string&)>& lineWidth,
+                    const std::function<float(int)>& lineSkip, const std::function<float(int)>& lineHeight);
 
 // A method call bound in a scene: target object, component type, method, optional argument.
 struct Binding {

@@ -22,6 +22,8 @@ constexpr HintRow kHints[] = {
     {"Music Butt", "music_off", "unmute_text"},
     {"Home Butt", nullptr, "home_text"},
     {"PreviousLevelButton", nullptr, "back"},
+    // Our shell has the level select where the previous-level button stood.
+    {"Levels Butt", nullptr, "levels_text"},
 };
 
 }  // namespace

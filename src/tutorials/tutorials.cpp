@@ -125,6 +125,8 @@ void LvlBlockTutorial::Update() {
 // ---- the camera lesson ----
 
 void LvlBlockTutorial_2::Start() {
+    // The lesson is to zoom out to find the way: the level must open on the close view.
+    if (Zoomer* z = zoomer.get()) z->holdCloseView = true;
     SetActive(panText, false);
     SetActive(panBg, false);
 }

@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "support/binary_run.h"
+#include "support/sanitizers.h"
 
 namespace {
 
@@ -320,7 +321,7 @@ TEST_F(MalformedInputTest, LevelListOfTheWrongShapeIsNamedByEveryCommand) {
 // A board whose search would outgrow any memory: under a 2 GB address-space limit the solver
 // still answers "gave up" with exit 3 before its memory bound, never dies of a failed allocation.
 TEST_F(MalformedInputTest, SolverGivesUpWithinTwoGigabytesOfAddressSpace) {
-#if defined(__SANITIZE_ADDRESS__)
+#if defined(ALPACA_UNDER_ASAN)
     GTEST_SKIP() << "the address sanitizer reserves far more than 2 GB of address space";
 #endif
     std::string board = "alpaca 0 1 0\n";

@@ -66,7 +66,7 @@ TEST(VolcanoOpening, TapsAndButtonsWaitForTheEruptionToEnd) {
     State s = run.Play("wait 5\nquad 2\nwait 20\nquad 2\nwait 20");
     EXPECT_FALSE(canvas->activeInHierarchy());
     EXPECT_EQ(s["moves"], 0);
-    EXPECT_EQ(s["alpaca"]["cell"], nlohmann::json::array({0, 1, 0}));
+    EXPECT_EQ(s["alpaca"]["cell"], State::array({0, 1, 0}));
     EXPECT_TRUE(volcano->Running());
 
     // The bang and the shaking come after 1.175 s, with the device asked to vibrate.

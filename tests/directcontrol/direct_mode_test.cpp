@@ -59,18 +59,21 @@ TEST(DirectLevels, EveryRecordedKeyScriptWinsItsLevel) {
         // The next level loads, or (not shipped yet) at least the win is stored.
         EXPECT_GE(end["settings"]["ints"].value("LevelPassed", 0), n);
         std::string next = std::string(ALPACA_SOURCE_DIR) + "/content/boards/B" + std::to_string(n + 1) + ".board";
-        if (end["scene"] == "B" + std::to_string(n)) EXPECT_FALSE(fs::exists(next));
+        if (end["scene"] == "B" + std::to_string(n)) {
+            EXPECT_FALSE(fs::exists(next));
+        }
         // After the last level the credits have no alpaca to ask.
-        if (end["alpaca"].is_object()) EXPECT_FALSE(end["alpaca"]["dead"].get<bool>());
+        if (end["alpaca"].is_object()) {
+            EXPECT_FALSE(end["alpaca"]["dead"].get<bool>());
+        }
         ++checked;
     }
     EXPECT_GE(checked, 17);
 }
 
-// Levels whose tap solution the keys cannot follow yet: B23's way climbs where the direct rules
-// refuse (step 43); it needs a board of its own in that mode. Listed here so that the day it
-// is won by keys, this test says so.
-const std::set<int> kNotYetWonByKeys = {23};
+// Levels whose tap solution the keys cannot follow yet (a climb the direct rules refuse); none
+// today. A level listed here must stay unwon by keys, so that the day it is won, this test says so.
+const std::set<int> kNotYetWonByKeys = {};
 
 // A level shipped without a recorded key script yet is still won by keys steered along its tap
 // solution (what `alpaca keys` records).

@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <fstream>
 #include <sstream>
+#include <thread>
 
 #include "gridpuzzle/board_file.h"
 #include "gridpuzzle/hint_search.h"
@@ -15,6 +16,7 @@
 #include "levels/level_catalogue.h"
 #include "platform/ui.h"
 #include "support/level_fixture.h"
+#include "support/sanitizers.h"
 
 using testing_support::Cell;
 using testing_support::LevelRun;
@@ -83,7 +85,7 @@ gridpuzzle::PlayState StartOf(const gridpuzzle::Board& b) {
 }
 
 TEST(ShippedLevelHintTable, TheLargeLevelsWinInTheFirstHintsCountFollowingTheTable) {
-#if defined(__SANITIZE_ADDRESS__)
+#if defined(ALPACA_UNDER_ASAN)
     GTEST_SKIP() << "the large levels' searches take minutes under the sanitizers";
 #endif
     const std::string dir = std::string(ALPACA_SOURCE_DIR) + "/content/";
@@ -246,6 +248,90 @@ TEST(HintSearch, CarryingABlockIsPartOfTheState) {
     // A search past its limit gives up rather than calling the board hopeless.
     s.movable = {{-1, 1, 0}};
     EXPECT_EQ(gridpuzzle::SearchHint(b, s, 2).status, gridpuzzle::HintAnswer::GaveUp);
+}
+
+}  // namespace
+
+namespace {
+
+gridpuzzle::Board ShippedBoard(int level) {
+    gridpuzzle::Board b;
+    std::string err;
+    EXPECT_TRUE(gridpuzzle::LoadBoardFile(std::string(ALPACA_SOURCE_DIR) + "/content/boards/B" + std::to_string(level) +
+                                              ".board",
+                                          b, err))
+        << err;
+    return b;
+}
+
+TEST(HintCancel, ACancelledSearchStopsAndNeverAnswers) {
+#if defined(__SANITIZE_ADDRESS__)
+    GTEST_SKIP() << "the large level's search takes minutes under the sanitizers";
+#endif
+    // B24's search from its start runs for seconds: long enough to be stopped under way.
+    auto& service = gridpuzzle::HintService::instance();
+    const gridpuzzle::Board board = ShippedBoard(24);
+    const gridpuzzle::PlayState start = StartOf(board);
+    const std::string boardKey = gridpuzzle::HintService::BoardKey(board);
+    service.Forget(boardKey);  // answers an earlier search of this run may have left
+    gridpuzzle::HintService::Ticket t = service.Ask(board, start);
+    // Once while it waits for the worker, once under way.
+    service.Cancel(t);
+    EXPECT_EQ(service.Wait(t).status, gridpuzzle::HintAnswer::Cancelled);
+    t = service.Ask(board, start);
+    while (!service.Running(t)) std::this_thread::yield();
+    service.Cancel(t);
+    EXPECT_EQ(service.Wait(t).status, gridpuzzle::HintAnswer::Cancelled);
+    service.WaitIdle();
+    EXPECT_FALSE(service.Poll(t).has_value()) << "a cancelled search hands out no answer";
+    EXPECT_FALSE(service.Known(boardKey, gridpuzzle::HintService::StateKey(start)).has_value())
+        << "the search ran to its end instead of stopping";
+
+}
+
+TEST(HintCancel, AMoveUndoOrLeavingTheLevelStopsTheSearchForTheStateLeft) {
+#if defined(__SANITIZE_ADDRESS__)
+    GTEST_SKIP() << "the large level's search takes minutes under the sanitizers";
+#endif
+    // Played as in the window: answers come when the worker has them, and the worker looks
+    // ahead from where the alpaca stands.
+    gridpuzzle::HintService::SetWaitForAnswers(false);
+    auto& service = gridpuzzle::HintService::instance();
+    const gridpuzzle::Board board = ShippedBoard(24);
+    const std::string text = ReadFile(std::string(ALPACA_SOURCE_DIR) + "/content/boards/B24.board");
+    struct Case {
+        const char* what;
+        const char* before;  // where the hint is asked
+        const char* leave;   // what the player does while it is searched
+    };
+    const Case cases[] = {
+        {"a step", "", "quad 1\nwait 8\nquad 1\nwait 30\n"},
+        {"an undo", "quad 1\nwait 8\nquad 1\nwait 30\n", "key Z tap\nwait 3\n"},
+        {"the restart button", "", "click Reset Butt\nwait 3\n"},
+        {"the home key", "", "key Escape tap\nwait 3\n"},
+    };
+    for (const Case& c : cases) {
+        LevelRun run(text, 24);
+        ASSERT_TRUE(run.ok());
+        run.Play(std::string("wait 2\n") + c.before);
+        auto* assist = run.engine().FindWithTag("WORLD")->GetComponent<PlayAssist>();
+        ASSERT_NE(assist, nullptr);
+        // Whatever an earlier search of this run learnt about the level is forgotten first.
+        assist->OnDestroy();
+        service.WaitIdle();
+        service.Forget(assist->boardKey());
+        State s = run.Play("key H tap\n");
+        ASSERT_TRUE(assist->hintPending()) << c.what << ": the hint is still being searched";
+        const std::string boardKey = assist->boardKey(), asked = assist->askedFor();
+        ASSERT_FALSE(boardKey.empty());
+        s = run.Play(c.leave);
+        EXPECT_TRUE(s["hint"].is_null()) << c.what << ": no stale hint shows";
+        // The worker may look ahead from the new state; stop that too, then look.
+        if (engine::GameObject* w = run.engine().FindWithTag("WORLD"))
+            if (auto* p = w->GetComponent<PlayAssist>()) p->OnDestroy();
+        service.WaitIdle();
+        EXPECT_FALSE(service.Known(boardKey, asked).has_value()) << c.what << ": the search ran on to its end";
+    }
 }
 
 }  // namespace

@@ -204,6 +204,13 @@ TEST(SolverOptimum, MatchesBreadthFirstOnRandomBoards) {
             SolveResult fast = SolveFrom(b, here, SolveOptions{});
             ASSERT_EQ(fast.status, SolveResult::Solved);
             EXPECT_EQ(fast.moves, truth.moves);
+            // A way known to be long enough, exact or a little longer, only spares states.
+            SolveOptions bounded;
+            bounded.upperBound = truth.moves + step % 3;
+            SolveResult within = SolveFrom(b, here, bounded);
+            ASSERT_EQ(within.status, SolveResult::Solved);
+            EXPECT_EQ(within.moves, truth.moves);
+            EXPECT_LE(within.states, fast.states);
         }
     }
     // The generator must make the comparison mean something.

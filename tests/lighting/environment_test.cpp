@@ -192,6 +192,17 @@ TEST(Environment, CloudsShadeWhatTheyPassReachTheirTargetAndVanish) {
     for (size_t i = 0; i < clouds.size(); ++i) {
         EXPECT_EQ(clouds[i]->name(), "Cloud(Clone)");
         EXPECT_EQ(clouds[i]->GetComponent<IsoLight>()->UniquePriority, static_cast<int>(i));
+        // Its picture rides with it, over the board and see-through, so the play stays visible.
+        engine::Transform* pic = clouds[i]->transform()->Find("Picture");
+        ASSERT_NE(pic, nullptr);
+        auto* sr = pic->gameObject()->GetComponent<engine::SpriteRenderer>();
+        ASSERT_NE(sr, nullptr);
+        EXPECT_TRUE(sr->isActiveAndEnabled());
+        EXPECT_NE(sr->sprite, nullptr);
+        EXPECT_EQ(sr->sortingLayerName, "Overlay") << "drawn above the cubes";
+        EXPECT_GT(sr->color.a, 0.2f);
+        EXPECT_LT(sr->color.a, 0.7f);
+        EXPECT_EQ(pic->position(), clouds[i]->transform()->position());
     }
     // Stop new rolls, put one cloud over the board and let it arrive there.
     env->cloudProbability = 0;
@@ -276,7 +287,7 @@ TEST_F(HoverHints, AHintShowsUnderTheButtonWhileThePointerRestsOnItAndLeavesWith
         const char* button;
         const char* picture;
     } cases[] = {{"Reset Butt", "ui/hint_reset"}, {"Zoom Butt", "ui/hint_zoom"}, {"Home Butt", "ui/hint_home"},
-                 {"Music Butt", "ui/hint_mute"}};
+                 {"Music Butt", "ui/hint_mute"}, {"Levels Butt", "ui/hint_levels"}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.button);
         engine::GameObject* b = run.engine().Find(c.button);

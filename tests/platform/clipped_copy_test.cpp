@@ -158,7 +158,9 @@ TEST_F(ClippedCopyTest, PiecesTileTheSeenPartFromInsideTheSource) {
         for (int y = 0; y < kH; ++y)
             for (int x = 0; x < kW; ++x) wrong += hits[y * kW + x] != (x >= x0 && x < x1 && y >= y0 && y < y1 ? 1 : 0);
         EXPECT_EQ(wrong, 0) << "pixels covered not once, or outside the copy, for the copy at " << g.dst.x << "," << g.dst.y;
-        if (x0 >= x1 || y0 >= y1) EXPECT_EQ(n, 0);
+        if (x0 >= x1 || y0 >= y1) {
+            EXPECT_EQ(n, 0);
+        }
     }
 }
 

@@ -108,4 +108,47 @@ TEST(LevelSelectHintMark, ShowsBesideTheStarsOfALevelWonWithAHint) {
     }
 }
 
+
+TEST(LevelSelectHintMark, TheButtonLevelSelectShowsEachWonLevelsStarsAndTheMarkOfAHintWin) {
+    GameRun run("Level Select Menu",
+                Progress(8, "B3", ", \"Level3BestScore\": 6, \"Level3HintUsed\": 1, \"Level2BestScore\": 3"));
+    ASSERT_TRUE(run.ok());
+    run.Play("wait 3\n");
+    struct Case {
+        int level;
+        bool stars, mark;
+        const char* first;  // the first star's sprite, when shown
+    };
+    const Case cases[] = {
+        {3, true, true, "stars/star_full"},    // six half stars, won with a hint
+        {2, true, false, "stars/star_full"},   // three half stars, without one
+        {4, false, false, nullptr},            // not won yet
+    };
+    for (const Case& c : cases) {
+        engine::GameObject* row = run.Find("/Canvas/Grid/B" + std::to_string(c.level) + "Button/Stars");
+        ASSERT_NE(row, nullptr) << "level " << c.level;
+        auto image = [&](const char* name) {
+            engine::Transform* t = row->transform()->Find(name);
+            return t ? t->gameObject()->GetComponent<engine::Image>() : nullptr;
+        };
+        engine::Image* star = image("Star0");
+        engine::Image* mark = image("HintMark");
+        ASSERT_NE(star, nullptr);
+        ASSERT_NE(mark, nullptr);
+        EXPECT_EQ(star->isActiveAndEnabled(), c.stars) << "level " << c.level;
+        EXPECT_EQ(mark->isActiveAndEnabled(), c.mark) << "level " << c.level;
+        if (c.first) {
+            ASSERT_NE(star->sprite, nullptr);
+            EXPECT_EQ(star->sprite->name, c.first) << "level " << c.level;
+        }
+    }
+    // The middle star of six half stars is the special one, of three the half one.
+    auto middle = [&](int level) {
+        engine::Transform* t = run.Find("/Canvas/Grid/B" + std::to_string(level) + "Button/Stars")->transform()->Find("Star1");
+        return t->gameObject()->GetComponent<engine::Image>()->sprite->name;
+    };
+    EXPECT_EQ(middle(3), "stars/star_perfect");
+    EXPECT_EQ(middle(2), "stars/star_half");
+}
+
 }  // namespace

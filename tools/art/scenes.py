@@ -234,6 +234,18 @@ def gen_backgrounds(art):
     cloud(doc, 208, 100, 1.0)
     art.write("bg/cloud", doc, (200, 90))
 
+    # The cloud that drifts over a level, high above the board: a broad flat-bottomed puff,
+    # its underside tinted with the sky's lilac so that, drawn see-through, it reads as
+    # mist over the cubes rather than a wall in front of them.
+    doc = K.Doc(560, 280, "drift_cloud")
+    doc.ellipse(282, 206, 238, 42, fill=doc.rad(282, 206, 238, [(0, "#ddd6f3"), (1, "#eae6f8")]))
+    balls = [(-190, 40, 48), (-130, 6, 66), (-52, -30, 84), (40, -48, 96), (128, -18, 76),
+             (196, 30, 52), (88, 40, 60), (-6, 44, 66), (-96, 46, 56)]
+    A.puff_balls(doc, doc.body, [(280 + x, 150 + y, r) for x, y, r in balls],
+                 fill="#ffffff", line="#cdc6ea", lw=3.0, shade_col="#ebe8fa")
+    doc.ellipse(250, 96, 96, 30, fill="#ffffff", op=0.7)
+    art.write("bg/drift_cloud", doc, (280, 190))
+
 
 # ---------------------------------------------------------------- logo and title
 

@@ -21,24 +21,29 @@
 #include <unordered_map>
 #include <vector>
 
+#include <SDL_rect.h>
+
 #include "platform/engine.h"
+#include "platform/backend/occlusion.h"
 #include "platform/backend/raster_cache.h"
+#include "platform/backend/raster_ops.h"
+#include "platform/backend/render_context.h"
+#include "platform/backend/texture_cache.h"
+#include "platform/backend/tile_streamer.h"
 #include "platform/particles.h"
 #include "platform/render_model.h"
 
 struct SDL_Renderer;
 struct SDL_Texture;
 struct SDL_Surface;
-struct SDL_Rect;
-struct SDL_FRect;
-struct _TTF_Font;
 
 namespace engine {
 
 class Graphic;
 class Image;
-class SvgPicture;
+class MaskPainter;
 class Text;
+class TextPainter;
 
 // A generated sprite's pixel, as Sprite::pixels holds it: 0xRRGGBBAA.
 inline uint32_t PackPixel(Rgba c) {
@@ -55,6 +60,9 @@ struct SpriteDraw {
     Rgba color = Rgba::white();
     bool flipX = false, flipY = false;
 };
+
+// Where a sprite renderer's picture goes on the screen this frame.
+bool PlaceSprite(const Camera& cam, const Transform& tr, const Sprite* s, int screenH, SpriteDraw& d);
 
 // Something in the world's drawing order. Sprite renderers make these; other drawables
 // (particles) add theirs through Renderer2D::worldCollectors.
@@ -89,18 +97,10 @@ public:
     void DrawSprite(const SpriteDraw& d);
     void FillRect(float x, float y, float w, float h, Rgba c);  // SDL pixels, top-left origin
 
-    SDL_Renderer* sdl() const { return sdl_; }
+    SDL_Renderer* sdl() const { return ctx_.sdl; }
     // Counters of the last Draw, for the benchmark and tests.
-    struct Stats {
-        int sprites = 0, graphics = 0, texts = 0, textures = 0, textTextures = 0;
-        int hidden = 0;  // pictures skipped because opaque ones in front cover them
-        int loads = 0;   // textures made (art rasterized, text rendered)
-        int tiles = 0;   // tiles of large pictures held
-        int standIns = 0;  // large pictures drawn from a stand-in while their tiles are made
-        int cutCopies = 0;
-        int cacheHits = 0;  // rasters read back from the raster cache  // scaled copies across the screen's edge drawn from their pieces on screen
-        size_t textureBytes = 0;  // picture textures held (not texts)
-    } stats;
+    using Stats = RenderStats;
+    Stats stats;
     // Pictures wholly behind opaque ones are skipped and partly hidden ones are clipped
     // (the software surface pays for every pixel). On by default; the picture is the same
     // up to the rounding of blending. On the software renderer 1:1 copies are also cut into
@@ -113,7 +113,7 @@ public:
     // Pictures drawn larger than half the screen are rasterized in tiles, and only the
     // tiles seen. On by default; off, they are rasterized whole.
     bool tileLargePictures = true;
-    static constexpr int kTileSize = 256;
+    static constexpr int kTileSize = kArtTile;
     // Tiles of a picture with a stand-in to show meanwhile (a zoom has just ended) are
     // rasterized on worker threads. On by default; off, at once.
     bool asyncTiles = true;
@@ -127,143 +127,81 @@ public:
     bool clipScaledCopies = true;
     // Rasters are kept in <data dir>/rasters for later runs. Off, art is rasterized afresh each run.
     bool rasterCache = true;
+    // Only what changed since the last frame is drawn again, and the rest of the target left
+    // as it is: for a target that keeps its pixels from frame to frame (a software window's
+    // surface, not a double-buffered one). Off by default; it takes effect on the software
+    // renderer with cullHidden on. The picture is the same as a whole frame's.
+    bool partialRedraw = false;
+    // After a Draw: whether the whole target was drawn, else the rectangles that were (none
+    // when nothing changed), for presenting only those.
+    bool changedWhole() const { return changedWhole_; }
+    const std::vector<SDL_Rect>& changedRects() const { return changed_; }
+    // The next frame is drawn whole (the target lost its pixels: shown anew, resized).
+    void RedrawAll();
     // Waits until the rasters being written to the raster cache are there.
     void FinishCacheWrites() { cache_.Finish(); }
     // Which font file is in use (empty when none was found).
-    const std::string& fontPath() const { return fontPath_; }
+    const std::string& fontPath() const;
     static std::string FindFontFile(const std::string& contentDir);
 
 private:
-    struct SpriteTex;
-    struct TextTex;
     struct Item;
-    struct TextLine {
-        std::string text;
-        int width = 0;
-    };
-    SpriteTex* TextureFor(const Sprite* s, float drawW, float drawH, Rgba tint = Rgba::white());
-    bool Settled(const std::string& path, int iw, int ih, bool have, bool large);
-    double LargeArea() const;
-    void MakeTexture(SpriteTex& t, SDL_Surface* raster, Rgba tint);
-    const SvgPicture* SvgFor(const std::string& path);
-    bool TileLarge(const SpriteDraw& d, std::vector<Item>& items);
-    template <class F> void ForVisibleTiles(const SpriteDraw& d, int iw, int ih, F&& f) const;
-    void EmitTiles(const SpriteDraw& d, const std::string& path, int iw, int ih, bool existing, std::vector<Item>& items);
-    void StandInSize(const Sprite* s, float drawW, float drawH, int& tw, int& th) const;
-    using TileKey = std::tuple<std::string, int, int, int, int>;  // file, whole size, column, row
-    SpriteTex* Tile(const std::string& path, int iw, int ih, int c, int r);
-    SpriteTex* AdoptTile(const TileKey& key, SDL_Surface* raster);
-    void CollectTileJobs(bool wait);
+    bool PlaceTiles(const SpriteDraw& d, std::vector<Item>& items);
     bool ResolveTile(Item& it);
+    void RunRasterJobs();
     bool PrepareSprite(const SpriteDraw& d, Item& it);
     void PrepareImage(const Image& img, Item& it);
     bool Cull(std::vector<Item>& items);
-    void Uncovered(int tx0, int ty0, int tx1, int ty1, std::vector<SDL_Rect>& out);
     void DrawItem(const Item& it);
     bool Build(Engine& e, Camera* cam, bool zooming);
     void DrawItems(Camera* cam, bool culled);
-    struct RasterJob {
-        bool tile = false;
-        std::string path, name, cacheFile;
-        int w = 0, h = 0, nativeW = 0, nativeH = 0, col = 0, row = 0;
-        const SvgPicture* pic = nullptr;
-        Rgba tint = Rgba::white();
-        bool standIn = false, fromCache = false;
-        SDL_Surface* out = nullptr;
-    };
-    void QueueRaster(RasterJob job);
-    void RunRasterJobs();
     bool CopyClipped(SDL_Texture* tex, const SDL_Rect& src, const SDL_FRect& dst);
-    void DrawMasked(const SpriteRenderer& sr, const SpriteDraw& d);
     void CollectParticles(Engine& e, std::vector<WorldItem>& items);
     void DrawParticles(const ParticleSystem* ps);
-    SDL_Surface* SurfaceOf(const Sprite* s, SpriteTex* t);
     SDL_Texture* Tinted(const Item& it);
+    uint64_t Signature(const Item& it);
+    void KeepUnchanged(std::vector<Item>& items, Camera* cam);
+    bool CutsExactly(const Item& it) const;
     SDL_Texture* SolidFor(const Item& it) const;
+    int FitTextSize(const Text& t, int maxPx, int minPx, float width, float height);
     void DrawText(const Text& t);
-    _TTF_Font* FontFor(int px, int outline, bool bold);
-    TextTex* TextTexture(const std::string& line, int px, bool bold, int outline);
-    SDL_Texture* TextTinted(TextTex* t, const std::string& line, int px, bool bold, int outline, Rgba c);
-    std::vector<TextLine> Layout(const std::string& text, _TTF_Font* f, float maxWidth);
-    const std::vector<TextLine>& LinesOf(const std::string& text, _TTF_Font* f, float maxWidth);
-    const std::string& ArtPath(const Sprite* s);
     void Trim();
 
-    SDL_Renderer* sdl_ = nullptr;
-    int screenW_ = 0, screenH_ = 0;
-    uint64_t frame_ = 0;
-    bool fontResolved_ = false;
-    bool bakeTints_ = false;  // the software renderer: colour modulation is slow there
-    std::string fontPath_;
-    // Sprite textures by the sprite's source (file or generated pixels) and pixel size.
-    std::map<std::tuple<std::string, const void*, int, int>, std::unique_ptr<SpriteTex>, std::less<>> sprites_;
-    struct ArtFile {
-        std::string file, dir, path;
-        bool inDir = false;
-    };
-    std::unordered_map<const Sprite*, ArtFile> paths_;
-    // Tiles of large pictures by file, whole size, column and row; the files' texts.
-    std::map<TileKey, std::unique_ptr<SpriteTex>, std::less<>> tiles_;
-    struct TileRaster {
-        SDL_Surface* surface = nullptr;
-        bool fromCache = false;
-        std::string file;  // in the raster cache
-    };
-    std::map<TileKey, std::future<TileRaster>> tileJobs_;  // tiles being rasterized on worker threads
-    std::map<std::tuple<std::string, int, int>, std::future<SDL_Surface*>> standInJobs_;  // and stand-ins
-    std::map<std::string, std::unique_ptr<SvgPicture>, std::less<>> svgs_;
-    // How many frames in a row a sprite was wanted at a size it has no texture of.
-    struct Settle {
-        uint64_t frame = 0;
-        int count = 0;
-    };
-    std::map<std::tuple<std::string, const void*, int, int>, Settle> settle_;
-    // Per SVG file, the last frame it was wanted at a size it had no texture of, and
-    // whether such frames come one after another (an animated size).
-    struct Wanted {
-        uint64_t lastMiss = 0;
-        bool changing = false;
-        uint64_t lastSeen = 0, seenBefore = 0;  // frames it was asked for: this or the last, and before
-        int tiledW = 0, tiledH = 0;  // the size it was last cut into tiles at, seen or not
-    };
-    std::map<std::string, Wanted, std::less<>> wanted_;
-    std::map<std::tuple<int, int, bool>, _TTF_Font*> fonts_;  // pixel size, outline, bold
-    std::map<std::tuple<std::string, int, bool, int>, std::unique_ptr<TextTex>, std::less<>> texts_;
-    struct Laid {
-        std::vector<TextLine> lines;
-        uint64_t lastUsed = 0;
-    };
-    std::map<std::tuple<std::string, const void*, float>, Laid, std::less<>> layouts_;  // text, font, width
+    // The parts: what they share of the frame, the pictures' textures and the rasters the
+    // frame lacks, large pictures' tiles, texts, masked sprites, and what hides what.
+    RenderContext ctx_;
+    RasterCache cache_;
+    RasterBatch batch_;
+    std::unique_ptr<TextureCache> textures_;
+    std::unique_ptr<TileStreamer> tiles_;
+    std::unique_ptr<TextPainter> text_;
+    std::unique_ptr<MaskPainter> maskPainter_;
+    Occlusion occlusion_;
     // The masks of the frame being drawn, found once per frame.
     std::vector<const SpriteMask*> masks_;
     std::vector<Particle> particles_;  // the live particles of the system being drawn
-    SDL_Texture* scratch_ = nullptr;  // streaming texture for masked sprites
-    int scratchW_ = 0, scratchH_ = 0;
-    std::vector<uint8_t> covered_;  // occlusion tiles of the frame
     // Kept from frame to frame so that a frame allocates little.
-    struct Run {
-        int tx0, tx1, ty0;  // tiles [tx0, tx1) open since row ty0
-    };
-    struct Band {
-        int ty0, ty1, tx0, tx1;  // tiles, inclusive
-    };
     std::vector<Item> items_;
     std::vector<WorldItem> world_;
+    std::vector<TilePlace> places_;
     DrawList drawList_;
     std::vector<SDL_Rect> clipRects_;  // the items' clips, then the background's rectangles
-    std::vector<Run> open_, next_;
-    std::vector<Band> bands_;
+    // Redrawing what changed: the items of the frame being drawn and of the one shown, by
+    // signature and box; the target's size and background then.
+    struct Shown {
+        uint64_t signature = 0;
+        SDL_FRect box{};
+    };
+    bool partial_ = false, redrawAll_ = true, changedWhole_ = true;
+    std::vector<Shown> current_, shown_;
+    std::vector<SDL_Rect> changed_;
+    int shownW_ = 0, shownH_ = 0;
+    uint32_t shownBackground_ = 0;
     // Pictures were made or dropped: the frame at which the memory they leave free goes
     // back to the system (0: none pending).
     uint64_t giveBackAt_ = 0;
-    bool standInOnly_ = false;  // the sprite being prepared waits for its tiles
-    bool zooming_ = false;      // the world's pictures are being prepared while the camera zooms
     float lastOrthoSize_ = 0;
-    bool collect_ = false;  // the first pass of a frame: rasters it lacks are only noted
-    std::vector<RasterJob> jobs_;
-    RasterCache cache_;
-    // The working set's scene (counted up at each change), and when frames were drawn.
-    uint64_t scene_ = 0;
+    // The working set's scene, and when frames were drawn.
     const void* lastScene_ = nullptr;
     std::string lastSceneName_;
     std::deque<std::pair<uint64_t, double>> clock_;

@@ -1,5 +1,7 @@
 #include "platform/backend/sdl_audio.h"
 
+#include <dlfcn.h>
+
 #include <SDL.h>
 #include <SDL_mixer.h>
 
@@ -41,13 +43,33 @@ std::vector<unsigned char> WavBytes(const PcmClip& clip) {
     return b;
 }
 
+namespace {
+// ALSA's library writes every failed step of finding a sound card to standard error. SDL
+// loads it by itself; the game loads the same library first, only to give it a handler that
+// keeps quiet, so a machine without a sound card gets the game's one line instead.
+extern "C" void QuietAlsaError(const char*, int, const char*, int, const char*, ...) {}
+
+void QuietAlsa() {
+    static bool done = false;
+    if (done) return;
+    done = true;
+    void* lib = dlopen("libasound.so.2", RTLD_NOW | RTLD_GLOBAL);
+    if (!lib) return;
+    using Handler = void (*)(const char*, int, const char*, int, const char*, ...);
+    using SetHandler = int (*)(Handler);
+    if (auto set = reinterpret_cast<SetHandler>(dlsym(lib, "snd_lib_error_set_handler"))) set(QuietAlsaError);
+    // The library stays loaded for SDL to use.
+}
+}  // namespace
+
 std::unique_ptr<SdlAudioDevice> SdlAudioDevice::Open(std::string* error) {
+    QuietAlsa();
     if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
-        if (error) *error = std::string("no sound: ") + SDL_GetError();
+        if (error) *error = kNoSound;
         return nullptr;
     }
     if (Mix_OpenAudio(44100, AUDIO_S16SYS, 2, 1024) != 0) {
-        if (error) *error = std::string("no sound: ") + Mix_GetError();
+        if (error) *error = kNoSound;
         SDL_QuitSubSystem(SDL_INIT_AUDIO);
         return nullptr;
     }

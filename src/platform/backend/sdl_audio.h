@@ -14,6 +14,9 @@ struct Mix_Chunk;
 
 namespace engine {
 
+// The one line the game logs when it has to play without sound.
+inline constexpr const char* kNoSound = "Sound is off: no audio device";
+
 class SdlAudioDevice : public AudioDevice {
 public:
     // Opens the default device; null (and *error) when there is none.

@@ -1,0 +1,349 @@
+#include "platform/backend/texture_cache.h"
+
+#include <SDL.h>
+#include <SDL_image.h>
+
+#include <algorithm>
+#include <cmath>
+#include <iostream>
+
+#include "platform/render_model.h"
+#include "platform/worker_pool.h"
+
+namespace engine {
+
+namespace {
+constexpr float kSmoothRaster = 0.25f;  // raster size of smooth pictures on accelerated renderers
+constexpr size_t kMaxSpriteTextures = 800;
+}  // namespace
+
+size_t SpriteTex::bytes() const {
+    size_t copies = 1 + (solid != nullptr) + (surface != nullptr);
+    for (auto& [key, b] : tinted) copies += b.tex != nullptr;
+    return static_cast<size_t>(w) * h * 4 * copies;
+}
+
+SpriteTex::~SpriteTex() {
+    tinted.clear();
+    if (tex) SDL_DestroyTexture(tex);
+    if (solid) SDL_DestroyTexture(solid);
+    if (surface) SDL_FreeSurface(surface);
+}
+
+// ---- the frame's new rasters, together ---------------------------------------------------------
+//
+// A frame that needs new pictures (a level's first, a new pose) is built twice: the first
+// pass only notes the rasters it lacks, which then run on every worker and this thread at
+// once, read from the raster cache where they were drawn before; the second pass draws.
+
+void RasterBatch::Queue(RasterJob job) {
+    for (const RasterJob& j : jobs_)
+        if (j.tile == job.tile && j.w == job.w && j.h == job.h && j.col == job.col && j.row == job.row && j.path == job.path)
+            return;
+    jobs_.push_back(std::move(job));
+}
+
+void RasterBatch::Run(RasterCache& cache, bool withPieces) {
+    if (jobs_.empty()) return;
+    for (RasterJob& j : jobs_) j.cacheFile = cache.FileFor(j.path, j.w, j.h, j.tile, j.col, j.row);
+    WorkerPool::Shared().ParallelFor(static_cast<int>(jobs_.size()), [this, &cache, withPieces](int i) {
+        RasterJob& j = jobs_[i];
+        SDL_Surface* raster = nullptr;
+        if (!j.cacheFile.empty()) {
+            raster = cache.Read(j.cacheFile, j.tile ? std::min(kArtTile, j.w - j.col * kArtTile) : j.w,
+                                j.tile ? std::min(kArtTile, j.h - j.row * kArtTile) : j.h);
+            j.fromCache = raster != nullptr;
+        }
+        if (!raster)
+            raster = j.tile ? RasterizeTile(*j.pic, j.w, j.h, j.col, j.row) : LoadArt(j.path, j.w, j.h, j.nativeW, j.nativeH);
+        j.out = PrepareRaster(raster, withPieces);
+    });
+}
+
+// ---- sprites ---------------------------------------------------------------------------------
+
+// Where a sprite's art file is, made once per sprite rather than each time it is drawn.
+const std::string& TextureCache::ArtPath(const Sprite* s) {
+    RenderService* rs = Engine::current() ? Engine::current()->service<RenderService>() : nullptr;
+    static const std::string kNoDir;
+    const std::string& dir = rs ? rs->sprites.artDir() : kNoDir;
+    ArtFile& a = paths_[s];
+    if (a.path.empty() || a.file != s->file || a.dir != dir || a.inDir != (rs != nullptr)) {
+        a.file = s->file, a.dir = dir, a.inDir = rs != nullptr;
+        a.path = (rs ? dir + "/" : std::string()) + s->file;
+    }
+    return a.path;
+}
+
+// Whether SVG art wanted at iw x ih is to be rasterized at exactly that size this frame:
+// at once when it is wanted at a new size, unless it was at another new size a moment ago
+// (an animated size); then once the size has held for a few frames. `have`: it already is.
+// A large picture that was on screen a frame ago always waits for its size to hold: the
+// first frame of a zoom would otherwise rasterize it at a size it leaves at once.
+bool TextureCache::Settled(const std::string& path, int iw, int ih, bool have, bool large) {
+    const void* const noPixels = nullptr;
+    if (!have) {
+        auto w = wanted_.find(path);
+        if (w == wanted_.end()) w = wanted_.emplace(path, WantedSize{}).first;
+        WantedSize& wn = w->second;
+        if (wn.lastSeen != ctx_.frame) wn.seenBefore = wn.lastSeen, wn.lastSeen = ctx_.frame;
+        if (wn.lastMiss != ctx_.frame) {
+            wn.changing = wn.lastMiss != 0 && wn.lastMiss + ctx_.settleFrames >= ctx_.frame;
+            wn.lastMiss = ctx_.frame;
+        }
+        have = !wn.changing && !ctx_.zooming && !(large && wn.seenBefore != 0 && wn.seenBefore + 1 >= ctx_.frame);
+    } else if (large) {
+        WantedSize& wn = wanted_[path];
+        if (wn.lastSeen != ctx_.frame) wn.seenBefore = wn.lastSeen, wn.lastSeen = ctx_.frame;
+    }
+    if (have) return true;
+    Settle& st = settle_[std::make_tuple(path, noPixels, iw, ih)];
+    st.count = st.frame == ctx_.frame ? st.count : (st.frame + 1 == ctx_.frame ? st.count + 1 : 1);
+    st.frame = ctx_.frame;
+    // A big raster, or any in the world while the camera zooms, waits longer: the slow end
+    // of a zoom passes through sizes a pixel apart.
+    int hold = ctx_.settleFrames > 1 && (ctx_.zooming || static_cast<long>(iw) * ih > 512L * 512L) ? std::max(ctx_.settleFrames, 12)
+                                                                                        : ctx_.settleFrames;
+    return st.count >= hold;
+}
+
+WantedSize* TextureCache::FindWanted(const std::string& path) {
+    auto it = wanted_.find(path);
+    return it == wanted_.end() ? nullptr : &it->second;
+}
+
+// The raster size of SVG art drawn at drawW x drawH while that size changes.
+void TextureCache::StandInSize(const Sprite* s, float drawW, float drawH, int& tw, int& th) const {
+    float k = RasterFor(std::max(drawW / s->width, drawH / s->height), s->width, s->height, LargeArea(), s->smooth);
+    tw = std::max(1, static_cast<int>(std::lround(s->width * k)));
+    th = std::max(1, static_cast<int>(std::lround(s->height * k)));
+}
+
+// The texture of a sprite drawn at drawW x drawH screen pixels. SVG art is rasterized at
+// the drawn size once it holds (see Settled), so that the copy is 1:1 (sharp, and the
+// software surface's fast path); meanwhile at its own size or a power of two from it.
+// So each picture is rasterized once per size it rests at. On the software surface a tint
+// other than white is baked along with the texture.
+SpriteTex* TextureCache::TextureFor(const Sprite* s, float drawW, float drawH, Rgba tint) {
+    if (!s || s->width <= 0 || s->height <= 0) return nullptr;
+    static const std::string kNone;
+    const std::string& path = s->pixels ? kNone : ArtPath(s);
+    const void* const noPixels = nullptr;
+    int tw = s->width, th = s->height;
+    bool rested = true;  // drawn at a size it rests at, not one it passes through
+    if (s->smooth && !ctx_.bakeTints) {
+        // Enlarging costs an accelerated renderer nothing, and a gradient loses nothing.
+        drawW *= kSmoothRaster;
+        drawH *= kSmoothRaster;
+    }
+    if (!s->pixels && EndsWith(s->file, ".svg")) {
+        int iw = static_cast<int>(std::lround(drawW)), ih = static_cast<int>(std::lround(drawH));
+        bool large = static_cast<double>(drawW) * drawH > LargeArea();
+        bool exact = false, native = iw == tw && ih == th && !large;
+        if (!native && !ctx_.standInOnly && iw >= 1 && ih >= 1 && static_cast<long>(iw) * ih <= 4096L * 4096L)
+            exact = Settled(path, iw, ih, sprites_.count(std::tie(path, noPixels, iw, ih)) > 0, large);
+        if (exact) {
+            tw = iw, th = ih;
+        } else if (!native) {
+            StandInSize(s, drawW, drawH, tw, th);
+            rested = false;
+        }
+    }
+    const void* pixels = s->pixels.get();
+    auto it = sprites_.find(std::tie(path, pixels, tw, th));
+    if (it != sprites_.end()) {
+        SpriteTex* t = it->second.get();
+        // Pixels freed and the address reused by other data: make the texture again.
+        if (!s->pixels || !t->pixels.expired()) {
+            t->lastUsed = ctx_.frame;
+            if (rested) t->standIn = false, t->scene = ctx_.scene;
+            return t->tex ? t : nullptr;
+        }
+        sprites_.erase(it);
+    }
+    if (ctx_.collect && !s->pixels) {
+        // Rasterized with the frame's other new pictures, on all workers at once.
+        RasterJob job;
+        job.path = path;
+        job.w = tw, job.h = th, job.nativeW = s->width, job.nativeH = s->height;
+        job.tint = tint;
+        job.standIn = !rested;
+        job.name = s->name;
+        batch_.Queue(std::move(job));
+        return nullptr;
+    }
+    auto t = std::make_unique<SpriteTex>();
+    t->lastUsed = ctx_.frame;
+    t->standIn = !rested;
+    t->scene = ctx_.scene;
+    SDL_Surface* surf = nullptr;
+    if (s->pixels) {
+        if (s->pixels->size() >= static_cast<size_t>(s->width) * s->height)
+            surf = SDL_CreateRGBSurfaceWithFormatFrom(s->pixels->data(), s->width, s->height, 32, s->width * 4,
+                                                      SDL_PIXELFORMAT_RGBA8888);
+        t->pixels = s->pixels;
+    } else {
+        surf = LoadArt(path, tw, th, s->width, s->height);
+    }
+    if (!surf)
+        std::cerr << "alpaca: sprite " << s->name << ": cannot load " << (path.empty() ? "its pixels" : path) << ": "
+                  << IMG_GetError() << "\n";
+    else
+        MakeTexture(*t, surf, tint);
+    ++ctx_.stats->loads;
+    SpriteTex* raw = t.get();
+    sprites_[std::make_tuple(path, pixels, tw, th)] = std::move(t);
+    return raw->tex ? raw : nullptr;
+}
+
+void TextureCache::Adopt(const std::string& path, int w, int h, PreparedRaster raster, Rgba tint, bool standIn,
+                         uint64_t scene, const std::string& name) {
+    auto t = std::make_unique<SpriteTex>();
+    t->lastUsed = ctx_.frame;
+    t->standIn = standIn;
+    t->scene = scene;
+    if (!raster.surface())
+        std::cerr << "alpaca: sprite " << name << ": cannot load " << path << ": " << IMG_GetError() << "\n";
+    else
+        MakeTexture(*t, std::move(raster), tint);
+    ++ctx_.stats->loads;
+    sprites_[std::make_tuple(path, static_cast<const void*>(nullptr), w, h)] = std::move(t);
+}
+
+bool TextureCache::Has(const std::string& path, int w, int h) const {
+    return sprites_.count(std::make_tuple(path, static_cast<const void*>(nullptr), w, h)) > 0;
+}
+
+bool TextureCache::DrawnRecently(const std::string& path) const {
+    bool drawn = false;
+    for (auto it = sprites_.lower_bound(std::make_tuple(path, static_cast<const void*>(nullptr), 0, 0));
+         it != sprites_.end() && std::get<0>(it->first) == path; ++it)
+        drawn |= it->second->tex && it->second->lastUsed + 1 >= ctx_.frame;
+    return drawn;
+}
+
+// Fills a texture entry from rasterized pixels (which it frees): the texture, what it
+// hides of what lies behind, and on the software surface its pieces and baked copies.
+void TextureCache::MakeTexture(SpriteTex& t, SDL_Surface* raster, Rgba tint) {
+    MakeTexture(t, PrepareRaster(raster, ctx_.bakeTints), tint);
+}
+
+void TextureCache::MakeTexture(SpriteTex& t, PreparedRaster raster, Rgba tint) {
+    SDL_Surface* surf = raster.surface();
+    if (!surf) return;
+    t.tex = BlendedTexture(ctx_.sdl, surf);
+    if (!t.tex) return;
+    t.spans = std::move(raster.spans);
+    if (ctx_.bakeTints) t.pieces = std::move(raster.pieces);
+    // Drawn see-through from the start (a dimmed panel): its opaque middle is blended
+    // at one alpha from a copy without the alpha channel.
+    if (ctx_.bakeTints && (TintKey(tint) | 0xffu) == 0xffffffffu && Byte(tint.a) < 255 &&
+        std::any_of(t.pieces.begin(), t.pieces.end(), [](const Piece& p) { return p.opaque; }))
+        if (SDL_Surface* x = SDL_ConvertSurfaceFormat(surf, SDL_PIXELFORMAT_RGB888, 0)) {
+            t.solid = SDL_CreateTextureFromSurface(ctx_.sdl, x);
+            SDL_FreeSurface(x);
+        }
+    t.w = surf->w;
+    t.h = surf->h;
+    // The first tint it is drawn with is likely to stay: bake it while the pixels are here.
+    Uint32 tk = TintKey(tint);
+    if (ctx_.bakeTints && tk != 0xffffffffu && Byte(tint.a) > 0) {
+        BakedTint& b = t.tinted[tk];
+        b.frame = b.lastUsed = ctx_.frame;
+        if (SDL_Surface* c = TintedCopy(surf, tk)) {
+            b.tex = BlendedTexture(ctx_.sdl, c);
+            SDL_FreeSurface(c);
+        }
+    }
+}
+
+// The texture's pixels on the CPU (ARGB8888), read back once from the same source.
+SDL_Surface* TextureCache::SurfaceOf(const Sprite* s, SpriteTex* t) {
+    if (t->surface) return t->surface;
+    SDL_Surface* src = nullptr;
+    if (s->pixels) {
+        src = SDL_CreateRGBSurfaceWithFormatFrom(s->pixels->data(), s->width, s->height, 32, s->width * 4,
+                                                 SDL_PIXELFORMAT_RGBA8888);
+    } else {
+        RenderService* rs = Engine::current()->service<RenderService>();
+        std::string path = (rs ? rs->sprites.artDir() + "/" : std::string()) + s->file;
+        src = LoadArt(path, t->w, t->h, s->width, s->height);
+    }
+    if (!src) return nullptr;
+    t->surface = SDL_ConvertSurfaceFormat(src, SDL_PIXELFORMAT_ARGB8888, 0);
+    SDL_FreeSurface(src);
+    return t->surface;
+}
+
+// The software surface blends tinted or faded copies through a generic path several times
+// slower than plain ones; a tint that holds for a few frames is baked into its own texture.
+SDL_Texture* TextureCache::Tinted(SpriteTex* t, const Sprite* s, Rgba c) {
+    Uint32 key = TintKey(c);
+    if (!ctx_.bakeTints || key == 0xffffffffu || !s) return nullptr;
+    BakedTint& b = t->tinted[key];
+    b.lastUsed = ctx_.frame;
+    if (b.tex) return b.tex;
+    b.count = b.frame + 1 == ctx_.frame ? b.count + 1 : (b.frame == ctx_.frame ? b.count : 1);
+    b.frame = ctx_.frame;
+    if (b.count < ctx_.settleFrames) return nullptr;
+    bool had = t->surface != nullptr;
+    SDL_Surface* src = SurfaceOf(s, t);
+    if (!src) return nullptr;
+    if (SDL_Surface* c = TintedCopy(src, key)) {
+        b.tex = BlendedTexture(ctx_.sdl, c);
+        SDL_FreeSurface(c);
+    }
+    if (!had) {  // made for this alone: masks make their own when they need it
+        SDL_FreeSurface(t->surface);
+        t->surface = nullptr;
+    }
+    // Older tints of this picture (a finished fade) go.
+    for (auto i = t->tinted.begin(); i != t->tinted.end();)
+        i = i->second.lastUsed + 2 < ctx_.frame ? t->tinted.erase(i) : std::next(i);
+    return b.tex;
+}
+
+SDL_Texture* TextureCache::BakedFor(const SpriteTex* t, Rgba c) {
+    auto b = t->tinted.find(TintKey(c));
+    return b == t->tinted.end() ? nullptr : b->second.tex;
+}
+
+// ---- dropping ----------------------------------------------------------------------------------
+
+void TextureCache::TrimBookkeeping() {
+    if (paths_.size() > 4 * kMaxSpriteTextures) paths_.clear();
+    for (auto it = settle_.begin(); it != settle_.end();) it = it->second.frame + 2 < ctx_.frame ? settle_.erase(it) : std::next(it);
+    if (wanted_.size() > kMaxSpriteTextures)
+        for (auto it = wanted_.begin(); it != wanted_.end();)
+            it = it->second.lastMiss + ctx_.settleFrames < ctx_.frame ? wanted_.erase(it) : std::next(it);
+}
+
+void TextureCache::DropIdleOverCount(uint64_t idleFrame, size_t maxCount) {
+    if (sprites_.size() <= maxCount) return;
+    for (auto it = sprites_.begin(); it != sprites_.end();)
+        it = IsIdle(*it->second, idleFrame) && !Working(*it->second) ? sprites_.erase(it) : std::next(it);
+}
+
+void TextureCache::Idle(uint64_t idleFrame, std::vector<std::pair<uint64_t, SpriteTex*>>& out) const {
+    for (auto& [k, t] : sprites_)
+        if (IsIdle(*t, idleFrame) && !Working(*t)) out.emplace_back(t->lastUsed, t.get());
+}
+
+void TextureCache::Drop(const std::unordered_set<const SpriteTex*>& which) {
+    for (auto it = sprites_.begin(); it != sprites_.end();) it = which.count(it->second.get()) ? sprites_.erase(it) : std::next(it);
+}
+
+size_t TextureCache::Bytes() const {
+    size_t bytes = 0;
+    for (auto& [k, t] : sprites_) bytes += t->bytes();
+    return bytes;
+}
+
+void TextureCache::Clear() {
+    sprites_.clear();
+    paths_.clear();
+    settle_.clear();
+    wanted_.clear();
+}
+
+}  // namespace engine

@@ -1,0 +1,155 @@
+// Picture textures: each sprite's art rasterized at the sizes it is drawn at, kept while it
+// is used. SVG art is rasterized at exactly its drawn size once that size holds for a few
+// frames (sharp, and a 1:1 copy, the software surface's fast path); while it changes, at a
+// stand-in size. The scene's working set (what it drew at sizes it rests at) stays for the
+// scene's life; the rest goes once idle and past the budget (see Renderer2D::Trim).
+#pragma once
+
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <string>
+#include <tuple>
+#include <unordered_map>
+#include <unordered_set>
+#include <utility>
+#include <vector>
+
+#include "platform/backend/raster_cache.h"
+#include "platform/backend/raster_ops.h"
+#include "platform/backend/render_context.h"
+#include "platform/engine.h"
+
+namespace engine {
+
+class SvgPicture;
+
+struct SpriteTex {
+    SDL_Texture* tex = nullptr;
+    int w = 0, h = 0;  // texture pixels
+    std::weak_ptr<std::vector<uint32_t>> pixels;  // generated sprites: the data it was made from
+    SDL_Surface* surface = nullptr;  // ARGB8888 copy for the mask step, made on demand
+    uint64_t lastUsed = 0;
+    // A raster at an in-between size (a zoom, an animated size) rather than one a picture
+    // rests at; and the scene it was last drawn in at a resting size.
+    bool standIn = false;
+    uint64_t scene = 0;
+    // What this picture hides of whatever lies behind it.
+    OpaqueRuns spans;
+    std::vector<Piece> pieces;  // the software surface: how 1:1 copies are cut up
+    SDL_Texture* solid = nullptr;  // and the picture without alpha, for its opaque pieces
+    std::map<uint32_t, BakedTint> tinted;  // baked copies by RGBA tint
+    // Memory held for it: the texture, and its alpha-less copy, baked tints and surface.
+    size_t bytes() const;
+    SpriteTex() = default;
+    SpriteTex(const SpriteTex&) = delete;
+    SpriteTex& operator=(const SpriteTex&) = delete;
+    ~SpriteTex();
+};
+
+// A picture the frame lacks, rasterized with the frame's others on every worker at once.
+struct RasterJob {
+    bool tile = false;
+    std::string path, name, cacheFile;
+    int w = 0, h = 0, nativeW = 0, nativeH = 0, col = 0, row = 0;
+    const SvgPicture* pic = nullptr;
+    Rgba tint = Rgba::white();
+    bool standIn = false, fromCache = false;
+    PreparedRaster out;
+};
+
+class RasterBatch {
+public:
+    void Queue(RasterJob job);  // once per picture, size and tile
+    bool empty() const { return jobs_.empty(); }
+    // Reads each raster from the cache or rasterizes it and prepares it, on the workers and
+    // this thread (`withPieces`: for the software surface).
+    void Run(RasterCache& cache, bool withPieces);
+    std::vector<RasterJob>& jobs() { return jobs_; }
+    void Clear() { jobs_.clear(); }
+
+private:
+    std::vector<RasterJob> jobs_;
+};
+
+// Per SVG file, the last frame it was wanted at a size it had no texture of, and whether
+// such frames come one after another (an animated size).
+struct WantedSize {
+    uint64_t lastMiss = 0;
+    bool changing = false;
+    uint64_t lastSeen = 0, seenBefore = 0;  // frames it was asked for: this or the last, and before
+    int tiledW = 0, tiledH = 0;  // the size it was last cut into tiles at, seen or not
+};
+
+class TextureCache {
+public:
+    TextureCache(RenderContext& ctx, RasterBatch& batch) : ctx_(ctx), batch_(batch) {}
+    TextureCache(const TextureCache&) = delete;
+    TextureCache& operator=(const TextureCache&) = delete;
+
+    // The texture of a sprite drawn at drawW x drawH screen pixels (null: none yet, or it
+    // cannot be made). On the software surface a tint other than white is baked with it.
+    SpriteTex* TextureFor(const Sprite* s, float drawW, float drawH, Rgba tint = Rgba::white());
+    // A raster made elsewhere (a worker) becomes the texture of `path` at w x h.
+    void Adopt(const std::string& path, int w, int h, PreparedRaster raster, Rgba tint, bool standIn, uint64_t scene,
+               const std::string& name);
+    bool Has(const std::string& path, int w, int h) const;
+    // Whether some raster of the file was drawn this frame or the one before.
+    bool DrawnRecently(const std::string& path) const;
+
+    // Whether art wanted at iw x ih is to be rasterized at exactly that size this frame.
+    bool Settled(const std::string& path, int iw, int ih, bool have, bool large);
+    WantedSize* FindWanted(const std::string& path);
+    WantedSize& Wanted(const std::string& path) { return wanted_[path]; }
+    // Pictures drawn larger than this many pixels are large (tiled once their size holds).
+    double LargeArea() const { return 0.5 * ctx_.screenW * ctx_.screenH; }
+    // The raster size of SVG art drawn at drawW x drawH while that size changes.
+    void StandInSize(const Sprite* s, float drawW, float drawH, int& tw, int& th) const;
+    // Where a sprite's art file is.
+    const std::string& ArtPath(const Sprite* s);
+    // Fills an entry from rasterized pixels (which it frees).
+    void MakeTexture(SpriteTex& t, SDL_Surface* raster, Rgba tint);
+    void MakeTexture(SpriteTex& t, PreparedRaster raster, Rgba tint);
+
+    // The texture with its tint baked in, once the tint has held (software surface); null:
+    // tint the plain one.
+    SDL_Texture* Tinted(SpriteTex* t, const Sprite* s, Rgba c);
+    // The baked copy of that tint if made already (no side effects).
+    static SDL_Texture* BakedFor(const SpriteTex* t, Rgba c);
+    // The texture's pixels on the CPU (ARGB8888), read back once from the same source.
+    SDL_Surface* SurfaceOf(const Sprite* s, SpriteTex* t);
+
+    // Dropping: bookkeeping of sizes no longer asked for; past a count, idle pictures outside
+    // the working set; the idle ones outside it for the budget, and those chosen.
+    void TrimBookkeeping();
+    void DropIdleOverCount(uint64_t idleFrame, size_t maxCount);
+    void Idle(uint64_t idleFrame, std::vector<std::pair<uint64_t, SpriteTex*>>& out) const;
+    void Drop(const std::unordered_set<const SpriteTex*>& which);
+    size_t Bytes() const;
+    size_t size() const { return sprites_.size(); }
+    void Clear();
+
+private:
+    using Key = std::tuple<std::string, const void*, int, int>;
+    bool IsIdle(const SpriteTex& t, uint64_t idleFrame) const { return t.lastUsed + 2 < ctx_.frame && t.lastUsed <= idleFrame; }
+    bool Working(const SpriteTex& t) const { return !t.standIn && t.scene == ctx_.scene; }
+
+    RenderContext& ctx_;
+    RasterBatch& batch_;
+    // Sprite textures by the sprite's source (file or generated pixels) and pixel size.
+    std::map<Key, std::unique_ptr<SpriteTex>, std::less<>> sprites_;
+    struct ArtFile {
+        std::string file, dir, path;
+        bool inDir = false;
+    };
+    std::unordered_map<const Sprite*, ArtFile> paths_;
+    // How many frames in a row a sprite was wanted at a size it has no texture of.
+    struct Settle {
+        uint64_t frame = 0;
+        int count = 0;
+    };
+    std::map<Key, Settle> settle_;
+    std::map<std::string, WantedSize, std::less<>> wanted_;
+};
+
+}  // namespace engine

@@ -1,0 +1,466 @@
+// Every screen at every window shape, from a tall phone to a 21:9 desktop window: drawn
+// through the window's own renderer and checked for what a player would see go wrong:
+// plain strips where the backdrop stops, panels and buttons cut off by the screen's edge,
+// buttons over the board, stretched slides.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "platform/backend/renderer.h"
+#include "platform/backend/screenshot.h"
+#include "platform/render_model.h"
+#include "platform/ui.h"
+#include "progress/level_select.h"
+#include "support/scripted_game.h"
+
+namespace {
+
+using engine::Rect;
+
+struct Shape {
+    int w, h;
+};
+std::string Name(Shape s) { return std::to_string(s.w) + "x" + std::to_string(s.h); }
+
+// Portrait phone and tablet shapes, the common landscape ones and an ultra-wide window.
+const Shape kShapes[] = {{1080, 1920}, {720, 1600}, {1920, 1080}, {1280, 720}, {2560, 1080}};
+
+class ShapedGame : public testing_support::ScriptedGame {
+public:
+    ShapedGame(const std::string& scene, Shape s, const std::string& settings = "") {
+        if (!settings.empty()) std::ofstream(dir_ + "/settings.json") << settings;
+        app::GameOptions opt;
+        opt.dataDir = dir_;
+        opt.scene = scene;
+        opt.screenWidth = s.w;
+        opt.screenHeight = s.h;
+        Start(opt);
+    }
+    engine::GameObject* Find(const std::string& path) { return game_->Find(path); }
+    // By path or name; a bare name also finds an object that is hidden just now.
+    engine::RectTransform* RectOf(const std::string& path) {
+        engine::GameObject* g = game_->Find(path);
+        if (!g && path.find('/') == std::string::npos)
+            game_->ForEachObject([&](engine::GameObject* o) {
+                if (!g && o->name() == path) g = o;
+            });
+        return g ? g->GetComponent<engine::RectTransform>() : nullptr;
+    }
+    void Resize(Shape s) {
+        game_->screenWidth = s.w;
+        game_->screenHeight = s.h;
+    }
+};
+
+// The frame as the window would show it, drawn over a clear colour the art never uses, so
+// any pixel of that colour is a place the backdrop did not reach.
+class Frame {
+public:
+    static constexpr engine::Rgba kClear{1, 0, 1, 1};
+
+    explicit Frame(engine::Engine& e) {
+        std::string err;
+        engine::Camera* cam = nullptr;
+        {
+            engine::Engine::Scope scope(e);
+            cam = engine::Camera::main();
+        }
+        engine::Rgba authored = cam ? cam->backgroundColor : kClear;
+        if (cam) cam->backgroundColor = kClear;
+        ok_ = target_.Create(e.screenWidth, e.screenHeight, &err);
+        engine::Renderer2D r;
+        if (ok_ && r.Init(target_.renderer(), &err)) {
+            r.settleFrames = 1;
+            r.Draw(e);
+            target_.Flush();
+            r.ReleaseTextures();
+        } else {
+            ok_ = false;
+        }
+        if (cam) cam->backgroundColor = authored;
+        EXPECT_TRUE(ok_) << err;
+        w_ = e.screenWidth, h_ = e.screenHeight;
+    }
+
+    bool ClearAt(int x, int y) const {
+        engine::Rgba c = target_.PixelAt(x, y);
+        return c.r > 0.98f && c.g < 0.02f && c.b > 0.98f;
+    }
+    // Edge pixels (every few along each edge) where the clear colour shows.
+    std::vector<std::string> BareEdges() const {
+        std::vector<std::string> bare;
+        auto probe = [&](int x, int y) {
+            if (ClearAt(x, y)) bare.push_back("(" + std::to_string(x) + "," + std::to_string(y) + ")");
+        };
+        for (int x = 0; x < w_; x += 7) probe(x, 0), probe(x, h_ - 1);
+        for (int y = 0; y < h_; y += 7) probe(0, y), probe(w_ - 1, y);
+        probe(w_ - 1, h_ - 1);
+        return bare;
+    }
+    bool ok() const { return ok_; }
+    void Save(const std::string& path) const { target_.SavePng(path, nullptr); }
+
+private:
+    engine::OffscreenSurface target_;
+    bool ok_ = false;
+    int w_ = 0, h_ = 0;
+};
+
+bool Inside(const Rect& r, Shape s, float slack = 0.5f) {
+    return r.x >= -slack && r.y >= -slack && r.x + r.width <= s.w + slack && r.y + r.height <= s.h + slack;
+}
+bool Overlap(const Rect& a, const Rect& b) {
+    return a.x < b.x + b.width && b.x < a.x + a.width && a.y < b.y + b.height && b.y < a.y + a.height;
+}
+std::string Show(const Rect& r) {
+    std::ostringstream o;
+    o << "[" << r.x << "," << r.y << " " << r.width << "x" << r.height << "]";
+    return o.str();
+}
+std::string Join(const std::vector<std::string>& v, size_t most = 6) {
+    std::string s;
+    for (size_t i = 0; i < v.size() && i < most; ++i) s += v[i] + " ";
+    if (v.size() > most) s += "... (" + std::to_string(v.size()) + ")";
+    return s;
+}
+
+std::string ReadFile(const std::string& path) {
+    std::ifstream f(path);
+    std::stringstream ss;
+    ss << f.rdbuf();
+    return ss.str();
+}
+
+// The board as drawn: the screen box of every block sprite under "/Board", in screen pixels
+// from the bottom-left like the user interface's rectangles.
+std::vector<Rect> BoardOnScreen(ShapedGame& g) {
+    engine::Engine::Scope scope(g.engine());
+    engine::Camera* cam = engine::Camera::main();
+    engine::GameObject* board = g.Find("/Board");
+    std::vector<Rect> out;
+    if (!cam || !board) return out;
+    std::function<void(engine::Transform*)> walk = [&](engine::Transform* t) {
+        if (auto* r = t->gameObject()->GetComponent<engine::SpriteRenderer>(); r && r->isVisible() && r->sprite) {
+            engine::Bounds b = r->bounds();
+            float x0 = 1e9f, y0 = 1e9f, x1 = -1e9f, y1 = -1e9f;
+            for (int i = 0; i < 8; ++i) {
+                engine::Vec3 c{i & 1 ? b.max().x : b.min().x, i & 2 ? b.max().y : b.min().y, i & 4 ? b.max().z : b.min().z};
+                engine::Vec3 p = cam->WorldToScreenPoint(c);
+                x0 = std::min(x0, p.x), x1 = std::max(x1, p.x), y0 = std::min(y0, p.y), y1 = std::max(y1, p.y);
+            }
+            out.push_back({x0, y0, x1 - x0, y1 - y0});
+        }
+        for (engine::Transform* ch : t->children()) walk(ch);
+    };
+    walk(board->transform());
+    return out;
+}
+
+// Screen columns a backdrop layer leaves bare: the layer with the copies that continue it,
+// as screen x-intervals, against the screen's width. Empty when it spans the screen.
+std::string LayerGaps(ShapedGame& g, const std::string& layer, int screenW) {
+    engine::Engine::Scope scope(g.engine());
+    engine::Camera* cam = engine::Camera::main();
+    engine::GameObject* root = g.Find(layer);
+    if (!cam || !root) return layer + " is missing";
+    std::vector<std::pair<float, float>> spans;
+    std::function<void(engine::Transform*)> walk = [&](engine::Transform* t) {
+        if (!t->gameObject()->activeInHierarchy()) return;
+        if (auto* r = t->gameObject()->GetComponent<engine::SpriteRenderer>(); r && r->isVisible() && r->sprite) {
+            engine::Bounds b = r->bounds();
+            float x0 = 1e9f, x1 = -1e9f;
+            for (int i = 0; i < 8; ++i) {
+                engine::Vec3 c{i & 1 ? b.max().x : b.min().x, i & 2 ? b.max().y : b.min().y, i & 4 ? b.max().z : b.min().z};
+                float x = cam->WorldToScreenPoint(c).x;
+                x0 = std::min(x0, x), x1 = std::max(x1, x);
+            }
+            spans.push_back({x0, x1});
+        }
+        for (engine::Transform* ch : t->children()) walk(ch);
+    };
+    walk(root->transform());
+    std::sort(spans.begin(), spans.end());
+    float reached = 0;
+    std::string gaps;
+    for (auto [a, b] : spans) {
+        if (a > reached + 0.5f) gaps += "[" + std::to_string(static_cast<int>(reached)) + "," + std::to_string(static_cast<int>(a)) + ") ";
+        reached = std::max(reached, b);
+    }
+    if (reached < screenW - 0.5f) gaps += "[" + std::to_string(static_cast<int>(reached)) + "," + std::to_string(screenW) + ") ";
+    return gaps.empty() ? "" : layer + " leaves " + gaps;
+}
+
+}  // namespace
+
+// ---- backdrops ------------------------------------------------------------------------------
+
+struct BackdropCase {
+    const char* scene;
+    const char* settings;  // stored progress, for screens that show more with it
+    const char* script;    // played before the frame is drawn
+    std::vector<std::string> layers = {};  // layers in front of the sky that must span the width
+};
+
+class Backdrops : public ::testing::TestWithParam<BackdropCase> {};
+
+// No strip of the clear colour along any edge, in any shape, zoomed in or out.
+TEST_P(Backdrops, ReachEveryEdge) {
+    const BackdropCase& c = GetParam();
+    for (Shape s : kShapes) {
+        SCOPED_TRACE(std::string(c.scene) + " at " + Name(s));
+        ShapedGame g(c.scene, s, c.settings);
+        ASSERT_TRUE(g.ok());
+        g.Play(c.script);
+        Frame f(g.engine());
+        ASSERT_TRUE(f.ok());
+        auto bare = f.BareEdges();
+        EXPECT_TRUE(bare.empty()) << "the backdrop stops short at " << Join(bare);
+        for (const std::string& layer : c.layers) EXPECT_EQ(LayerGaps(g, layer, s.w), "");
+    }
+}
+
+const std::vector<std::string> kLayers = {"Background_peaks", "Background_hills"};
+
+INSTANTIATE_TEST_SUITE_P(
+    Screens, Backdrops,
+    ::testing::Values(BackdropCase{"B0 - Menu", "", "wait 20\n"}, BackdropCase{"B3", "", "wait 20\n", kLayers},
+                      // The widest view: zoomed out, two seconds of zoom and then some.
+                      BackdropCase{"B3", "", "wait 5\nclick Zoom Butt\nwait 150\n", kLayers},
+                      BackdropCase{"B12", "", "wait 5\nclick Zoom Butt\nwait 150\n", kLayers},
+                      BackdropCase{"B21", "", "wait 5\nclick Zoom Butt\nwait 150\n", kLayers},
+                      BackdropCase{"Level Select Menu Mobile", "{\"ints\": {\"LevelPassed\": 5}}", "wait 20\n",
+                                   {"SidePeaks", "SideHills"}},
+                      BackdropCase{"Level Select Menu", "{\"ints\": {\"LevelPassed\": 5}}", "wait 20\n"},
+                      BackdropCase{"B0.5 - Intro", "", "wait 30\n"}, BackdropCase{"End Credits", "", "wait 30\n"}),
+    [](const auto& info) {
+        std::string n = std::string(info.param.scene) + "_" + std::to_string(info.index);
+        for (char& ch : n)
+            if (!isalnum(static_cast<unsigned char>(ch))) ch = '_';
+        return n;
+    });
+
+// ---- panels and buttons on screen ---------------------------------------------------------------
+
+struct OnScreenCase {
+    const char* scene;
+    const char* settings;
+    const char* script;  // empty: the level's shipped solution, to bring up the complete panel
+    std::vector<std::string> paths;
+};
+
+class OnScreen : public ::testing::TestWithParam<OnScreenCase> {};
+
+// Whole inside the screen: nothing cut off by an edge.
+TEST_P(OnScreen, NothingCutOff) {
+    const OnScreenCase& c = GetParam();
+    std::string script = *c.script ? std::string(c.script)
+                                   : ReadFile(std::string(ALPACA_SOURCE_DIR) + "/content/solutions/" + c.scene + ".script") + "wait 60\n";
+    for (Shape s : kShapes) {
+        SCOPED_TRACE(std::string(c.scene) + " at " + Name(s));
+        ShapedGame g(c.scene, s, c.settings);
+        ASSERT_TRUE(g.ok());
+        g.Play(script);
+        for (const std::string& p : c.paths) {
+            engine::RectTransform* rt = g.RectOf(p);
+            ASSERT_NE(rt, nullptr) << p;
+            ASSERT_TRUE(rt->gameObject()->activeInHierarchy()) << p << " is not shown";
+            engine::Engine::Scope scope(g.engine());
+            Rect r = rt->screenRect();
+            EXPECT_TRUE(Inside(r, s)) << p << " at " << Show(r) << " leaves the screen";
+        }
+    }
+}
+
+std::vector<std::string> LevelButtons() {
+    std::vector<std::string> v;
+    for (int n = 1; n <= 26; ++n) v.push_back("B" + std::to_string(n) + "Button");
+    v.push_back("BackButton");
+    return v;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Screens, OnScreen,
+    ::testing::Values(
+        OnScreenCase{"B3", "", "", {"/Canvas/LevelComplete/Panel", "/Canvas/LevelComplete/Panel/Banner",
+                                    "/Canvas/LevelComplete/Panel/Title", "/Canvas/LevelComplete/Panel/NextLevelButton"}},
+        OnScreenCase{"B0 - Menu", "{\"ints\": {\"LevelPassed\": 5}}", "wait 10\n",
+                     {"StartButton", "ResumeButton", "LevelSelectButton", "CreditsButton", "PrivacyButton", "ModeButton",
+                      "/Canvas/TitleText", "/Canvas/Music Butt"}},
+        OnScreenCase{"Level Select Menu", "{\"ints\": {\"LevelPassed\": 26}}", "wait 10\n", LevelButtons()},
+        OnScreenCase{"Level Select Menu Mobile", "{\"ints\": {\"LevelPassed\": 5}}", "wait 10\n",
+                     {"PrevLevelArrow", "NextLevelArrow", "PlayLevelButton", "BackButton", "/Canvas/PreviewFrame"}},
+        OnScreenCase{"B0.5 - Intro", "", "wait 10\n", {"SkipButton", "TapHint", "/Canvas/Story1/Caption"}}),
+    [](const auto& info) {
+        std::string n = std::string(info.param.scene) + "_" + std::to_string(info.index);
+        for (char& ch : n)
+            if (!isalnum(static_cast<unsigned char>(ch))) ch = '_';
+        return n;
+    });
+
+// The support heart shows on some wins only; the panel and its banner fit either way.
+TEST(CompletePanel, FitsWithAndWithoutTheSupportHeart) {
+    const std::string win = ReadFile(std::string(ALPACA_SOURCE_DIR) + "/content/solutions/B3.script") + "wait 60\n";
+    for (Shape s : kShapes) {
+        ShapedGame g("B3", s);
+        ASSERT_TRUE(g.ok());
+        g.Play(win);
+        engine::RectTransform* heart = g.RectOf("SupportUsBetweenLevels");
+        ASSERT_NE(heart, nullptr);
+        for (bool shown : {true, false}) {
+            SCOPED_TRACE(Name(s) + (shown ? " with the heart" : " without the heart"));
+            {
+                engine::Engine::Scope scope(g.engine());
+                heart->gameObject()->SetActive(shown);
+            }
+            g.Play("wait 1\n");
+            std::vector<std::string> paths = {"/Canvas/LevelComplete/Panel", "/Canvas/LevelComplete/Panel/Banner",
+                                              "/Canvas/LevelComplete/Panel/NextLevelButton"};
+            if (shown) paths.push_back("SupportUsBetweenLevels");
+            for (const std::string& p : paths) {
+                engine::RectTransform* rt = g.RectOf(p);
+                ASSERT_NE(rt, nullptr) << p;
+                engine::Engine::Scope scope(g.engine());
+                Rect r = rt->screenRect();
+                EXPECT_TRUE(Inside(r, s)) << p << " at " << Show(r) << " leaves the screen";
+            }
+        }
+    }
+}
+
+// Every stop of the map stays in view, on the narrowest phones too, with room for its mark.
+TEST(MapSelect, EveryStopInView) {
+    std::vector<Shape> shapes(std::begin(kShapes), std::end(kShapes));
+    shapes.push_back({1080, 2520});  // 9:21
+    for (Shape s : shapes) {
+        SCOPED_TRACE(Name(s));
+        ShapedGame g("Level Select Menu Mobile", s, "{\"ints\": {\"LevelPassed\": 26}}");
+        ASSERT_TRUE(g.ok());
+        g.Play("wait 5\n");
+        engine::GameObject* menu = g.Find("LevelSelect");
+        ASSERT_NE(menu, nullptr);
+        auto* select = menu->GetComponent<UpdateLevelSelectMenu>();
+        ASSERT_NE(select, nullptr);
+        engine::Engine::Scope scope(g.engine());
+        engine::Camera* cam = engine::Camera::main();
+        ASSERT_NE(cam, nullptr);
+        float margin = 8 * cam->pixelsPerUnit();  // the stop's mark around its centre
+        for (size_t i = 0; i < select->levelPositions.size(); ++i) {
+            engine::Vec3 p = cam->WorldToScreenPoint(select->levelPositions[i]);
+            EXPECT_TRUE(p.x >= margin && p.x <= s.w - margin && p.y >= margin && p.y <= s.h - margin)
+                << "level " << i + 1 << " at " << p.x << "," << p.y;
+        }
+    }
+}
+
+// ---- the level's buttons and the board ------------------------------------------------------------
+
+// The buttons around a level stay off a board that fits the view, the round pick-up button
+// included (shown here as it is when there is a block in front).
+TEST(LevelButtons, StayOffTheBoard) {
+    const char* buttons[] = {"BlockButt", "Home Butt", "Reset Butt", "Levels Butt", "Music Butt",
+                             "Zoom Butt", "Pan Butt", "Undo Butt", "Hint Butt"};
+    for (const char* level : {"B2", "B3", "B5"})
+        for (Shape s : kShapes) {
+            SCOPED_TRACE(std::string(level) + " at " + Name(s));
+            ShapedGame g(level, s);
+            ASSERT_TRUE(g.ok());
+            g.Play("wait 90\n");  // the camera has settled on the alpaca
+            if (engine::RectTransform* pick = g.RectOf("BlockButt")) {
+                engine::Engine::Scope scope(g.engine());
+                pick->gameObject()->SetActive(true);
+            }
+            std::vector<Rect> board = BoardOnScreen(g);
+            ASSERT_FALSE(board.empty());
+            for (const char* b : buttons) {
+                engine::RectTransform* rt = g.RectOf(b);
+                ASSERT_NE(rt, nullptr) << b;
+                engine::Engine::Scope scope(g.engine());
+                Rect r = rt->screenRect();
+                EXPECT_TRUE(Inside(r, s)) << b << " at " << Show(r) << " leaves the screen";
+                for (const Rect& block : board)
+                    EXPECT_FALSE(Overlap(r, block)) << b << " at " << Show(r) << " covers a block at " << Show(block);
+            }
+        }
+}
+
+// ---- slides ------------------------------------------------------------------------------------
+
+// A story picture keeps its own aspect and covers the whole screen, whatever the shape.
+TEST(StorySlides, CoverTheScreenAtTheirOwnAspect) {
+    for (Shape s : kShapes) {
+        SCOPED_TRACE(Name(s));
+        ShapedGame g("B0.5 - Intro", s);
+        ASSERT_TRUE(g.ok());
+        g.Play("wait 5\n");
+        for (const char* slide : {"/Canvas/Story1", "/Canvas/Story3"}) {
+            engine::GameObject* o = g.Find(slide);
+            ASSERT_NE(o, nullptr) << slide;
+            auto* img = o->GetComponent<engine::Image>();
+            ASSERT_TRUE(img && img->activeSprite()) << slide;
+            engine::Engine::Scope scope(g.engine());
+            Rect r = o->GetComponent<engine::RectTransform>()->screenRect();
+            float picture = static_cast<float>(img->activeSprite()->width) / img->activeSprite()->height;
+            EXPECT_NEAR(r.width / r.height, picture, picture * 0.005f) << slide << " is stretched to " << Show(r);
+            EXPECT_LE(r.x, 0.5f);
+            EXPECT_LE(r.y, 0.5f);
+            EXPECT_GE(r.x + r.width, s.w - 0.5f);
+            EXPECT_GE(r.y + r.height, s.h - 0.5f);
+        }
+    }
+}
+
+// ---- a window resized while playing ---------------------------------------------------------------------
+
+// Turning the window from landscape to portrait and back re-lays out in the next frame: the
+// panel fits, the backdrop reaches the new edges, the pick-up button leaves the board.
+TEST(ResizedWindow, RelaysOutAtOnce) {
+    const Shape sizes[] = {{960, 540}, {1080, 1920}, {960, 540}, {2560, 1080}};
+    ShapedGame g("B3", sizes[0]);
+    ASSERT_TRUE(g.ok());
+    g.Play(ReadFile(std::string(ALPACA_SOURCE_DIR) + "/content/solutions/B3.script") + "wait 60\n");
+    for (Shape s : sizes) {
+        SCOPED_TRACE(Name(s));
+        g.Resize(s);
+        g.Play("wait 1\n");
+        engine::RectTransform* pickRt = g.RectOf("BlockButt");
+        ASSERT_NE(pickRt, nullptr);
+        {
+            // Hidden after the win; shown again it takes the window's new shape.
+            engine::Engine::Scope scope(g.engine());
+            pickRt->gameObject()->SetActive(false);
+            pickRt->gameObject()->SetActive(true);
+        }
+        Frame f(g.engine());
+        auto bare = f.BareEdges();
+        EXPECT_TRUE(bare.empty()) << "the backdrop stops short at " << Join(bare);
+        engine::RectTransform* panelRt = g.RectOf("/Canvas/LevelComplete/Panel");
+        ASSERT_NE(panelRt, nullptr);
+        engine::Engine::Scope scope(g.engine());
+        Rect panel = panelRt->screenRect();
+        EXPECT_TRUE(Inside(panel, s)) << Show(panel);
+        Rect pick = pickRt->screenRect();
+        bool wide = s.w > s.h;
+        // Bottom centre when tall, a bottom corner when wide.
+        EXPECT_EQ(wide, pick.x + pick.width < s.w * 0.4f) << Show(pick);
+    }
+}
+
+// ---- leaving the intro ------------------------------------------------------------------------------
+
+// The intro can be skipped by its button or by Escape, in any shape, straight into level 1.
+TEST(IntroSkip, ByTheButtonOrEscape) {
+    for (const char* how : {"click SkipButton\n", "key Escape tap\n"})
+        for (Shape s : {Shape{1080, 1920}, Shape{2560, 1080}}) {
+            SCOPED_TRACE(std::string(how) + " at " + Name(s));
+            ShapedGame g("B0.5 - Intro", s);
+            ASSERT_TRUE(g.ok());
+            auto before = g.Play("wait 30\n");
+            ASSERT_EQ(before["scene"], "B0.5 - Intro");
+            auto after = g.Play(std::string(how) + "wait 5\n");
+            EXPECT_EQ(after["scene"], "B1");
+        }
+}
