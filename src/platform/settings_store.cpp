@@ -488,6 +488,7 @@ bool SettingsStore::Save(std::string* error) {
     }
     SyncDir(target == path_ ? dir_ : fs::path(target).parent_path().string());
     dirty_ = false;
+    ++writes_;
     return true;
 }
 
