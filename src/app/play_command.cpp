@@ -268,16 +268,7 @@ int PlayCommand(const std::vector<std::string>& args, std::ostream& out, std::os
     }
     engine::Engine& e = game->engine();
     if (!rendererNote.empty()) e.Log(rendererNote);
-    if (auto* as = e.service<engine::AudioService>()) {
-        std::string aerr;
-        if (auto dev = engine::SdlAudioDevice::Open(&aerr)) {
-            engine::SdlAudioDevice* raw = dev.get();
-            as->device = std::move(dev);
-            raw->Adopt(e);
-        } else {
-            e.Log(aerr);
-        }
-    }
+    engine::OpenSoundFor(e);
     if (auto vib = engine::SdlVibration::Open()) e.AddService<engine::VibrationService>(std::move(vib));
     engine::Renderer2D renderer;
     renderer.Init(w.ren, &error);

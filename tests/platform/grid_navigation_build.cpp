@@ -10,20 +10,7 @@ namespace engine {
 
 namespace {
 
-class GridQueries : public NavQueries {
-public:
-    bool Build(const NavMeshBuildInput& in, std::string* error) override { return w_.Build(in, error); }
-    bool SamplePosition(Vec3 p, float maxDistance, Vec3& hit, float& distance) const override {
-        return w_.SamplePosition(p, maxDistance, hit, distance);
-    }
-    bool Raycast(Vec3 from, Vec3 to) const override { return w_.Raycast(from, to); }
-    bool FindPath(Vec3 from, Vec3 to, std::vector<NavCorner>& corners) const override {
-        return w_.FindPath(from, to, corners);
-    }
-
-private:
-    GridNavMeshWorld w_;
-};
+using GridQueries = QueriesOf<GridNavMeshWorld>;
 
 }  // namespace
 

@@ -6,11 +6,9 @@
 #include <string>
 #include <vector>
 
-namespace engine {
+#include "platform/navigation.h"
 
-struct NavMeshBuildInput;
-struct NavCorner;
-struct Vec3;
+namespace engine {
 
 class NavQueries {
 public:
@@ -19,6 +17,22 @@ public:
     virtual bool SamplePosition(Vec3 p, float maxDistance, Vec3& hit, float& distance) const = 0;
     virtual bool Raycast(Vec3 from, Vec3 to) const = 0;
     virtual bool FindPath(Vec3 from, Vec3 to, std::vector<NavCorner>& corners) const = 0;
+};
+
+// The queries of one navigation world class (both have the same members).
+template <class World> class QueriesOf : public NavQueries {
+public:
+    bool Build(const NavMeshBuildInput& in, std::string* error) override { return w_.Build(in, error); }
+    bool SamplePosition(Vec3 p, float maxDistance, Vec3& hit, float& distance) const override {
+        return w_.SamplePosition(p, maxDistance, hit, distance);
+    }
+    bool Raycast(Vec3 from, Vec3 to) const override { return w_.Raycast(from, to); }
+    bool FindPath(Vec3 from, Vec3 to, std::vector<NavCorner>& corners) const override {
+        return w_.FindPath(from, to, corners);
+    }
+
+private:
+    World w_;
 };
 
 std::unique_ptr<NavQueries> MakeGridNavigation();

@@ -13,20 +13,7 @@
 namespace engine {
 namespace {
 
-class RecastQueries : public NavQueries {
-public:
-    bool Build(const NavMeshBuildInput& in, std::string* error) override { return w_.Build(in, error); }
-    bool SamplePosition(Vec3 p, float maxDistance, Vec3& hit, float& distance) const override {
-        return w_.SamplePosition(p, maxDistance, hit, distance);
-    }
-    bool Raycast(Vec3 from, Vec3 to) const override { return w_.Raycast(from, to); }
-    bool FindPath(Vec3 from, Vec3 to, std::vector<NavCorner>& corners) const override {
-        return w_.FindPath(from, to, corners);
-    }
-
-private:
-    NavMeshWorld w_;
-};
+using RecastQueries = QueriesOf<NavMeshWorld>;
 
 // A 3x3 floor (tops at y 0.5), a block two high beside it at (3, 1) linked to the floor, a
 // one-square island at (6, 6), and a row of four at (0..3, 4) with its last square a level up.

@@ -247,16 +247,7 @@ int main() {
     p->savedWrites = e.settings.writes();
     e.Log("drawing with " + p->rendererName + " at " + std::to_string(p->pixelW) + "x" + std::to_string(p->pixelH));
     // The page starts the sound on the first tap: browsers keep it silent until then.
-    if (auto* as = e.service<engine::AudioService>()) {
-        std::string aerr;
-        if (auto dev = engine::SdlAudioDevice::Open(&aerr)) {
-            engine::SdlAudioDevice* raw = dev.get();
-            as->device = std::move(dev);
-            raw->Adopt(e);
-        } else {
-            e.Log(aerr);
-        }
-    }
+    engine::OpenSoundFor(e);
     p->renderer = std::make_unique<engine::Renderer2D>();
     p->renderer->Init(p->ren, &error);
     // Encoding rasters as PNG files would cost the one thread the page has more than drawing

@@ -144,4 +144,17 @@ void SdlAudioDevice::Adopt(Engine& e) {
         if (s->isPlaying() && s->clip && !s->mute) Play(*s, false, s->clip, s->volume);
 }
 
+void OpenSoundFor(Engine& e) {
+    auto* as = e.service<AudioService>();
+    if (!as) return;
+    std::string error;
+    if (auto dev = SdlAudioDevice::Open(&error)) {
+        SdlAudioDevice* raw = dev.get();
+        as->device = std::move(dev);
+        raw->Adopt(e);
+    } else {
+        e.Log(error);
+    }
+}
+
 }  // namespace engine

@@ -49,4 +49,8 @@ private:
 // A 16-bit PCM WAV file image of a clip.
 std::vector<unsigned char> WavBytes(const PcmClip& clip);
 
+// Gives the engine's sound service the default device; without one, logs the game's line and
+// plays on silently.
+void OpenSoundFor(Engine& e);
+
 }  // namespace engine
