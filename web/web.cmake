@@ -7,7 +7,7 @@ set(ALPACA_WEB_FONT "/usr/share/fonts/truetype/comfortaa/Comfortaa-Bold.ttf" CAC
 file(GLOB_RECURSE ALPACA_SOURCES CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/src/*.cpp)
 # The window's front-end and the Recast navigation mesh stay on the desktop.
 list(FILTER ALPACA_SOURCES EXCLUDE REGEX ".*/src/app/(main|play_command)\\.cpp$")
-list(FILTER ALPACA_SOURCES EXCLUDE REGEX ".*/src/platform/backend/recast_navigation\\.cpp$")
+list(FILTER ALPACA_SOURCES EXCLUDE REGEX ".*/src/platform/recast_navigation\\.cpp$")
 list(FILTER ALPACA_SOURCES EXCLUDE REGEX ".*/src/app/web/.*")
 
 # nlohmann's JSON is headers only: its folder alone, not the host's whole include tree.
