@@ -84,13 +84,15 @@ void CheckStart(Levels& run, int level, Screen screen) {
     }
     std::string where;
     EXPECT_TRUE(InSight(*cam, alpaca->transform()->position(), screen, where)) << "alpaca at " << where;
-    if (boardFitsWide)
+    if (boardFitsWide) {
         EXPECT_TRUE(InSight(*cam, star->position(), screen, where)) << "star at " << where;
+    }
     // The framing holds once the camera has had time to settle.
     run.Play("wait 120");
     EXPECT_TRUE(InSight(*cam, alpaca->transform()->position(), screen, where)) << "alpaca later at " << where;
-    if (boardFitsWide)
+    if (boardFitsWide) {
         EXPECT_TRUE(InSight(*cam, star->position(), screen, where)) << "star later at " << where;
+    }
 }
 
 TEST_P(StartFraming, AlpacaAndStarInSightOnEveryLevel) {
