@@ -18,6 +18,7 @@
 #include "app/registry.h"
 #include "platform/engine.h"
 #include "platform/services.h"
+#include "platform/reflect_fields.h"
 
 namespace {
 

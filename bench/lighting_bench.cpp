@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "app/registry.h"
-#include "cutscenes/move_to_target.h"
+#include "util/move_to_target.h"
 #include "isometric/iso_2d.h"
 #include "isometric/iso_light.h"
 #include "isometric/iso_map.h"

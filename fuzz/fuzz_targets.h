@@ -21,6 +21,7 @@
 #include "platform/engine.h"
 #include "platform/run_script.h"
 #include "platform/settings_store.h"
+#include <nlohmann/json.hpp>
 
 namespace fuzzing {
 

@@ -6,6 +6,8 @@
 #   bash scripts/setup.sh test                   build and pass the test suite
 #   bash scripts/setup.sh test --sanitize        the same, built with ASan + UBSan
 #   bash scripts/setup.sh fuzz [SECONDS]         each libFuzzer program for SECONDS (default 60)
+#   bash scripts/setup.sh web [--no-serve] [PORT] build the browser page into build-web/ and serve it
+#   bash scripts/setup.sh web-test               build the page and play it in headless Chromium
 set -euo pipefail
 
 mode="${1:-play}"
@@ -15,9 +17,12 @@ jobs="$(nproc 2>/dev/null || echo 2)"
 
 build_packages=(build-essential cmake pkg-config libsdl2-dev librecast-dev libsdl2-image-dev libsdl2-ttf-dev
                 libsdl2-mixer-dev nlohmann-json3-dev libgtest-dev libbenchmark-dev fonts-comfortaa
-                fonts-dejavu-core)
+                fonts-dejavu-core lld)
 test_packages=(xvfb xdotool)
 fuzz_packages=(clang)
+# The browser build: emscripten, and Debian's sources of the C libraries it links (see web_libs.sh).
+web_packages=(emscripten nodejs cmake nlohmann-json3-dev fonts-comfortaa)
+web_test_packages=(chromium npm)
 
 install_missing() {
     local missing=()
@@ -36,6 +41,32 @@ install_missing() {
     DEBIAN_FRONTEND=noninteractive "${sudo[@]}" apt-get install -y -qq "${missing[@]}"
 }
 
+# Source packages (apt-get source) need deb-src entries beside the deb ones.
+enable_sources() {
+    apt-cache showsrc libsdl2 2>/dev/null | grep -q '^Version:' && return 0
+    local sudo=()
+    [ "$(id -u)" -ne 0 ] && sudo=(sudo)
+    echo "setup: adding deb-src entries to the apt sources, then apt-get update"
+    for f in /etc/apt/sources.list.d/*.sources; do
+        [ -f "$f" ] && "${sudo[@]}" sed -i 's/^Types: deb$/Types: deb deb-src/' "$f"
+    done
+    if [ -f /etc/apt/sources.list ] && grep -q '^deb ' /etc/apt/sources.list; then
+        grep '^deb ' /etc/apt/sources.list | sed 's/^deb /deb-src /' | "${sudo[@]}" tee /etc/apt/sources.list.d/alpaca-src.list >/dev/null
+    fi
+    "${sudo[@]}" apt-get update -qq
+}
+
+# Builds the page into build-web/ (the libraries once, into the cache outside the clone).
+build_web() {
+    install_missing "${web_packages[@]}"
+    enable_sources
+    export NODE_PATH="${NODE_PATH:-/usr/share/nodejs}"
+    local prefixes
+    prefixes="$(ALPACA_WEB_JOBS="$jobs" bash "$here/scripts/web_libs.sh" | awk '{print $2}' | paste -sd';')"
+    emcmake cmake -S "$here" -B "$here/build-web" -DCMAKE_BUILD_TYPE=Release -DALPACA_WEB_PREFIXES="$prefixes" >/dev/null
+    cmake --build "$here/build-web" -j "$jobs" --target alpaca
+}
+
 # The sanitizer build: clang, ASan + UBSan, every unit instrumented for libFuzzer too, so the
 # sanitizer suite and the fuzz programs come from one compile. -O1 with line tables: quick to
 # build, fast enough to run, and a crash's stack still names its lines. Builds TARGETS (default:
@@ -51,6 +82,19 @@ sanitize_build() {
 }
 
 case "$mode" in
+    web)
+        jobs=$(( jobs < 6 ? jobs : 6 ))
+        build_web
+        [ "${1:-}" = "--no-serve" ] && exit 0
+        exec node "$here/web/serve.js" "$here/build-web" "${1:-8080}"
+        ;;
+    web-test)
+        jobs=$(( jobs < 6 ? jobs : 6 ))
+        build_web
+        install_missing "${web_test_packages[@]}"
+        (cd "$here/tests/web" && npm ci --no-audit --no-fund --loglevel=error)
+        exec node "$here/tests/web/browser_test.js" "$here/build-web"
+        ;;
     play)
         install_missing "${build_packages[@]}"
         cmake -S "$here" -B "$here/build" -DCMAKE_BUILD_TYPE=Release -DALPACA_TESTS=OFF -DALPACA_BENCH=OFF >/dev/null
@@ -69,7 +113,8 @@ case "$mode" in
         else
             install_missing "${build_packages[@]}" "${test_packages[@]}"
             dir="$here/build"
-            cmake -S "$here" -B "$dir" -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+            # Warnings are errors in the test builds, as in CI.
+            cmake -S "$here" -B "$dir" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DALPACA_WERROR=ON >/dev/null
             cmake --build "$dir" -j "$jobs"
             skip=()
         fi
@@ -99,7 +144,7 @@ case "$mode" in
         done
         ;;
     *)
-        echo "usage: bash scripts/setup.sh play|test [--sanitize]|fuzz [SECONDS]" >&2
+        echo "usage: bash scripts/setup.sh play|test [--sanitize]|fuzz [SECONDS]|web [--no-serve] [PORT]|web-test" >&2
         exit 2
         ;;
 esac

@@ -11,6 +11,7 @@
 #include "app/run_command.h"
 #include "app/state_dump.h"
 #include "platform/run_script.h"
+#include <nlohmann/json.hpp>
 
 namespace app {
 

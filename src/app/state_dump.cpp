@@ -2,6 +2,7 @@
 
 #include "directcontrol/direct_level.h"
 #include "gridpuzzle/level_shell.h"
+#include <nlohmann/json.hpp>
 
 namespace app {
 

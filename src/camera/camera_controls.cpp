@@ -4,6 +4,8 @@
 #include <cmath>
 #include <string>
 
+#include "gridpuzzle/block_kind.h"
+
 using engine::Vec3;
 
 // ---- following --------------------------------------------------------------------------
@@ -74,9 +76,22 @@ void FollowAlpaca::FrameStart() {
     transform()->SetPosition(Aim());
 }
 
+// The level's star: the first win block under the board.
+engine::Transform* FollowAlpaca::FindGoal() const {
+    engine::GameObject* board = engine().Find("/Board");
+    if (!board) return nullptr;
+    for (engine::Transform* c : board->transform()->children())
+        if (KindFromName(c->gameObject()->name()) == BlockKind::WIN) return c;
+    return nullptr;
+}
+
 void FollowAlpaca::LateUpdate() {
     engine::Transform* t = target.get();
     if (!t) return;
+    if (!goal && !goalSought_) {
+        goalSought_ = true;
+        goal = FindGoal();
+    }
     if (!framed_ && goal) FrameStart();
     Vec3 cam = transform()->position();
     transform()->SetPosition(cam + (Aim() - cam) * engine::Clamp01(smoothSpeed));

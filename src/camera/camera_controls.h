@@ -18,7 +18,8 @@ public:
     engine::Vec3 offset{0, 0, 0};
     // The level's star, when there is one: the camera keeps it in sight beside the alpaca
     // whenever both fit the view, and a level whose star lies beyond the close view opens on
-    // the wide one (unless a lesson keeps the close view).
+    // the wide one (unless a lesson keeps the close view). Unset, it is looked up once among
+    // the board's blocks.
     engine::Ref<engine::Transform> goal;
 
     void LateUpdate() override;
@@ -34,8 +35,9 @@ public:
     }
 
 private:
-    bool framed_ = false;
+    bool framed_ = false, goalSought_ = false;
     void FrameStart();
+    engine::Transform* FindGoal() const;
 };
 
 // Same fields and step as FollowAlpaca, for the level select's camera.

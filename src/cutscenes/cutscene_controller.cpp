@@ -1,12 +1,5 @@
 #include "cutscenes/cutscene_controller.h"
 
-bool TapBeganThisFrame() {
-    if (engine::Input::GetMouseButtonDown(0)) return true;
-    for (int i = 0; i < engine::Input::touchCount(); ++i)
-        if (engine::Input::GetTouch(i).phase == engine::Touch::Began) return true;
-    return false;
-}
-
 void CutsceneController::Start() {
     curScene = GetComponent<engine::Image>();
     if (engine::GameObject* n = nextScene.get()) nextSceneImage = n->GetComponent<engine::Image>();

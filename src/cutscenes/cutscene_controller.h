@@ -7,11 +7,9 @@
 #include "cutscenes/fades.h"
 #include "platform/animation.h"
 #include "platform/audio.h"
+#include "util/tap.h"
 
 class IntroMoveAlpaca;
-
-// True when a tap (mouse press or touch) began this frame.
-bool TapBeganThisFrame();
 
 class CutsceneController : public engine::Component {
 public:

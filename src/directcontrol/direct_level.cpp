@@ -13,6 +13,7 @@
 #include "platform/navigation.h"
 #include "platform/physics_components.h"
 #include "platform/ui.h"
+#include <nlohmann/json.hpp>
 
 namespace directcontrol {
 

@@ -8,10 +8,11 @@
 
 #include "gridpuzzle/block_kind.h"
 #include "isometric/grid.h"
+#include "lighting/lit_block.h"
 
 class EnvironmentController;
 
-class Block {
+class Block : public LitBlock {
 public:
     using BlockType = BlockKind;
 
@@ -30,7 +31,7 @@ public:
     void Unhighlight();
     void LowOpacity();
     // The block's scene object, or null once it is gone.
-    engine::GameObject* gameObject() const;
+    engine::GameObject* gameObject() const override;
     std::string name;  // the scene object's name, kept for the state dump
 
 private:

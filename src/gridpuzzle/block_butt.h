@@ -5,6 +5,7 @@
 
 #include "platform/audio.h"
 #include "platform/ui.h"
+#include "progress/player_settings.h"
 
 class BlockButt : public engine::Component {
 public:
@@ -53,14 +54,14 @@ private:
     float restX_ = 0;
 };
 
-class ArrowQuadrantsController : public engine::Component {
+class ArrowQuadrantsController : public engine::Component, public FollowsArrowsSetting {
 public:
     engine::Ref<engine::Image> allArrowsImage;
     std::array<engine::Ref<engine::Image>, 4> arrowQuadrants{};
     int32_t padding, middle_x, middle_y;
 
     ArrowQuadrantsController();
-    void SetUseArrows(bool set);
+    void SetUseArrows(bool set) override;
     bool ClickedNow() const;
     int ClickedWhere(engine::Vec3 clickPos) const;
     void HighlightQuadrant(int clickedWhere);

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <sstream>
+#include <system_error>
 #include <tuple>
 
 namespace gridpuzzle {
@@ -128,7 +129,7 @@ std::string HintService::StateKey(const PlayState& s) {
 }
 
 HintService::Ticket HintService::Ask(const Board& fixed, const PlayState& state) {
-    std::lock_guard<std::mutex> lock(mu_);
+    std::unique_lock<std::mutex> lock(mu_);
     Ticket t = next_++;
     Job job{t, fixed, state, BoardKey(fixed), StateKey(state)};
     auto board = table_.find(job.boardKey);
@@ -142,7 +143,23 @@ HintService::Ticket HintService::Ask(const Board& fixed, const PlayState& state)
     if (pending_) done_[pending_->ticket] = HintAnswer{HintAnswer::Cancelled, {}, 0};
     pending_ = std::move(job);
     if (running_) cancel_ = true;  // the newer state is the one that matters
-    if (!worker_.joinable()) worker_ = std::thread([this] { Work(); });
+    if (!worker_.joinable() && !noThread_) {
+        try {
+            worker_ = std::thread([this] { Work(); });
+        } catch (const std::system_error&) {
+            noThread_ = true;  // a platform without threads (a browser page without them)
+        }
+    }
+    if (noThread_) {
+        // Searched here and now: the answer is there for the next Poll.
+        Job now = std::move(*pending_);
+        pending_.reset();
+        running_ = now.ticket;
+        runningDropped_ = false;
+        cancel_ = false;
+        Solve(std::move(now), lock);
+        return t;
+    }
     cv_.notify_all();
     return t;
 }
@@ -217,53 +234,58 @@ void HintService::Work() {
         running_ = job.ticket;
         runningDropped_ = false;
         cancel_ = false;
-        size_t limit = maxStates;
-        // A neighbour whose way is known bounds the search: one move there, then its way.
-        int bound = 0;
-        for (const auto& [key, moves] : Neighbours(job.fixed, job.state)) {
-            auto board = table_.find(job.boardKey);
-            if (moves == 0) bound = 1;  // a move onto the star
-            else if (board != table_.end())
-                if (auto k = board->second.find(key); k != board->second.end() && k->second.status == HintAnswer::Found)
-                    if (bound == 0 || k->second.movesLeft + 1 < bound) bound = k->second.movesLeft + 1;
-        }
-        lock.unlock();
-
-        std::vector<Action> path;
-        HintAnswer answer = SearchHint(job.fixed, job.state, limit, &cancel_, &path, bound);
-        // Every state down the shortest solution has the rest of it as its own shortest one.
-        std::vector<std::pair<std::string, HintAnswer>> learnt;
-        if (answer.status == HintAnswer::Found) {
-            RuleModel model(ModelBoard(job.fixed, job.state));
-            PlayState s = job.state;
-            std::vector<int> movable;
-            for (const Cell& c : s.movable) movable.push_back(model.IndexOf(c.x, c.y, c.z));
-            std::sort(movable.begin(), movable.end());
-            model.Load(s.alpaca, s.carrying, movable);
-            for (size_t i = 0; i < path.size(); ++i) {
-                learnt.push_back({StateKey(s), HintAnswer{HintAnswer::Found, path[i], static_cast<int>(path.size() - i)}});
-                Undo undo;
-                model.Apply(path[i], &undo);
-                s.alpaca = model.alpaca();
-                s.carrying = model.carrying();
-                if (undo.removed >= 0) {
-                    Cell r = model.CellOf(undo.removed);
-                    s.movable.erase(std::find(s.movable.begin(), s.movable.end(), r));
-                }
-                if (undo.added >= 0) s.movable.push_back(model.CellOf(undo.added));
-            }
-        } else if (answer.status == HintAnswer::NoWay) {
-            learnt.push_back({job.stateKey, answer});
-        }
-
-        lock.lock();
-        auto& table = table_[job.boardKey];
-        for (auto& [key, a] : learnt) table[key] = a;
-        if (!runningDropped_) done_[job.ticket] = answer;
-        running_ = 0;
-        runningDropped_ = false;
-        cv_.notify_all();
+        Solve(std::move(job), lock);
     }
+}
+
+// Called with `lock` held on mu_; lets go of it while searching.
+void HintService::Solve(Job job, std::unique_lock<std::mutex>& lock) {
+    size_t limit = maxStates;
+    // A neighbour whose way is known bounds the search: one move there, then its way.
+    int bound = 0;
+    for (const auto& [key, moves] : Neighbours(job.fixed, job.state)) {
+        auto board = table_.find(job.boardKey);
+        if (moves == 0) bound = 1;  // a move onto the star
+        else if (board != table_.end())
+            if (auto k = board->second.find(key); k != board->second.end() && k->second.status == HintAnswer::Found)
+                if (bound == 0 || k->second.movesLeft + 1 < bound) bound = k->second.movesLeft + 1;
+    }
+    lock.unlock();
+
+    std::vector<Action> path;
+    HintAnswer answer = SearchHint(job.fixed, job.state, limit, &cancel_, &path, bound);
+    // Every state down the shortest solution has the rest of it as its own shortest one.
+    std::vector<std::pair<std::string, HintAnswer>> learnt;
+    if (answer.status == HintAnswer::Found) {
+        RuleModel model(ModelBoard(job.fixed, job.state));
+        PlayState s = job.state;
+        std::vector<int> movable;
+        for (const Cell& c : s.movable) movable.push_back(model.IndexOf(c.x, c.y, c.z));
+        std::sort(movable.begin(), movable.end());
+        model.Load(s.alpaca, s.carrying, movable);
+        for (size_t i = 0; i < path.size(); ++i) {
+            learnt.push_back({StateKey(s), HintAnswer{HintAnswer::Found, path[i], static_cast<int>(path.size() - i)}});
+            Undo undo;
+            model.Apply(path[i], &undo);
+            s.alpaca = model.alpaca();
+            s.carrying = model.carrying();
+            if (undo.removed >= 0) {
+                Cell r = model.CellOf(undo.removed);
+                s.movable.erase(std::find(s.movable.begin(), s.movable.end(), r));
+            }
+            if (undo.added >= 0) s.movable.push_back(model.CellOf(undo.added));
+        }
+    } else if (answer.status == HintAnswer::NoWay) {
+        learnt.push_back({job.stateKey, answer});
+    }
+
+    lock.lock();
+    auto& table = table_[job.boardKey];
+    for (auto& [key, a] : learnt) table[key] = a;
+    if (!runningDropped_) done_[job.ticket] = answer;
+    running_ = 0;
+    runningDropped_ = false;
+    cv_.notify_all();
 }
 
 }  // namespace gridpuzzle

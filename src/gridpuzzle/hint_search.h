@@ -85,9 +85,11 @@ private:
         PlayState state;
         std::string boardKey, stateKey;
     };
+    void Solve(Job job, std::unique_lock<std::mutex>& lock);  // searches, then hands out the answer
     std::mutex mu_;
     std::condition_variable cv_;
     std::thread worker_;
+    bool noThread_ = false;  // no thread could be started: asks are searched where they are made
     bool stop_ = false;
     std::optional<Job> pending_;
     Ticket next_ = 1, running_ = 0;

@@ -5,7 +5,6 @@
 #include <filesystem>
 #include <limits>
 
-#include "camera/camera_controls.h"
 #include "gridpuzzle/alpaca.h"
 #include "gridpuzzle/block_butt.h"
 #include "gridpuzzle/play_assist.h"
@@ -15,6 +14,7 @@
 #include "platform/ui.h"
 #include "progress/level_complete_screen.h"
 #include "progress/scoreboard_controller.h"
+#include <nlohmann/json.hpp>
 
 namespace gridpuzzle {
 
@@ -113,15 +113,6 @@ bool BuildLevel(engine::Engine& e, const Board& board, const LevelInfo& info, st
             r->transform()->SetLocalPosition(centre - fwd * 30.0f);
         }
     }
-    // The camera keeps the star in sight beside the alpaca where both fit the view.
-    engine::GameObject* camera = nullptr;
-    for (auto* r : roots)
-        if (r->name() == "Main Camera") camera = r;
-    for (size_t i = 0; camera && i < board.blocks.size() && i < broots.size(); ++i)
-        if (KindFromName(board.blocks[i].name) == BlockKind::WIN) {
-            if (auto* follow = camera->GetComponent<FollowAlpaca>()) follow->goal = broots[i]->transform();
-            break;
-        }
     e.Adopt(scene, owned, roots, nullptr);
     // Blocks live under the board object (or at the top when the shell has none).
     e.Adopt(scene, bowned, broots, boardRoot ? boardRoot->transform() : nullptr);

@@ -350,3 +350,9 @@ void WorldScript::HandleFrontBlockHighlight() {
     highlighted = map->GetHighestBlockBelow(t);
     if (highlighted && !map->GetBlock(t)) highlighted->Highlight();
 }
+
+bool WorldScript::MovesAtStake() const {
+    if (end_timer > 0) return false;
+    ScoreboardController* sc = scoreboardController.get();
+    return sc && sc->numMoves() > 0;
+}

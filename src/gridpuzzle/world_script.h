@@ -11,13 +11,14 @@
 #include "platform/audio.h"
 #include "lighting/environment_controller.h"
 #include "platform/ui.h"
+#include "progress/go_home.h"
 #include "progress/scoreboard_controller.h"
 
 class Alpaca;
 class BlockButt;
 class PanControl;
 
-class WorldScript : public engine::Component, public Zephra::Isometric::BlockRegistrar {
+class WorldScript : public engine::Component, public Zephra::Isometric::BlockRegistrar, public LevelInPlay {
 public:
     std::unique_ptr<Map> map;
     engine::Ref<Alpaca> alpaca;
@@ -78,6 +79,7 @@ public:
 
     void Awake() override;
     void Update() override;
+    bool MovesAtStake() const override;
 
     void ProcessCurrBlock();
     void ProcessInput();

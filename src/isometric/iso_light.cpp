@@ -4,7 +4,6 @@
 #include <cmath>
 
 #include "isometric/iso_2d.h"
-#include "lighting/environment_controller.h"
 
 namespace Zephra::Isometric {
 
@@ -129,13 +128,13 @@ void IsoLight::AddTarget_All(uint32_t layerMask) {
     DebugLog_TotalTargetCount("All");
 }
 
-void IsoLight::AddTarget_All_Cached_Dynamic(EnvironmentController* ec) { targetWithin(0, ec, false); }
+void IsoLight::AddTarget_All_Cached_Dynamic(IsoLightReceiverSets* ec) { targetWithin(0, ec, false); }
 
-void IsoLight::AddTarget_AllWithinRadius_Cached_Dynamic(float radius, EnvironmentController* ec) {
+void IsoLight::AddTarget_AllWithinRadius_Cached_Dynamic(float radius, IsoLightReceiverSets* ec) {
     targetWithin(radius, ec, true);
 }
 
-void IsoLight::targetWithin(float radius, EnvironmentController* ec, bool useRadius) {
+void IsoLight::targetWithin(float radius, IsoLightReceiverSets* ec, bool useRadius) {
     if (!ec) return;
     if (!ec->areLightsThisLevelCached) {
         ec->allRecivers.clear();

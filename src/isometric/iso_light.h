@@ -14,12 +14,20 @@
 #include "platform/physics_components.h"
 #include "platform/render_model.h"
 
-class EnvironmentController;
-
 namespace Zephra::Isometric {
 
 class Iso2DBase;
 class IsoLightReciver;
+
+// The receivers a level's lights target, gathered once per level by the first light that
+// asks and shared by all of them. The level's environment (lighting) keeps them; the lights
+// only need these sets, not the environment itself.
+struct IsoLightReceiverSets {
+    bool areLightsThisLevelCached = false;
+    std::vector<engine::Ref<IsoLightReciver>> allRecivers;
+    std::vector<engine::Ref<IsoLightReciver>> allBlocklessReceiversInScene;
+    std::vector<engine::Ref<IsoLightReciver>> allInteractiveRecivers;
+};
 
 class IsoLight : public engine::Component {
 public:
@@ -55,8 +63,8 @@ public:
     void RemoveReciver(IsoLightReciver* r);
     void AddTarget_All();
     void AddTarget_All(uint32_t layerMask);
-    void AddTarget_All_Cached_Dynamic(EnvironmentController* ec);
-    void AddTarget_AllWithinRadius_Cached_Dynamic(float radius, EnvironmentController* ec);
+    void AddTarget_All_Cached_Dynamic(IsoLightReceiverSets* ec);
+    void AddTarget_AllWithinRadius_Cached_Dynamic(float radius, IsoLightReceiverSets* ec);
     IsoLightReciver* AddReciverToIso2D(Iso2DBase* iso);
     void RemoveTarget_All();
     void RemoveTarget_All(uint32_t layerMask);
@@ -86,7 +94,7 @@ public:
     }
 
 private:
-    void targetWithin(float radius, EnvironmentController* ec, bool useRadius);
+    void targetWithin(float radius, IsoLightReceiverSets* ec, bool useRadius);
     // After the light moved from `from`: only receivers within range of either place can
     // change, as everything beyond the range gets the curve's last value wherever it is.
     void updateMovedFrom(Vec3 from);

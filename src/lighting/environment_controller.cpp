@@ -1,9 +1,8 @@
 #include "lighting/environment_controller.h"
 
-#include "cutscenes/move_to_target.h"
-#include "gridpuzzle/block.h"
 #include "isometric/iso_light.h"
 #include "progress/player_settings.h"
+#include "util/move_to_target.h"
 
 using Zephra::Isometric::IsoLight;
 
@@ -27,7 +26,7 @@ bool HasChild(engine::GameObject* obj, const char* name) {
 
 void EnvironmentController::Awake() { lightsLoaded = PlayerSettingsController::useLights; }
 
-void EnvironmentController::AddLightsToMagmaBlock(Block* b) {
+void EnvironmentController::AddLightsToMagmaBlock(LitBlock* b) {
     if (!b) return;
     magmaBlocks.push_back(b);
     engine::GameObject* obj = b->gameObject();
@@ -47,7 +46,7 @@ void EnvironmentController::AddLightsToMagmaBlock(Block* b) {
     }
 }
 
-void EnvironmentController::AddLightsToStarBlock(Block* b) {
+void EnvironmentController::AddLightsToStarBlock(LitBlock* b) {
     if (!b) return;
     starBlock = b;
     engine::GameObject* obj = b->gameObject();

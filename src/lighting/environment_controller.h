@@ -7,17 +7,16 @@
 #include <string>
 #include <vector>
 
+#include "isometric/iso_light.h"
+#include "lighting/lit_block.h"
 #include "platform/engine.h"
+#include "progress/player_settings.h"
 
 class Map;
-class Block;
 
-namespace Zephra::Isometric {
-class IsoLight;
-class IsoLightReciver;
-}  // namespace Zephra::Isometric
-
-class EnvironmentController : public engine::Component {
+class EnvironmentController : public engine::Component,
+                              public Zephra::Isometric::IsoLightReceiverSets,
+                              public FollowsLightsSetting {
 public:
     enum class LightPriorityBases : int32_t { CLOUD = 0, WINBLOCK = 3, MAGMA = 4 };
     static constexpr int32_t MAX_CLOUDS = 3;
@@ -27,15 +26,12 @@ public:
     bool lightsLoaded = true;
     std::string magmaLightsPrefab = "lights/Magma Light";
     float magmaLightsTargetRadius = 2.2f;
-    std::vector<Block*> magmaBlocks;
+    std::vector<LitBlock*> magmaBlocks;
     std::vector<engine::Ref<Zephra::Isometric::IsoLight>> magmaLights;
-    bool areLightsThisLevelCached = false;
-    std::vector<engine::Ref<Zephra::Isometric::IsoLightReciver>> allRecivers;
-    std::vector<engine::Ref<Zephra::Isometric::IsoLightReciver>> allBlocklessReceiversInScene;
-    std::vector<engine::Ref<Zephra::Isometric::IsoLightReciver>> allInteractiveRecivers;
+    // areLightsThisLevelCached and the three receiver sets come from IsoLightReceiverSets.
     std::string starLightsPrefab = "lights/Star Light";
     float starLightsTargetRadius = 3.5f;
-    Block* starBlock = nullptr;
+    LitBlock* starBlock = nullptr;
     engine::Ref<Zephra::Isometric::IsoLight> starLight;
     std::string cloudPrefab = "lights/Cloud";
     float cloudProbability = 0.4f;
@@ -46,11 +42,11 @@ public:
     void SetMap(std::unique_ptr<Map>* m) {
         if (m) mp = m;
     }
-    void AddLightsToMagmaBlock(Block* b);
-    void AddLightsToStarBlock(Block* b);
+    void AddLightsToMagmaBlock(LitBlock* b);
+    void AddLightsToStarBlock(LitBlock* b);
     Zephra::Isometric::IsoLight* CreateMagmaLight(engine::Transform* parent);
     Zephra::Isometric::IsoLight* CreateStarLight(engine::Transform* parent);
-    void SetUseLights(bool set);
+    void SetUseLights(bool set) override;
     engine::Routine RollForCloud();
 
     void Awake() override;

@@ -6,6 +6,7 @@
 
 #include "platform/render_model.h"
 #include "platform/ui.h"
+#include "platform/reflect_fields.h"
 
 namespace engine {
 

@@ -11,9 +11,6 @@
 
 #include "platform/engine.h"
 
-class dtNavMesh;
-class dtNavMeshQuery;
-
 namespace engine {
 
 struct NavMeshBuildInput {
@@ -38,7 +35,7 @@ public:
 
     bool Build(const NavMeshBuildInput& in, std::string* error);
     void Clear();
-    bool built() const { return query_ != nullptr; }
+    bool built() const;
     // The nearest point of the mesh within maxDistance of p.
     bool SamplePosition(Vec3 p, float maxDistance, Vec3& hit, float& distance) const;
     // True when an edge of the walkable surface blocks the straight way from `from` to `to`.
@@ -50,8 +47,8 @@ public:
     static NavMeshWorld* Get();
 
 private:
-    dtNavMesh* mesh_ = nullptr;
-    dtNavMeshQuery* query_ = nullptr;
+    struct Mesh;  // what the navigation backend built
+    std::unique_ptr<Mesh> m_;
 };
 
 // Walkable tops and one-level links of every box collider on the given layers.

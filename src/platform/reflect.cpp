@@ -1,4 +1,5 @@
 #include "platform/reflect.h"
+#include "platform/reflect_fields.h"
 
 #include <cmath>
 #include <cstdio>
@@ -50,6 +51,8 @@ bool ReadFloats(const json& j, float* out, int n, LoadContext& c) {
     }
     return true;
 }
+
+json FieldCodec<Rgba>::Write(const Rgba& v) { return json::array({v.r, v.g, v.b, v.a}); }
 
 bool FieldCodec<Rgba>::Read(const json& j, Rgba& v, LoadContext& c) {
     if (j.is_string()) {

@@ -10,6 +10,7 @@
 #include <sstream>
 
 #include "platform/file_io.h"
+#include <nlohmann/json.hpp>
 
 namespace engine {
 

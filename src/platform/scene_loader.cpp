@@ -5,6 +5,7 @@
 
 #include "platform/engine.h"
 #include "platform/layers.h"
+#include "platform/reflect_fields.h"
 
 namespace engine {
 

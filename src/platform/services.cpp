@@ -9,6 +9,7 @@
 #include "platform/render_model.h"
 #include "platform/ui.h"
 #include "platform/vibration.h"
+#include <nlohmann/json.hpp>
 
 namespace engine {
 

@@ -14,6 +14,7 @@
 #include <sys/stat.h>
 #include <pwd.h>
 #include <unistd.h>
+#include <nlohmann/json.hpp>
 
 namespace engine {
 namespace fs = std::filesystem;
@@ -487,6 +488,7 @@ bool SettingsStore::Save(std::string* error) {
     }
     SyncDir(target == path_ ? dir_ : fs::path(target).parent_path().string());
     dirty_ = false;
+    ++writes_;
     return true;
 }
 

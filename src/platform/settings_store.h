@@ -27,7 +27,7 @@
 #include <map>
 #include <string>
 
-#include <nlohmann/json.hpp>
+#include <nlohmann/json_fwd.hpp>
 
 namespace engine {
 
@@ -62,6 +62,9 @@ public:
     // {"ints": {...}, "floats": {...}, "strings": {...}}, keys sorted; exactly
     // what Save() writes.
     nlohmann::json ToJson() const;
+    // How many times the file was written. A front-end whose files live in memory until it
+    // copies them to lasting storage (the browser's) copies after each write.
+    unsigned long long writes() const { return writes_; }
     // Path of settings.json; empty for an in-memory store.
     const std::string& Path() const { return path_; }
 
@@ -78,6 +81,7 @@ private:
     bool backed_ = false;      // false: in memory, or Open failed
     std::string openError_;    // why Save cannot write, when Open failed
     bool dirty_ = false;
+    unsigned long long writes_ = 0;
 };
 
 // $XDG_DATA_HOME/alpaca when that is set to an absolute path, else

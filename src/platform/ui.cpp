@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include "platform/reflect_fields.h"
 
 namespace engine {
 

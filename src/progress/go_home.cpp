@@ -1,7 +1,5 @@
 #include "progress/go_home.h"
 
-#include "gridpuzzle/world_script.h"
-#include "progress/scoreboard_controller.h"
 
 using engine::SceneManager;
 
@@ -17,10 +15,8 @@ void DestroyMenuMusic() {
 }
 
 bool GoHome::ProgressAtStake() {
-    WorldScript* ws = engine::Objects::FindObjectOfType<WorldScript>();
-    if (!ws || ws->end_timer > 0) return false;
-    ScoreboardController* sc = ws->scoreboardController.get();
-    return sc && sc->numMoves() > 0;
+    LevelInPlay* level = engine::Objects::FindObjectOfType<LevelInPlay>();
+    return level && level->MovesAtStake();
 }
 
 bool GoHome::ConfirmOpen() const {

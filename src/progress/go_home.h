@@ -8,6 +8,16 @@
 #include "platform/engine.h"
 #include "progress/current_level_name.h"
 
+// The running level as the home and restart buttons see it; the level driver answers.
+class LevelInPlay {
+public:
+    // True while moves were made and the level is not yet won.
+    virtual bool MovesAtStake() const = 0;
+
+protected:
+    ~LevelInPlay() = default;
+};
+
 class GoHome : public engine::Component {
 public:
     static constexpr int32_t numLevels = levels::kLevelCount;

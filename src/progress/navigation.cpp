@@ -1,6 +1,6 @@
 #include "progress/navigation.h"
 
-#include "cutscenes/credits_disappear.h"
+#include "progress/credits_disappear.h"
 #include "platform/render_model.h"
 #include "progress/go_home.h"
 

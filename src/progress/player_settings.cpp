@@ -1,7 +1,5 @@
 #include "progress/player_settings.h"
 
-#include "gridpuzzle/block_butt.h"
-#include "lighting/environment_controller.h"
 #include "platform/audio.h"
 #include "platform/ui.h"
 
@@ -20,14 +18,14 @@ void PlayerSettingsController::UseLights(bool v) {
     engine::GameObject* world = engine::Objects::FindWithTag("WORLD");
     if (!world) return;
     useLights = v;
-    if (auto* env = world->GetComponent<EnvironmentController>()) env->SetUseLights(v);
+    if (auto* env = world->GetComponent<FollowsLightsSetting>()) env->SetUseLights(v);
 }
 
 void PlayerSettingsController::UseArrows(bool v) {
     engine::GameObject* world = engine::Objects::FindWithTag("WORLD");
     if (!world) return;
     useArrows = v;
-    if (auto* arrows = world->GetComponent<ArrowQuadrantsController>()) arrows->SetUseArrows(v);
+    if (auto* arrows = world->GetComponent<FollowsArrowsSetting>()) arrows->SetUseArrows(v);
 }
 
 void PlayerSettingsController::Awake() {

@@ -10,6 +10,24 @@
 
 enum class MusicLevel : uint8_t { OFF = 0, HALF = 1, FULL = 2 };
 
+// Components of a level that follow the lights or the arrows setting as the player switches
+// it. The settings find them on the object tagged "WORLD" (the level driver's) without
+// knowing the level's own types.
+class FollowsLightsSetting {
+public:
+    virtual void SetUseLights(bool set) = 0;
+
+protected:
+    ~FollowsLightsSetting() = default;
+};
+class FollowsArrowsSetting {
+public:
+    virtual void SetUseArrows(bool set) = 0;
+
+protected:
+    ~FollowsArrowsSetting() = default;
+};
+
 class PlayerSettingsController : public engine::Component {
 public:
     static inline engine::ClassWide<engine::Ref<PlayerSettingsController>> instance;

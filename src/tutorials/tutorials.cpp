@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "gridpuzzle/alpaca.h"
 #include "platform/engine.h"
 
 using engine::Vec3;

@@ -3,9 +3,10 @@
 #pragma once
 
 #include "camera/camera_controls.h"
-#include "gridpuzzle/alpaca.h"
 #include "platform/animation.h"
 #include "platform/ui.h"
+
+class Alpaca;
 
 // A hint picture that fades in as the level starts and out after the first tap on the board.
 class Lvl1Tutorial : public engine::Component {

@@ -4,7 +4,7 @@
 #include <cmath>
 #include <fstream>
 
-#include "cutscenes/credits_disappear.h"
+#include "progress/credits_disappear.h"
 #include "cutscenes/cutscene_controller.h"
 
 #include "cutscenes/final_level.h"
@@ -16,6 +16,7 @@
 #include "platform/ui.h"
 #include "platform/vibration.h"
 #include "support/scripted_game.h"
+#include <nlohmann/json.hpp>
 
 namespace {
 

@@ -8,6 +8,7 @@
 #include "app/game.h"
 #include "app/run_command.h"
 #include "app/state_dump.h"
+#include <nlohmann/json.hpp>
 
 namespace {
 

@@ -15,6 +15,7 @@
 #include "isometric/sorting.h"
 #include "platform/engine.h"
 #include "platform/physics_components.h"
+#include "platform/reflect_fields.h"
 
 namespace isotest {
 

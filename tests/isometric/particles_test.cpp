@@ -7,6 +7,7 @@
 
 #include "app/registry.h"
 #include "platform/particles.h"
+#include "platform/reflect_fields.h"
 
 namespace {
 

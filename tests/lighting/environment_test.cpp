@@ -2,7 +2,7 @@
 // button switching lights and volume, drifting clouds, and the hints under the buttons.
 #include <gtest/gtest.h>
 
-#include "cutscenes/move_to_target.h"
+#include "util/move_to_target.h"
 #include "isometric/iso_light.h"
 #include "isometric/sorting.h"
 #include "platform/particles.h"

@@ -6,6 +6,7 @@
 #include <limits>
 
 #include "support/engine_fixture.h"
+#include <nlohmann/json.hpp>
 
 namespace {
 

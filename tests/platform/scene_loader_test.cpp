@@ -9,6 +9,7 @@
 
 #include "platform/ui.h"
 #include "support/engine_fixture.h"
+#include <nlohmann/json.hpp>
 
 namespace {
 

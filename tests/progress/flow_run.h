@@ -20,6 +20,7 @@
 #include "platform/ui.h"
 #include "progress/current_level_name.h"
 #include "support/scripted_game.h"
+#include <nlohmann/json.hpp>
 
 namespace flowtest {
 

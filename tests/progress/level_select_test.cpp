@@ -8,6 +8,7 @@
 #include "progress/flow_run.h"
 #include "progress/level_info.h"
 #include "progress/level_select.h"
+#include <nlohmann/json.hpp>
 
 namespace {
 
@@ -250,7 +251,7 @@ TEST(ButtonLevelSelect, EveryLevelIsOpenAndHoverShowsItsBannerAndPreview) {
     EXPECT_EQ(banner->text, Label(4));
     const engine::Sprite* own = progress::LevelPreview(4);  // absent until previews are drawn
     EXPECT_EQ(preview->enabled(), own != nullptr);
-    if (own) EXPECT_EQ(preview->sprite, own);
+    if (own) { EXPECT_EQ(preview->sprite, own); }
 
     run.Play("click B12Button\nwait 2");
     EXPECT_EQ(run.scene(), "B12");

@@ -10,6 +10,7 @@
 #include "progress/go_home.h"
 #include "progress/navigation.h"
 #include "progress/flow_run.h"
+#include <nlohmann/json.hpp>
 
 namespace {
 

@@ -29,8 +29,9 @@ TEST_P(BeforeTheFirstMove, LeavesWithoutAsking) {
     ASSERT_EQ(start["moves"], 0);
     auto state = run.Play(c.script);
     EXPECT_EQ(state["scene"], c.scene);
-    if (engine::GameObject* panel = run.Find("/Canvas/Navigation/ConfirmPanel"))
+    if (engine::GameObject* panel = run.Find("/Canvas/Navigation/ConfirmPanel")) {
         EXPECT_FALSE(panel->activeInHierarchy()) << "nothing to lose, nothing to ask";
+    }
 }
 
 // A restart is told apart from staying put by the level's own reload: the scene is the same,

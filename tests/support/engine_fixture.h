@@ -27,6 +27,7 @@
 #include "platform/engine.h"
 #include "platform/render_model.h"
 #include "platform/services.h"
+#include "platform/reflect_fields.h"
 
 namespace testsupport {
 

@@ -14,6 +14,7 @@
 #include "app/run_command.h"
 #include "app/state_dump.h"
 #include "platform/run_script.h"
+#include <nlohmann/json.hpp>
 
 namespace testing_support {
 

@@ -427,7 +427,7 @@ void Renderer2D::Draw(Engine& e) {
     }
     if (clock_.front().second <= now - idleSeconds) idleFrame_ = std::max(idleFrame_, clock_.front().first);
     SDL_RenderSetClipRect(ctx_.sdl, nullptr);
-    cache_.SetFolder(e.config().dataDir.empty() ? std::string() : e.config().dataDir + "/rasters");
+    cache_.SetFolder(!rasterCache || e.config().dataDir.empty() ? std::string() : e.config().dataDir + "/rasters");
     tiles_->Collect(false);
     if (giveBackAt_ && ctx_.frame >= giveBackAt_) {
         // Rasterizing and dropping pictures leaves holes in the heap that the allocator keeps
@@ -678,7 +678,7 @@ uint64_t Renderer2D::Signature(const Item& it) {
     h.Mix(static_cast<uint64_t>(it.src.y) << 32 | static_cast<uint32_t>(it.src.h));
     h.Mix(it.cropRight);
     if (it.pendingTile || it.tilePath) {
-        h.Mix(std::hash<std::string>()(*it.tilePath));
+        h.Mix(static_cast<uint64_t>(std::hash<std::string>()(*it.tilePath)));  // size_t is 32 bits in a browser
         h.Mix(static_cast<uint64_t>(it.fullW) << 32 | static_cast<uint32_t>(it.fullH));
         h.Mix(static_cast<uint64_t>(it.tileCol) << 32 | static_cast<uint32_t>(it.tileRow));
         h.Mix(tiles_->Existing(*it.tilePath, it.fullW, it.fullH, it.tileCol, it.tileRow));

@@ -125,6 +125,8 @@ public:
     // Scaled copies that cross the screen's edge are cut to the pieces on screen on the
     // software surface (see ClipScaledCopy). On by default; off, SDL copies them whole.
     bool clipScaledCopies = true;
+    // Rasters are kept in <data dir>/rasters for later runs. Off, art is rasterized afresh each run.
+    bool rasterCache = true;
     // Only what changed since the last frame is drawn again, and the rest of the target left
     // as it is: for a target that keeps its pixels from frame to frame (a software window's
     // surface, not a double-buffered one). Off by default; it takes effect on the software

@@ -1,4 +1,4 @@
-#include "cutscenes/move_to_target.h"
+#include "util/move_to_target.h"
 
 void MoveToTarget::Update() {
     if (!go) return;

@@ -1,6 +1,6 @@
-#include "cutscenes/credits_disappear.h"
+#include "progress/credits_disappear.h"
 
-#include "cutscenes/cutscene_controller.h"
+#include "util/tap.h"
 
 void CreditsDisappear::Start() {
     creditsPopUp = GetComponent<engine::Image>();

@@ -1,0 +1,13 @@
+#include "support/register_types.h"
+
+#include "support/iap_manager.h"
+#include "support/support_us_between_levels.h"
+#include "support/support_us_controller.h"
+#include "platform/reflect_fields.h"
+
+void RegisterSupportTypes(engine::TypeRegistry& r) {
+    r.Register<SupportUsController>("SupportUsController");
+    r.Register<SupportUsBetweenLevels>("SupportUsBetweenLevels");
+    r.Register<IAPManager>("IAPManager");
+    r.Register<Donate>("Donate");
+}
