@@ -551,6 +551,17 @@ bool Renderer2D::Build(Engine& e, Camera* cam, bool zooming) {
             }
         }
     }
+    // A tint is baked once it has held for a few frames, and a baked copy blends its edges a
+    // little apart from a tinted one. Counted here for every item, drawn or not, a picture left
+    // as the last frame drew it bakes at the frame a whole frame's would, and its signature
+    // tells the change.
+    for (Item& it : items) {
+        if (it.skip) continue;
+        if ((it.kind == Item::Sprite || it.kind == Item::Picture) && it.tex)
+            Tinted(it);
+        else if (it.kind == Item::Label && it.text)
+            it.textSig ^= text_->SettleTints(*it.text) * 0x9e3779b97f4a7c15ull;
+    }
     if (partial_) KeepUnchanged(items, cam);
     bool culled = Cull(items);
     for (Item& it : items)

@@ -291,6 +291,14 @@ bool TextPainter::Measure(const Text& t, TextBox& out) {
     return true;
 }
 
+uint64_t TextPainter::SettleTints(const Text& t) {
+    uint64_t baked = 1469598103934665603ull;
+    ForEachCopy(t, [&](TextTex* tt, int ol, Rgba tint, float, float, Vec2, const std::string& line, int px) {
+        baked = (baked ^ (TextTinted(tt, line, px, t.bold, ol, tint) ? 2u : 1u)) * 1099511628211ull;
+    });
+    return baked;
+}
+
 void TextPainter::Trim() {
     if (texts_.size() > kMaxTextTextures)
         for (auto it = texts_.begin(); it != texts_.end();) it = (it->second->lastUsed + 2 < ctx_.frame) ? texts_.erase(it) : std::next(it);

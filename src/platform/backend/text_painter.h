@@ -43,6 +43,9 @@ public:
         uint64_t signature = 0;  // of its lines, textures, colours and places
     };
     bool Measure(const Text& t, TextBox& out);
+    // Counts this frame towards baking the text's tints, drawn or not; a hash of which
+    // copies are baked now (they blend apart from tinted ones at the glyphs' edges).
+    uint64_t SettleTints(const Text& t);
     // Drops lines and layouts unused for a while once there are many.
     void Trim();
     void Clear();
