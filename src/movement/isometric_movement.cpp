@@ -9,20 +9,13 @@
 #include "isometric/iso_tile.h"
 #include "isometric/sorting.h"
 #include "platform/layers.h"
+#include "movement/vec_steps.h"
 
 namespace Zephra::Isometric {
 
 using engine::Physics;
 using engine::PhysicsHit;
 using engine::RoundHalfEven;
-
-namespace {
-Vec3 RoundVec(Vec3 v) { return {RoundHalfEven(v.x), RoundHalfEven(v.y), RoundHalfEven(v.z)}; }
-Vec3 Normalised(Vec3 v) {
-    float m = v.magnitude();
-    return m > 1e-6f ? v / m : Vec3{0, 0, 0};
-}
-}  // namespace
 
 float IsometricMovement::fJumpingHeight() const {
     return JumpingHeight(engine::Clamp(fJumpCurveDuration - fJumpingTime, 0, fJumpCurveDuration));

@@ -6,6 +6,7 @@
 #include "isometric/sorting.h"
 #include "platform/physics_components.h"
 #include "platform/render_model.h"
+#include "movement/vec_steps.h"
 
 namespace Zephra::Isometric {
 
@@ -13,11 +14,6 @@ using engine::NavMeshWorld;
 using engine::RoundHalfEven;
 
 namespace {
-Vec3 RoundVec(Vec3 v) { return {RoundHalfEven(v.x), RoundHalfEven(v.y), RoundHalfEven(v.z)}; }
-Vec3 Normalised(Vec3 v) {
-    float m = v.magnitude();
-    return m > 1e-6f ? v / m : Vec3{0, 0, 0};
-}
 Vec3 Project(Vec3 v, Vec3 onto) {
     float d = Dot(onto, onto);
     return d > 1e-12f ? onto * (Dot(v, onto) / d) : Vec3{0, 0, 0};
