@@ -387,6 +387,48 @@ TEST(LevelButtons, StayOffTheBoard) {
         }
 }
 
+// The level's banner, shown at the start over everything else, keeps clear of every button
+// around the level and of the screen's edges; in a landscape window it also keeps off the
+// board, which there fills the middle of a short screen.
+TEST(LevelBanner, ClearOfTheButtonsAndInLandscapeOfTheBoard) {
+    const char* buttons[] = {"Home Butt", "Reset Butt", "Levels Butt", "Hint Butt", "Undo Butt",
+                             "Music Butt", "Zoom Butt", "Pan Butt", "BlockButt"};
+    std::vector<Shape> shapes(std::begin(kShapes), std::end(kShapes));
+    shapes.push_back({1080, 2520});  // 9:21
+    shapes.push_back({1440, 1080});  // 4:3
+    for (const char* level : {"B2", "B6", "B20"})
+        for (Shape s : shapes) {
+            SCOPED_TRACE(std::string(level) + " at " + Name(s));
+            ShapedGame g(level, s);
+            ASSERT_TRUE(g.ok());
+            g.Play("wait 30\n");  // still shown: it fades after a second
+            if (engine::RectTransform* pick = g.RectOf("BlockButt")) {
+                engine::Engine::Scope scope(g.engine());
+                pick->gameObject()->SetActive(true);
+            }
+            engine::RectTransform* bannerRt = g.RectOf("/Canvas/Navigation/LevelBanner");
+            ASSERT_NE(bannerRt, nullptr);
+            std::vector<Rect> board = BoardOnScreen(g);
+            ASSERT_FALSE(board.empty());
+            engine::Engine::Scope scope(g.engine());
+            auto* img = bannerRt->GetComponent<engine::Image>();
+            ASSERT_TRUE(img && img->color.a > 0.9f) << "the banner is not shown yet";
+            Rect banner = bannerRt->screenRect();
+            EXPECT_TRUE(Inside(banner, s)) << "the banner at " << Show(banner) << " leaves the screen";
+            for (const char* b : buttons) {
+                engine::RectTransform* rt = g.RectOf(b);
+                ASSERT_NE(rt, nullptr) << b;
+                Rect r = rt->screenRect();
+                EXPECT_FALSE(Overlap(r, banner)) << b << " at " << Show(r) << " under the banner at " << Show(banner);
+            }
+            if (s.w > s.h) {
+                for (const Rect& block : board)
+                    EXPECT_FALSE(Overlap(banner, block)) << "the banner at " << Show(banner) << " covers a block at "
+                                                         << Show(block);
+            }
+        }
+}
+
 // ---- slides ------------------------------------------------------------------------------------
 
 // A story picture keeps its own aspect and covers the whole screen, whatever the shape.
