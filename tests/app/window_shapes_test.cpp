@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -353,6 +354,103 @@ TEST(MapSelect, EveryStopInView) {
             EXPECT_TRUE(p.x >= margin && p.x <= s.w - margin && p.y >= margin && p.y <= s.h - margin)
                 << "level " << i + 1 << " at " << p.x << "," << p.y;
         }
+    }
+}
+
+// The button level select with every level won (stars under each button): each button with
+// its stars, the back and Tile Lab buttons, the banner and the preview lie whole on screen and
+// apart from each other. Wider than tall, the buttons stand in fewer rows than columns and keep
+// a size a finger can hit, not the tall layout shrunk to the height.
+TEST(ButtonSelect, EveryButtonWholeApartAndAGoodSize) {
+    std::vector<Shape> shapes(std::begin(kShapes), std::end(kShapes));
+    shapes.push_back({1080, 2520});  // 9:21
+    shapes.push_back({1440, 1080});  // 4:3
+    std::string won = "{\"ints\": {\"LevelPassed\": 26";
+    for (int n = 1; n <= 26; ++n) won += ", \"Level" + std::to_string(n) + "BestScore\": " + std::to_string(1 + n % 6);
+    won += "}}";
+    for (Shape s : shapes) {
+        SCOPED_TRACE(Name(s));
+        ShapedGame g("Level Select Menu", s, won);
+        ASSERT_TRUE(g.ok());
+        g.Play("wait 5\n");
+        engine::Engine::Scope scope(g.engine());
+        struct Item {
+            std::string name;
+            Rect r;
+        };
+        std::vector<Item> items;
+        std::vector<float> rows, columns;
+        auto near = [](const std::vector<float>& v, float x) {
+            return std::any_of(v.begin(), v.end(), [x](float y) { return std::fabs(x - y) < 2; });
+        };
+        float smallest = 1e9f;
+        for (int n = 1; n <= 26; ++n) {
+            std::string name = "B" + std::to_string(n) + "Button";
+            engine::RectTransform* rt = g.RectOf(name);
+            ASSERT_NE(rt, nullptr) << name;
+            engine::GameObject* starsObj = g.Find("/Canvas/Grid/" + name + "/Stars");
+            ASSERT_NE(starsObj, nullptr) << name;
+            auto* starsRt = starsObj->GetComponent<engine::RectTransform>();
+            ASSERT_TRUE(starsObj->activeInHierarchy()) << "no stars under " << name;
+            Rect b = rt->screenRect(), st = starsRt->screenRect();
+            float x0 = std::min(b.x, st.x), y0 = std::min(b.y, st.y);
+            float x1 = std::max(b.x + b.width, st.x + st.width), y1 = std::max(b.y + b.height, st.y + st.height);
+            items.push_back({name + " with its stars", {x0, y0, x1 - x0, y1 - y0}});
+            smallest = std::min(smallest, b.height);
+            if (!near(rows, b.center().y)) rows.push_back(b.center().y);
+            if (!near(columns, b.center().x)) columns.push_back(b.center().x);
+        }
+        for (const char* other : {"BackButton", "TileLabButton", "LevelBanner", "PreviewFrame"}) {
+            engine::RectTransform* rt = g.RectOf(other);
+            ASSERT_NE(rt, nullptr) << other;
+            items.push_back({other, rt->screenRect()});
+        }
+        for (size_t i = 0; i < items.size(); ++i) {
+            EXPECT_TRUE(Inside(items[i].r, s)) << items[i].name << " at " << Show(items[i].r) << " leaves the screen";
+            for (size_t j = i + 1; j < items.size(); ++j)
+                EXPECT_FALSE(Overlap(items[i].r, items[j].r))
+                    << items[i].name << " at " << Show(items[i].r) << " overlaps " << items[j].name << " at "
+                    << Show(items[j].r);
+        }
+        if (s.w > s.h) {
+            EXPECT_LT(rows.size(), columns.size()) << rows.size() << " rows of " << columns.size();
+            // The tall layout shrunk to the height would make them 150/1920 = 0.078 of it; a 4:3
+            // screen has the width for nine smaller ones only.
+            float least = static_cast<float>(s.w) / s.h >= 1.7f ? 0.12f : 0.10f;
+            EXPECT_GE(smallest, least * s.h) << "buttons of " << smallest << " pixels";
+        }
+        // The alpaca stands on the first level's button (nothing played yet), wherever it went.
+        engine::RectTransform* alpaca = g.RectOf("AlpacaSprite");
+        engine::RectTransform* first = g.RectOf("B1Button");
+        ASSERT_TRUE(alpaca && first);
+        Rect a = alpaca->screenRect(), b = first->screenRect();
+        EXPECT_NEAR(a.x + alpaca->pivot.x * a.width, b.center().x, 0.5f);
+        EXPECT_NEAR(a.y + alpaca->pivot.y * a.height, b.center().y + 40, 0.5f);
+    }
+}
+
+// Turned from tall to wide and back, the level select takes the other layout in the next
+// frame, the alpaca still on its button.
+TEST(ButtonSelect, ResizedWindowTakesTheOtherLayout) {
+    ShapedGame g("Level Select Menu", {1080, 1920});
+    ASSERT_TRUE(g.ok());
+    g.Play("wait 5\n");
+    for (Shape s : {Shape{1920, 1080}, Shape{1080, 1920}, Shape{2560, 1080}}) {
+        SCOPED_TRACE(Name(s));
+        g.Resize(s);
+        g.Play("wait 2\n");
+        engine::Engine::Scope scope(g.engine());
+        engine::RectTransform* b1 = g.RectOf("B1Button");
+        engine::RectTransform* b10 = g.RectOf("B10Button");
+        engine::RectTransform* alpaca = g.RectOf("AlpacaSprite");
+        ASSERT_TRUE(b1 && b10 && alpaca);
+        Rect r1 = b1->screenRect(), r10 = b10->screenRect(), a = alpaca->screenRect();
+        // Ten is on the first row when wide (nine to a row), under six when tall (five to a row).
+        bool wide = s.w > s.h;
+        EXPECT_EQ(wide, r10.center().y < r1.center().y - r1.height && r10.center().x < r1.center().x + 1) << Show(r10);
+        EXPECT_EQ(!wide, r10.center().x > r1.center().x + 3 * r1.width) << Show(r10);
+        EXPECT_TRUE(Inside(r1, s) && Inside(r10, s));
+        EXPECT_NEAR(a.x + alpaca->pivot.x * a.width, r1.center().x, 0.5f);
     }
 }
 
