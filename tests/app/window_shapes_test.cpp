@@ -454,6 +454,39 @@ TEST(ButtonSelect, ResizedWindowTakesTheOtherLayout) {
     }
 }
 
+// No stop of the map hides under the arrows, the play button or the title, preview and stars
+// above the map: on a tall phone they keep to the screen's top and bottom edges.
+TEST(MapSelect, NoStopUnderAButton) {
+    std::vector<Shape> shapes(std::begin(kShapes), std::end(kShapes));
+    shapes.push_back({1080, 2520});  // 9:21
+    const char* overMap[] = {"PrevLevelArrow", "PlayLevelButton", "NextLevelArrow", "BackButton",
+                             "LevelBanner",    "PreviewFrame",    "/Canvas/Stars"};
+    for (Shape s : shapes) {
+        SCOPED_TRACE(Name(s));
+        ShapedGame g("Level Select Menu Mobile", s, "{\"ints\": {\"LevelPassed\": 26}}");
+        ASSERT_TRUE(g.ok());
+        g.Play("wait 5\n");
+        engine::GameObject* menu = g.Find("LevelSelect");
+        ASSERT_NE(menu, nullptr);
+        auto* select = menu->GetComponent<UpdateLevelSelectMenu>();
+        ASSERT_NE(select, nullptr);
+        engine::Engine::Scope scope(g.engine());
+        engine::Camera* cam = engine::Camera::main();
+        ASSERT_NE(cam, nullptr);
+        float r = 5 * cam->pixelsPerUnit();  // the stop's badge around its centre
+        for (const char* name : overMap) {
+            engine::RectTransform* rt = g.RectOf(name);
+            ASSERT_NE(rt, nullptr) << name;
+            Rect b = rt->screenRect();
+            for (size_t i = 0; i < select->levelPositions.size(); ++i) {
+                engine::Vec3 p = cam->WorldToScreenPoint(select->levelPositions[i]);
+                EXPECT_FALSE(Overlap({p.x - r, p.y - r, 2 * r, 2 * r}, b))
+                    << "level " << i + 1 << " at " << p.x << "," << p.y << " under " << name << " at " << Show(b);
+            }
+        }
+    }
+}
+
 // ---- the level's buttons and the board ------------------------------------------------------------
 
 // The buttons around a level stay off a board that fits the view, the round pick-up button
