@@ -586,6 +586,38 @@ TEST(StorySlides, CoverTheScreenAtTheirOwnAspect) {
     }
 }
 
+// Each caption of the intro keeps clear of the Skip button and the "tap to continue" hint.
+TEST(StorySlides, CaptionsClearOfSkipAndHint) {
+    for (Shape s : kShapes) {
+        SCOPED_TRACE(Name(s));
+        ShapedGame g("B0.5 - Intro", s);
+        ASSERT_TRUE(g.ok());
+        g.Play("wait 5\n");
+        engine::Engine::Scope scope(g.engine());
+        engine::RectTransform* skip = g.RectOf("SkipButton");
+        engine::RectTransform* hint = g.RectOf("TapHint");
+        ASSERT_TRUE(skip && hint);
+        for (int n = 1; n <= 5; ++n) {
+            std::string path = "/Canvas/Story" + std::to_string(n) + "/Caption";
+            engine::GameObject* o = g.Find(path);
+            if (!o) {  // a slide not shown yet is not found by path
+                engine::GameObject* slide = nullptr;
+                g.engine().ForEachObject([&](engine::GameObject* x) {
+                    if (x->name() == "Story" + std::to_string(n)) slide = x;
+                });
+                ASSERT_NE(slide, nullptr) << path;
+                engine::Transform* t = slide->transform()->Find("Caption");
+                ASSERT_NE(t, nullptr) << path;
+                o = t->gameObject();
+            }
+            Rect c = o->GetComponent<engine::RectTransform>()->screenRect();
+            EXPECT_FALSE(Overlap(c, skip->screenRect()))
+                << path << " at " << Show(c) << " under Skip at " << Show(skip->screenRect());
+            EXPECT_FALSE(Overlap(c, hint->screenRect())) << path << " at " << Show(c) << " over the hint";
+        }
+    }
+}
+
 // ---- a window resized while playing ---------------------------------------------------------------------
 
 // Turning the window from landscape to portrait and back re-lays out in the next frame: the
