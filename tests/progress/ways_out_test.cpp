@@ -78,6 +78,29 @@ INSTANTIATE_TEST_SUITE_P(Table, FromTheCompletePanel,
                                            OutCase{"level select", "click Levels Butt\nwait 3",
                                                    "Level Select Menu Mobile"}));
 
+// Restart from the complete panel (its button or R) plays the level again at once, from the
+// start: no question, no panel, no moves.
+TEST(WaysOut, RestartFromTheCompletePanelPlaysAgainAtOnce) {
+    for (const char* how : {"click Reset Butt\nwait 3", "key R tap\nwait 3"}) {
+        SCOPED_TRACE(how);
+        testing_support::LevelRun run(kShortWalk);
+        ASSERT_TRUE(run.ok());
+        auto start = run.Play("wait 2");
+        auto won = run.Play("quad 2\nwait 20\nquad 2\nwait 40");
+        ASSERT_TRUE(won["won"].get<bool>());
+        ASSERT_TRUE(won["complete_screen"]["active"].get<bool>());
+        auto again = run.Play(how);
+        EXPECT_EQ(again["scene"], start["scene"]);
+        EXPECT_FALSE(again["won"].get<bool>());
+        EXPECT_EQ(again["moves"], 0);
+        EXPECT_EQ(again["alpaca"]["cell"], start["alpaca"]["cell"]);
+        EXPECT_FALSE(again["complete_screen"]["active"].get<bool>());
+        if (engine::GameObject* panel = run.engine().Find("/Canvas/Navigation/ConfirmPanel")) {
+            EXPECT_FALSE(panel->activeInHierarchy()) << "nothing to lose, nothing to ask";
+        }
+    }
+}
+
 struct EscapeCase {
     const char* from;
     const char* to;  // where Escape leads
@@ -105,6 +128,7 @@ INSTANTIATE_TEST_SUITE_P(Table, EscapeFrom,
                          ::testing::Values(EscapeCase{"Level Select Menu Mobile", "B3"},
                                            EscapeCase{"Level Select Menu", "B3"},
                                            EscapeCase{"B0.5 - Intro", "B1"},
+                                           EscapeCase{"Tile Lab", "B0 - Menu"},
                                            EscapeCase{"B0 - Menu", "B0 - Menu"}));
 
 }  // namespace
