@@ -560,6 +560,37 @@ TEST(LevelBanner, ClearOfTheButtonsAndInLandscapeOfTheBoard) {
         }
 }
 
+// The first lesson's card, shown as the game's first level opens, lies beside the board at
+// every shape: under it on a wide screen, where the middle of the screen is the board's.
+TEST(LessonCards, KeepOffTheBoard) {
+    struct Card {
+        const char* level;
+        const char* root;
+        const char* path;  // below the root, shown or not
+    } cards[] = {{"B1", "Tap Lesson", "TapHint"}};
+    for (const Card& c : cards)
+        for (Shape s : kShapes) {
+            SCOPED_TRACE(std::string(c.level) + " " + c.path + " at " + Name(s));
+            ShapedGame g(c.level, s);
+            ASSERT_TRUE(g.ok());
+            g.Play("wait 60\n");
+            std::vector<Rect> board = BoardOnScreen(g);
+            ASSERT_FALSE(board.empty());
+            engine::GameObject* root = nullptr;
+            g.engine().ForEachObject([&](engine::GameObject* o) {
+                if (!root && o->name() == c.root) root = o;
+            });
+            ASSERT_NE(root, nullptr) << c.root;
+            engine::Transform* t = root->transform()->Find(c.path);
+            ASSERT_NE(t, nullptr) << c.path;
+            engine::Engine::Scope scope(g.engine());
+            Rect r = t->gameObject()->GetComponent<engine::RectTransform>()->screenRect();
+            EXPECT_TRUE(Inside(r, s)) << "the card at " << Show(r) << " leaves the screen";
+            for (const Rect& block : board)
+                EXPECT_FALSE(Overlap(r, block)) << "the card at " << Show(r) << " covers a block at " << Show(block);
+        }
+}
+
 // ---- slides ------------------------------------------------------------------------------------
 
 // A story picture keeps its own aspect and covers the whole screen, whatever the shape.
