@@ -129,6 +129,7 @@ INSTANTIATE_TEST_SUITE_P(Table, EscapeFrom,
                                            EscapeCase{"Level Select Menu", "B3"},
                                            EscapeCase{"B0.5 - Intro", "B1"},
                                            EscapeCase{"Tile Lab", "B0 - Menu"},
+                                           EscapeCase{"End Credits", "B0 - Menu"},
                                            EscapeCase{"B0 - Menu", "B0 - Menu"}));
 
 }  // namespace
