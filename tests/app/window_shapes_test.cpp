@@ -412,6 +412,10 @@ TEST(ButtonSelect, EveryButtonWholeApartAndAGoodSize) {
                     << items[i].name << " at " << Show(items[i].r) << " overlaps " << items[j].name << " at "
                     << Show(items[j].r);
         }
+        // The way back sits in the top-left corner, as on every screen, whatever the shape.
+        Rect back = g.RectOf("BackButton")->screenRect();
+        EXPECT_LT(back.x, 0.05f * s.w) << Show(back);
+        EXPECT_GT(back.y + back.height, 0.95f * s.h) << Show(back);
         if (s.w > s.h) {
             EXPECT_LT(rows.size(), columns.size()) << rows.size() << " rows of " << columns.size();
             // The tall layout shrunk to the height would make them 150/1920 = 0.078 of it; a 4:3
