@@ -101,6 +101,22 @@ TEST(WaysOut, RestartFromTheCompletePanelPlaysAgainAtOnce) {
     }
 }
 
+// The levels played by keys and the Character Lab have no tap-mode keys of their own: Escape
+// still leads home, as their home and back buttons do.
+TEST(WaysOut, EscapeLeavesTheKeyModeLevelsAndTheCharacterLab) {
+    const char* direct = R"({"ints": {"LevelPassed": 4}, "strings": {"PlayMode": "direct"}})";
+    for (const char* scene : {"B3", "Character Lab"}) {
+        SCOPED_TRACE(scene);
+        GameRun run(scene, direct);
+        ASSERT_TRUE(run.ok());
+        auto before = run.Play("wait 10");
+        ASSERT_EQ(before["scene"], scene);
+        if (std::string(scene) == "B3") { ASSERT_EQ(before["mode"], "direct"); }
+        auto after = run.Play("key Escape tap\nwait 3");
+        EXPECT_EQ(after["scene"], "B0 - Menu");
+    }
+}
+
 struct EscapeCase {
     const char* from;
     const char* to;  // where Escape leads
