@@ -409,6 +409,7 @@ async function main() {
     figures.work = i.work;
     figures.whole = i.whole;
     figures.renderer = i.renderer;
+    figures.slow = i.slow;
     figures.memory = memoryOfTabs();
     figures.jsHeapMiB = await page.evaluate(() => (performance.memory ? performance.memory.usedJSHeapSize : 0) / 1048576);
     figures.wasmHeapMiB = await page.evaluate(() => Module.HEAP8.length / 1048576);
@@ -467,6 +468,9 @@ async function main() {
     console.log(`  game work per frame at 1080x1920 (${figures.renderer}): mean ${f(figures.work.mean, 2)} ms, ` +
                 `p95 ${f(figures.work.p95, 2)} ms, longest ${f(figures.work.longest, 2)} ms over ${figures.work.frames} frames; ` +
                 `with the present: mean ${f(figures.whole.mean, 2)}, p95 ${f(figures.whole.p95, 2)} ms; ${f(figures.fps)} frames a second`);
+  if (figures.slow && figures.slow.length)
+    console.log(`  frames over 8 ms of work: ` + figures.slow.map((s) => `#${s.frame} ${f(s.work)} ms (drawing ${f(s.draw)}, ` +
+                `${s.loads} pictures made${s.stand_ins ? `, ${s.stand_ins} stand-ins` : ''})`).join('; '));
   console.log(`  download: ${f(figures.downloadMiB, 2)} MiB compressed (${f(figures.unpackedMiB, 2)} MiB unpacked)`);
   if (figures.memory)
     console.log(`  memory: the tab's process ${f(figures.memory.tab)} MiB resident (wasm heap ${f(figures.wasmHeapMiB)} MiB, ` +

@@ -36,6 +36,7 @@ namespace {
 const char* kCanvas = "#canvas";
 const char* kContentDir = "/content";
 const char* kDataDir = "/data/alpaca";
+constexpr double kWorkBudgetMs = 8;  // a frame's game work that leaves the browser room at 60 Hz
 
 struct Page {
     SDL_Window* win = nullptr;
@@ -51,6 +52,14 @@ struct Page {
     double firstMenuMs = -1;   // and the menu's first
     app::FrameTimes times;
     bool measuring = false;
+    double drawMs = 0;  // of the frame under way: the renderer's share of the game's work
+    // The measured frames whose work passed the budget, with what they drew, for finding why.
+    struct Slow {
+        long long frame;
+        double work, draw;
+        int loads, standIns;
+    };
+    std::vector<Slow> slow;
     std::string rendererName;
 };
 
@@ -117,7 +126,11 @@ void OneFrame(void* arg) {
     const double drawn = emscripten_get_now();
     SDL_RenderPresent(p.ren);
     const double shown = emscripten_get_now();
-    if (p.measuring) p.times.Add(drawn - workStart, shown - drawn);
+    if (p.measuring) {
+        p.times.Add(drawn - workStart, shown - drawn);
+        if (drawn - workStart > kWorkBudgetMs && p.slow.size() < 40)
+            p.slow.push_back({p.game->frames(), drawn - workStart, p.drawMs, p.renderer->stats.loads, p.renderer->stats.standIns});
+    }
     if (p.firstFrameMs < 0) p.firstFrameMs = shown;
     if (p.firstMenuMs < 0 && e.activeScene() && e.activeScene()->name() == "B0 - Menu") p.firstMenuMs = shown;
     // The settings file was written: copy it to the browser's storage before anything else.
@@ -181,7 +194,10 @@ EMSCRIPTEN_KEEPALIVE const char* alpaca_info() {
                         {"renderer", p.rendererName},
                         {"work", Summary(p.times.Work())},
                         {"present", Summary(p.times.Present())},
-                        {"whole", Summary(p.times.Whole())}};
+                        {"whole", Summary(p.times.Whole())},
+                        {"slow", nlohmann::json::array()}};
+    for (const Page::Slow& f : p.slow)
+        j["slow"].push_back({{"frame", f.frame}, {"work", f.work}, {"draw", f.draw}, {"loads", f.loads}, {"stand_ins", f.standIns}});
     g_text = j.dump();
     return g_text.c_str();
 }
@@ -189,7 +205,7 @@ EMSCRIPTEN_KEEPALIVE const char* alpaca_info() {
 // Starts (1) or stops (0) recording frame times; starting forgets the earlier ones.
 EMSCRIPTEN_KEEPALIVE void alpaca_measure(int on) {
     if (!g_page) return;
-    if (on) g_page->times = app::FrameTimes();
+    if (on) g_page->times = app::FrameTimes(), g_page->slow.clear();
     g_page->measuring = on != 0;
 }
 
@@ -254,7 +270,11 @@ int main() {
     // them again, and they would fill the browser's storage.
     p->renderer->rasterCache = false;
     engine::Renderer2D* r = p->renderer.get();
-    p->game->draw = [r](engine::Engine& eng) { r->Draw(eng); };
+    p->game->draw = [r, p](engine::Engine& eng) {
+        const double t = emscripten_get_now();
+        r->Draw(eng);
+        p->drawMs = emscripten_get_now() - t;
+    };
     g_page = p;
     EM_ASM({ if (Module.alpacaStarted) Module.alpacaStarted(); });
     emscripten_set_main_loop_arg(OneFrame, p, 0, 0);
