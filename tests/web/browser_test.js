@@ -469,7 +469,7 @@ async function main() {
                 `p95 ${f(figures.work.p95, 2)} ms, longest ${f(figures.work.longest, 2)} ms over ${figures.work.frames} frames; ` +
                 `with the present: mean ${f(figures.whole.mean, 2)}, p95 ${f(figures.whole.p95, 2)} ms; ${f(figures.fps)} frames a second`);
   if (figures.slow && figures.slow.length)
-    console.log(`  frames over 8 ms of work: ` + figures.slow.map((s) => `#${s.frame} ${f(s.work)} ms (drawing ${f(s.draw)}, ` +
+    console.log(`  frames over 8 ms of work: ` + figures.slow.map((s) => `#${s.frame} ${f(s.work)} ms (drawing ${f(s.draw)}, jobs ${f(s.jobs)}, ` +
                 `${s.loads} pictures made${s.stand_ins ? `, ${s.stand_ins} stand-ins` : ''})`).join('; '));
   console.log(`  download: ${f(figures.downloadMiB, 2)} MiB compressed (${f(figures.unpackedMiB, 2)} MiB unpacked)`);
   if (figures.memory)

@@ -27,6 +27,7 @@
 #include "platform/backend/sdl_audio.h"
 #include "platform/backend/sdl_input.h"
 #include "platform/ui.h"
+#include "platform/worker_pool.h"
 
 // From web/library.js: pulls in the parts of emscripten's library that SDL uses unseen.
 extern "C" void alpaca_web_deps();
@@ -56,7 +57,7 @@ struct Page {
     // The measured frames whose work passed the budget, with what they drew, for finding why.
     struct Slow {
         long long frame;
-        double work, draw;
+        double work, draw, jobs;
         int loads, standIns;
     };
     std::vector<Slow> slow;
@@ -123,13 +124,18 @@ void OneFrame(void* arg) {
     e.time.realtimeSinceStartup = (now - p.started) / 1000.0;
     const double workStart = emscripten_get_now();
     p.game->Frame(static_cast<float>(std::clamp(dt, 1.0 / 240, 1.0 / 20)));
+    // What a desktop's workers would do beside the frame (tiles and stand-ins being
+    // rasterized) runs here in the time the frame left, one job at least.
+    const double stepped = emscripten_get_now();
+    engine::WorkerPool::Shared().RunFor(std::max(0.0, kWorkBudgetMs - (stepped - workStart)));
     const double drawn = emscripten_get_now();
     SDL_RenderPresent(p.ren);
     const double shown = emscripten_get_now();
     if (p.measuring) {
         p.times.Add(drawn - workStart, shown - drawn);
         if (drawn - workStart > kWorkBudgetMs && p.slow.size() < 40)
-            p.slow.push_back({p.game->frames(), drawn - workStart, p.drawMs, p.renderer->stats.loads, p.renderer->stats.standIns});
+            p.slow.push_back({p.game->frames(), drawn - workStart, p.drawMs, drawn - stepped, p.renderer->stats.loads,
+                              p.renderer->stats.standIns});
     }
     if (p.firstFrameMs < 0) p.firstFrameMs = shown;
     if (p.firstMenuMs < 0 && e.activeScene() && e.activeScene()->name() == "B0 - Menu") p.firstMenuMs = shown;
@@ -197,7 +203,7 @@ EMSCRIPTEN_KEEPALIVE const char* alpaca_info() {
                         {"whole", Summary(p.times.Whole())},
                         {"slow", nlohmann::json::array()}};
     for (const Page::Slow& f : p.slow)
-        j["slow"].push_back({{"frame", f.frame}, {"work", f.work}, {"draw", f.draw}, {"loads", f.loads}, {"stand_ins", f.standIns}});
+        j["slow"].push_back({{"frame", f.frame}, {"work", f.work}, {"draw", f.draw}, {"jobs", f.jobs}, {"loads", f.loads}, {"stand_ins", f.standIns}});
     g_text = j.dump();
     return g_text.c_str();
 }
@@ -214,6 +220,8 @@ EMSCRIPTEN_KEEPALIVE void alpaca_measure(int on) {
 int main() {
     alpaca_web_deps();
     auto* p = new Page();  // lives as long as the page
+    // The page has one thread: the workers' jobs wait for the frames' spare time.
+    engine::WorkerPool::Shared().RunInFrames(true);
     p->started = p->last = emscripten_get_now();
     // Fingers come as touches; the mouse as the mouse. Neither is made up from the other.
     SDL_SetHint(SDL_HINT_TOUCH_MOUSE_EVENTS, "0");
