@@ -247,6 +247,8 @@ async function main() {
     figures.unpackedMiB = net.reduce((s, e) => s + e.body, 0) / 1048576;
     await page.waitForTimeout(1500);  // the menu's pictures settle
     const img = await shot('menu');
+    // A small copy at CSS pixels, as the README shows the page.
+    await page.screenshot({path: path.join(shots, 'web-menu.png'), scale: 'css'});
     const all = whole(img);
     assert.ok(all.colours.size > 300, `the menu is drawn (${all.colours.size} colours)`);
     const sky = region(img, 0, 0, 405, 30);
