@@ -464,8 +464,13 @@ async function main() {
 
   const f = (v, d = 1) => (typeof v === 'number' ? v.toFixed(d) : '?');
   console.log('\nmeasured in headless Chromium (software WebGL, this machine):');
+  // The splash screen stays for a fixed time of its own before the menu loads.
+  const splash = JSON.parse(fs.readFileSync(path.join(root, 'content/scenes/Splash Screen.json'), 'utf8'));
+  const hold = JSON.stringify(splash).match(/"type":"GoToMenuScreenFromSplash","delay":([\d.]+)/);
+  const holdMs = hold ? Number(hold[1]) * 1000 : NaN;
   console.log(`  page load to the first drawn frame: ${f(figures.firstFrameMs, 0)} ms (the splash screen); ` +
-              `to the first drawn menu frame: ${f(figures.firstMenuMs, 0)} ms`);
+              `to the first drawn menu frame: ${f(figures.firstMenuMs, 0)} ms, of which the splash's fixed ` +
+              `${f(holdMs / 1000)} s: ${f(figures.firstMenuMs - holdMs, 0)} ms without it`);
   if (figures.work)
     console.log(`  game work per frame at 1080x1920 (${figures.renderer}): mean ${f(figures.work.mean, 2)} ms, ` +
                 `p95 ${f(figures.work.p95, 2)} ms, longest ${f(figures.work.longest, 2)} ms over ${figures.work.frames} frames; ` +
