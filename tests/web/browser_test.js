@@ -58,10 +58,15 @@ const state = () => call('alpaca_state');
 const info = () => call('alpaca_info');
 const element = (name) => call('alpaca_element', name);
 
+// The page's own errors; once the game has aborted, nothing it is waited for will come.
+const errors = [];
+const aborted = () => errors.find((e) => /Aborted/.test(e));
+
 async function until(what, test, timeoutMs = 20000, everyMs = 100) {
   const end = Date.now() + timeoutMs;
   let last;
   while (Date.now() < end) {
+    if (aborted()) throw new Error(`the game stopped while waiting for ${what}: ${aborted()}`);
     last = await test();
     if (last) return last;
     await page.waitForTimeout(everyMs);
@@ -216,7 +221,6 @@ async function main() {
   });
   const context = await browser.newContext(phone);
   page = await context.newPage();
-  const errors = [];
   page.on('pageerror', (e) => errors.push(e.message));
   page.on('console', (m) => { if (/Aborted|exception/i.test(m.text())) errors.push(m.text()); });
   const figures = {};
@@ -237,6 +241,7 @@ async function main() {
     const i = await info();
     figures.firstMenuMs = i.first_menu_ms;
     figures.firstFrameMs = i.first_frame_ms;
+    figures.splashLastMs = i.splash_last_ms;
     assert.ok(i.first_menu_ms > 0, 'the menu was drawn');
     assert.deepEqual(i.css, [405, 720], 'the canvas fills the phone screen');
     assert.deepEqual(i.pixels, [1080, 1920], 'the canvas has a pixel for each of the device\'s pixels');
@@ -464,13 +469,14 @@ async function main() {
 
   const f = (v, d = 1) => (typeof v === 'number' ? v.toFixed(d) : '?');
   console.log('\nmeasured in headless Chromium (software WebGL, this machine):');
-  // The splash screen stays for a fixed time of its own before the menu loads.
+  // The splash screen stays for a fixed time of its own (game time, which slow frames stretch)
+  // before the menu loads: the menu's time is that hold and the menu's own loading.
   const splash = JSON.parse(fs.readFileSync(path.join(root, 'content/scenes/Splash Screen.json'), 'utf8'));
   const hold = JSON.stringify(splash).match(/"type":"GoToMenuScreenFromSplash","delay":([\d.]+)/);
-  const holdMs = hold ? Number(hold[1]) * 1000 : NaN;
   console.log(`  page load to the first drawn frame: ${f(figures.firstFrameMs, 0)} ms (the splash screen); ` +
-              `to the first drawn menu frame: ${f(figures.firstMenuMs, 0)} ms, of which the splash's fixed ` +
-              `${f(holdMs / 1000)} s: ${f(figures.firstMenuMs - holdMs, 0)} ms without it`);
+              `to the first drawn menu frame: ${f(figures.firstMenuMs, 0)} ms = the splash on screen ` +
+              `${f(figures.splashLastMs - figures.firstFrameMs, 0)} ms (its fixed hold is ${hold ? hold[1] : '?'} s of game time) ` +
+              `+ the menu's loading ${f(figures.firstMenuMs - figures.splashLastMs, 0)} ms`);
   if (figures.work)
     console.log(`  game work per frame at 1080x1920 (${figures.renderer}): mean ${f(figures.work.mean, 2)} ms, ` +
                 `p95 ${f(figures.work.p95, 2)} ms, longest ${f(figures.work.longest, 2)} ms over ${figures.work.frames} frames; ` +

@@ -38,6 +38,7 @@ const char* kCanvas = "#canvas";
 const char* kContentDir = "/content";
 const char* kDataDir = "/data/alpaca";
 constexpr double kWorkBudgetMs = 8;  // a frame's game work that leaves the browser room at 60 Hz
+constexpr int kMostFramesWithoutJobs = 3;
 
 struct Page {
     SDL_Window* win = nullptr;
@@ -53,6 +54,9 @@ struct Page {
     double firstMenuMs = -1;   // and the menu's first
     app::FrameTimes times;
     bool measuring = false;
+    bool soundOpen = false;
+    int framesWithoutJobs = 0;  // long frames in a row that left the queued jobs waiting
+    double splashLastMs = -1;   // page time when the splash screen's last frame was shown
     double drawMs = 0;  // of the frame under way: the renderer's share of the game's work
     // The measured frames whose work passed the budget, with what they drew, for finding why.
     struct Slow {
@@ -125,9 +129,17 @@ void OneFrame(void* arg) {
     const double workStart = emscripten_get_now();
     p.game->Frame(static_cast<float>(std::clamp(dt, 1.0 / 240, 1.0 / 20)));
     // What a desktop's workers would do beside the frame (tiles and stand-ins being
-    // rasterized) runs here in the time the frame left, one job at least.
+    // rasterized) runs here in the time the frame left, one job at least; a frame that used
+    // its time up runs none, unless the jobs have waited a few frames already.
     const double stepped = emscripten_get_now();
-    engine::WorkerPool::Shared().RunFor(std::max(0.0, kWorkBudgetMs - (stepped - workStart)));
+    const double spare = kWorkBudgetMs - (stepped - workStart);
+    engine::WorkerPool& pool = engine::WorkerPool::Shared();
+    if (spare > 0 || p.framesWithoutJobs >= kMostFramesWithoutJobs) {
+        p.framesWithoutJobs = 0;
+        pool.RunFor(std::max(0.0, spare));
+    } else if (pool.queued() > 0) {
+        ++p.framesWithoutJobs;
+    }
     const double drawn = emscripten_get_now();
     SDL_RenderPresent(p.ren);
     const double shown = emscripten_get_now();
@@ -137,7 +149,15 @@ void OneFrame(void* arg) {
             p.slow.push_back({p.game->frames(), drawn - workStart, p.drawMs, drawn - stepped, p.renderer->stats.loads,
                               p.renderer->stats.standIns});
     }
-    if (p.firstFrameMs < 0) p.firstFrameMs = shown;
+    if (p.firstFrameMs < 0) {
+        p.firstFrameMs = shown;
+    } else if (!p.soundOpen) {
+        // The sound device converts every clip for the mixer, a fifth of a second: after the
+        // first frame is up. Browsers keep it silent until the first tap anyway.
+        p.soundOpen = true;
+        engine::OpenSoundFor(e);
+    }
+    if (e.activeScene() && e.activeScene()->name() == "Splash Screen") p.splashLastMs = shown;
     if (p.firstMenuMs < 0 && e.activeScene() && e.activeScene()->name() == "B0 - Menu") p.firstMenuMs = shown;
     // The settings file was written: copy it to the browser's storage before anything else.
     if (e.settings.writes() != p.savedWrites) {
@@ -195,6 +215,7 @@ EMSCRIPTEN_KEEPALIVE const char* alpaca_info() {
                         {"volume", engine::AudioListener::volume()},
                         {"first_frame_ms", p.firstFrameMs},
                         {"first_menu_ms", p.firstMenuMs},
+                        {"splash_last_ms", p.splashLastMs},
                         {"frames", p.game->frames()},
                         {"settings_writes", p.game->engine().settings.writes()},
                         {"renderer", p.rendererName},
@@ -270,8 +291,6 @@ int main() {
     engine::Engine& e = p->game->engine();
     p->savedWrites = e.settings.writes();
     e.Log("drawing with " + p->rendererName + " at " + std::to_string(p->pixelW) + "x" + std::to_string(p->pixelH));
-    // The page starts the sound on the first tap: browsers keep it silent until then.
-    engine::OpenSoundFor(e);
     p->renderer = std::make_unique<engine::Renderer2D>();
     p->renderer->Init(p->ren, &error);
     // Encoding rasters as PNG files would cost the one thread the page has more than drawing
