@@ -98,11 +98,13 @@ case "$mode" in
     web-test)
         jobs=$(( jobs < 6 ? jobs : 6 ))
         build_web
-        install_missing "${web_test_packages[@]}"
-        # The pinned driver, fetched only when it is not there at its version already.
-        (cd "$here/tests/web" && node -e 'const want = require("./package-lock.json").packages["node_modules/playwright-core"].version;
-            process.exit(require("./node_modules/playwright-core/package.json").version === want ? 0 : 1)' 2>/dev/null) ||
+        install_missing chromium
+        # The pinned driver, fetched (with npm) only when it is not there at its version already.
+        if ! (cd "$here/tests/web" && node -e 'const want = require("./package-lock.json").packages["node_modules/playwright-core"].version;
+                process.exit(require("./node_modules/playwright-core/package.json").version === want ? 0 : 1)' 2>/dev/null); then
+            install_missing "${web_test_packages[@]}"
             (cd "$here/tests/web" && npm ci --no-audit --no-fund --loglevel=error)
+        fi
         exec node "$here/tests/web/browser_test.js" "$here/build-web"
         ;;
     play)
