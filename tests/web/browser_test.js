@@ -407,6 +407,8 @@ async function main() {
       await page.waitForTimeout(1200);
     }
     await page.waitForTimeout(1000);
+    // A busy machine draws few frames a second: the count goes on until there are enough.
+    await until('frames to count', async () => (await info()).work.frames > 30, 30000, 250);
     await page.evaluate(() => Module._alpaca_measure(0));
     const seconds = (Date.now() - t0) / 1000;
     const i = await info();
