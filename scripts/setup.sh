@@ -8,6 +8,7 @@
 #   bash scripts/setup.sh fuzz [SECONDS]         each libFuzzer program for SECONDS (default 60)
 #   bash scripts/setup.sh web [--no-serve] [PORT] build the browser page into build-web/ and serve it
 #   bash scripts/setup.sh web-test               build the page and play it in headless Chromium
+#   bash scripts/setup.sh web-ready              true when web-test can run without building its libraries
 set -euo pipefail
 
 mode="${1:-play}"
@@ -88,11 +89,22 @@ case "$mode" in
         [ "${1:-}" = "--no-serve" ] && exit 0
         exec node "$here/web/serve.js" "$here/build-web" "${1:-8080}"
         ;;
+    web-ready)
+        # Whether web-test can run here without fetching or building its libraries (CI asks).
+        command -v emcmake >/dev/null && command -v node >/dev/null && [ -x /usr/bin/chromium ] &&
+            bash "$here/scripts/web_libs.sh" --check >/dev/null 2>&1 &&
+            { [ -d "$here/tests/web/node_modules/playwright-core" ] || command -v npm >/dev/null; }
+        ;;
     web-test)
         jobs=$(( jobs < 6 ? jobs : 6 ))
         build_web
-        install_missing "${web_test_packages[@]}"
-        (cd "$here/tests/web" && npm ci --no-audit --no-fund --loglevel=error)
+        install_missing chromium
+        # The pinned driver, fetched (with npm) only when it is not there at its version already.
+        if ! (cd "$here/tests/web" && node -e 'const want = require("./package-lock.json").packages["node_modules/playwright-core"].version;
+                process.exit(require("./node_modules/playwright-core/package.json").version === want ? 0 : 1)' 2>/dev/null); then
+            install_missing "${web_test_packages[@]}"
+            (cd "$here/tests/web" && npm ci --no-audit --no-fund --loglevel=error)
+        fi
         exec node "$here/tests/web/browser_test.js" "$here/build-web"
         ;;
     play)
@@ -144,7 +156,7 @@ case "$mode" in
         done
         ;;
     *)
-        echo "usage: bash scripts/setup.sh play|test [--sanitize]|fuzz [SECONDS]|web [--no-serve] [PORT]|web-test" >&2
+        echo "usage: bash scripts/setup.sh play|test [--sanitize]|fuzz [SECONDS]|web [--no-serve] [PORT]|web-test|web-ready" >&2
         exit 2
         ;;
 esac

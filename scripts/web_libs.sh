@@ -4,13 +4,16 @@
 # prefix under the cache, keyed by its Debian version, so a second build reuses it:
 #   ${ALPACA_WEB_CACHE:-~/.cache/alpaca-web}/<name>-<version>/
 # Prints one line per library: "<name> <prefix>".
+# With --check it builds nothing and only says, by its exit status, whether all are built.
 set -euo pipefail
+check=0
+[ "${1:-}" = "--check" ] && check=1
 
 cache="${ALPACA_WEB_CACHE:-$HOME/.cache/alpaca-web}"
 n="$(nproc 2>/dev/null || echo 2)"
 jobs="${ALPACA_WEB_JOBS:-$(( n < 6 ? n : 6 ))}"
 src="$cache/src"
-mkdir -p "$src"
+[ "$check" = 1 ] || mkdir -p "$src"
 export NODE_PATH="${NODE_PATH:-/usr/share/nodejs}"
 
 # The version of a source package apt would fetch (the candidate of its first binary package).
@@ -40,8 +43,9 @@ build() {
     shift 2
     local ver prefix tree
     ver="$(version_of "$pkg")"
-    [ -n "$ver" ] || { echo "web-libs: no source package $pkg (are the deb-src lines in the apt sources?)" >&2; exit 1; }
+    [ -n "$ver" ] || { [ "$check" = 1 ] && exit 1; echo "web-libs: no source package $pkg (are the deb-src lines in the apt sources?)" >&2; exit 1; }
     prefix="$cache/$name-$ver"
+    if [ "$check" = 1 ] && [ ! -f "$prefix/.built" ]; then exit 1; fi
     if [ ! -f "$prefix/.built" ]; then
         tree="$(unpack "$pkg" "$ver")"
         echo "web-libs: building $name $ver (once; kept in $prefix)" >&2

@@ -133,6 +133,11 @@ void PlayAssist::LookAhead(const gridpuzzle::PlayState& s, const std::string& ke
     // While the player thinks, the worker searches from where the alpaca stands, so that a hint
     // asked for later is known at once. The scripted runner waits for its answers instead.
     if (gridpuzzle::HintService::waitForAnswers() || ticket_ || answer_ || key == lookedAhead_) return;
+#if defined(__EMSCRIPTEN__) && !defined(__EMSCRIPTEN_PTHREADS__)
+    // A page without threads would search in the frame after every move: it searches only
+    // when a hint is asked for.
+    return;
+#endif
     auto& service = gridpuzzle::HintService::instance();
     if (service.Known(boardKey_, key)) return;
     lookedAhead_ = key;

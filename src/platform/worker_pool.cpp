@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 
 namespace engine {
 
@@ -23,7 +24,7 @@ int WorkerPool::SizeFor(int cpus) {
 }
 
 WorkerPool::WorkerPool(int threads) {
-    for (int i = 0; i < std::max(1, threads); ++i) {
+    for (int i = 0; i < threads; ++i) {
         try {
             threads_.emplace_back([this] { Loop(); });
         } catch (const std::system_error&) {
@@ -51,7 +52,12 @@ WorkerPool& WorkerPool::Shared() {
 
 void WorkerPool::Post(std::function<void()> job) {
     if (threads_.empty()) {
-        job();
+        if (inFrames_) {
+            std::lock_guard<std::mutex> lock(mutex_);
+            jobs_.push_back(std::move(job));
+        } else {
+            job();
+        }
         return;
     }
     {
@@ -64,6 +70,36 @@ void WorkerPool::Post(std::function<void()> job) {
 size_t WorkerPool::queued() const {
     std::lock_guard<std::mutex> lock(mutex_);
     return jobs_.size();
+}
+
+void WorkerPool::RunInFrames(bool on) {
+    inFrames_ = on;
+    if (!on) RunQueued();  // nobody would run what is queued from now on
+}
+
+int WorkerPool::RunFor(double ms) {
+    if (!threads_.empty()) return 0;
+    const auto end = std::chrono::steady_clock::now() + std::chrono::duration<double, std::milli>(ms);
+    int ran = 0;
+    for (;;) {
+        std::function<void()> job;
+        {
+            std::lock_guard<std::mutex> lock(mutex_);
+            if (jobs_.empty()) break;
+            job = std::move(jobs_.front());
+            jobs_.pop_front();
+        }
+        job();  // may queue more
+        ++ran;
+        if (std::chrono::steady_clock::now() >= end) break;
+    }
+    return ran;
+}
+
+void WorkerPool::RunQueued() {
+    if (!threads_.empty()) return;
+    while (RunFor(1e9) > 0) {
+    }
 }
 
 void WorkerPool::Loop() {

@@ -23,6 +23,7 @@ class WorkerPool {
 public:
     // The number of workers for `cpus` usable CPUs: one is left to the main thread.
     static int SizeFor(int cpus);
+    // 0 threads: jobs run where they are submitted (or in frames, see RunInFrames).
     explicit WorkerPool(int threads);
     ~WorkerPool();  // runs what is queued, then joins
     WorkerPool(const WorkerPool&) = delete;
@@ -50,13 +51,25 @@ public:
     // Jobs queued and not yet started.
     size_t queued() const;
 
+    // A host with one thread (a browser page) cannot rasterize beside its frames: with `on`,
+    // a pool without threads queues its jobs, and the host's frame loop runs them in slices
+    // (RunFor), so that a job submitted during a frame does not lengthen it. No effect on a
+    // pool with threads.
+    void RunInFrames(bool on);
+    // Runs queued jobs on this thread until about `ms` milliseconds have passed, at least one
+    // when any is queued; returns how many ran. Only in a pool without threads.
+    int RunFor(double ms);
+    // Runs every queued job on this thread. A pool without threads has nobody else to run
+    // them: call this before waiting on a job's future.
+    void RunQueued();
+
 private:
     void Post(std::function<void()> job);
     void Loop();
     mutable std::mutex mutex_;
     std::condition_variable wake_;
     std::deque<std::function<void()>> jobs_;
-    bool stopping_ = false;
+    bool stopping_ = false, inFrames_ = false;
     std::vector<std::thread> threads_;
 };
 

@@ -5,6 +5,7 @@
 #include <sched.h>
 
 #include <atomic>
+#include <chrono>
 #include <thread>
 #include <vector>
 
@@ -76,6 +77,52 @@ TEST(WorkerPoolTest, JobsQueuedWhenThePoolGoesStillRun) {
     }
     EXPECT_EQ(ran.load(), 20);
     for (auto& f : done) EXPECT_NO_THROW(f.get());
+}
+
+// A host with one thread (a browser page) runs the jobs between its frames, a slice at a time.
+TEST(WorkerPoolTest, WithoutThreadsJobsRunAtOnceOrInTheFramesSlices) {
+    WorkerPool pool(0);
+    ASSERT_EQ(pool.size(), 0);
+    auto now = pool.Submit([] { return 1; });
+    EXPECT_EQ(now.wait_for(std::chrono::seconds(0)), std::future_status::ready) << "no frames: run where submitted";
+
+    pool.RunInFrames(true);
+    std::vector<int> order;
+    std::vector<std::future<void>> jobs;
+    for (int i = 0; i < 4; ++i) jobs.push_back(pool.Submit([&order, i] { order.push_back(i); }));
+    // A job that queues another, as a tile's job might.
+    std::future<void> inner;
+    jobs.push_back(pool.Submit([&] { inner = pool.Submit([&order] { order.push_back(9); }); }));
+    EXPECT_EQ(pool.queued(), 5u);
+    EXPECT_EQ(jobs[0].wait_for(std::chrono::seconds(0)), std::future_status::timeout) << "queued, not run";
+    EXPECT_EQ(pool.RunFor(0), 1) << "a slice runs at least one job";
+    EXPECT_EQ(order, std::vector<int>({0}));
+    EXPECT_EQ(pool.RunFor(1e6), 5) << "the rest, and the job queued meanwhile";
+    EXPECT_EQ(order, std::vector<int>({0, 1, 2, 3, 9}));
+    EXPECT_EQ(pool.RunFor(1e6), 0);
+
+    // Work split with ParallelFor is done by the caller, never left in the queue.
+    std::vector<int> hits(10, 0);
+    pool.ParallelFor(10, [&](int i) { ++hits[i]; });
+    EXPECT_EQ(hits, std::vector<int>(10, 1));
+    EXPECT_EQ(pool.queued(), 0u);
+
+    // Before a wait, and when the frames stop, whatever is queued runs.
+    auto a = pool.Submit([] { return 2; });
+    pool.RunQueued();
+    EXPECT_EQ(a.get(), 2);
+    auto b = pool.Submit([] { return 3; });
+    pool.RunInFrames(false);
+    EXPECT_EQ(b.wait_for(std::chrono::seconds(0)), std::future_status::ready);
+    EXPECT_EQ(b.get(), 3);
+}
+
+TEST(WorkerPoolTest, APoolWithThreadsIgnoresFrameSlices) {
+    WorkerPool pool(1);
+    pool.RunInFrames(true);
+    auto job = pool.Submit([] { return 5; });
+    EXPECT_EQ(pool.RunFor(1e6), 0) << "its workers run the jobs";
+    EXPECT_EQ(job.get(), 5);
 }
 
 }  // namespace

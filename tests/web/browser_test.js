@@ -58,10 +58,15 @@ const state = () => call('alpaca_state');
 const info = () => call('alpaca_info');
 const element = (name) => call('alpaca_element', name);
 
+// The page's own errors; once the game has aborted, nothing it is waited for will come.
+const errors = [];
+const aborted = () => errors.find((e) => /Aborted/.test(e));
+
 async function until(what, test, timeoutMs = 20000, everyMs = 100) {
   const end = Date.now() + timeoutMs;
   let last;
   while (Date.now() < end) {
+    if (aborted()) throw new Error(`the game stopped while waiting for ${what}: ${aborted()}`);
     last = await test();
     if (last) return last;
     await page.waitForTimeout(everyMs);
@@ -216,7 +221,6 @@ async function main() {
   });
   const context = await browser.newContext(phone);
   page = await context.newPage();
-  const errors = [];
   page.on('pageerror', (e) => errors.push(e.message));
   page.on('console', (m) => { if (/Aborted|exception/i.test(m.text())) errors.push(m.text()); });
   const figures = {};
@@ -237,6 +241,7 @@ async function main() {
     const i = await info();
     figures.firstMenuMs = i.first_menu_ms;
     figures.firstFrameMs = i.first_frame_ms;
+    figures.splashLastMs = i.splash_last_ms;
     assert.ok(i.first_menu_ms > 0, 'the menu was drawn');
     assert.deepEqual(i.css, [405, 720], 'the canvas fills the phone screen');
     assert.deepEqual(i.pixels, [1080, 1920], 'the canvas has a pixel for each of the device\'s pixels');
@@ -247,6 +252,8 @@ async function main() {
     figures.unpackedMiB = net.reduce((s, e) => s + e.body, 0) / 1048576;
     await page.waitForTimeout(1500);  // the menu's pictures settle
     const img = await shot('menu');
+    // A small copy at CSS pixels, as the README shows the page.
+    await page.screenshot({path: path.join(shots, 'web-menu.png'), scale: 'css'});
     const all = whole(img);
     assert.ok(all.colours.size > 300, `the menu is drawn (${all.colours.size} colours)`);
     const sky = region(img, 0, 0, 405, 30);
@@ -400,6 +407,8 @@ async function main() {
       await page.waitForTimeout(1200);
     }
     await page.waitForTimeout(1000);
+    // A busy machine draws few frames a second: the count goes on until there are enough.
+    await until('frames to count', async () => (await info()).work.frames > 30, 30000, 250);
     await page.evaluate(() => Module._alpaca_measure(0));
     const seconds = (Date.now() - t0) / 1000;
     const i = await info();
@@ -409,6 +418,7 @@ async function main() {
     figures.work = i.work;
     figures.whole = i.whole;
     figures.renderer = i.renderer;
+    figures.slow = i.slow;
     figures.memory = memoryOfTabs();
     figures.jsHeapMiB = await page.evaluate(() => (performance.memory ? performance.memory.usedJSHeapSize : 0) / 1048576);
     figures.wasmHeapMiB = await page.evaluate(() => Module.HEAP8.length / 1048576);
@@ -461,12 +471,21 @@ async function main() {
 
   const f = (v, d = 1) => (typeof v === 'number' ? v.toFixed(d) : '?');
   console.log('\nmeasured in headless Chromium (software WebGL, this machine):');
+  // The splash screen stays for a fixed time of its own (game time, which slow frames stretch)
+  // before the menu loads: the menu's time is that hold and the menu's own loading.
+  const splash = JSON.parse(fs.readFileSync(path.join(root, 'content/scenes/Splash Screen.json'), 'utf8'));
+  const hold = JSON.stringify(splash).match(/"type":"GoToMenuScreenFromSplash","delay":([\d.]+)/);
   console.log(`  page load to the first drawn frame: ${f(figures.firstFrameMs, 0)} ms (the splash screen); ` +
-              `to the first drawn menu frame: ${f(figures.firstMenuMs, 0)} ms`);
+              `to the first drawn menu frame: ${f(figures.firstMenuMs, 0)} ms = the splash on screen ` +
+              `${f(figures.splashLastMs - figures.firstFrameMs, 0)} ms (its fixed hold is ${hold ? hold[1] : '?'} s of game time) ` +
+              `+ the menu's loading ${f(figures.firstMenuMs - figures.splashLastMs, 0)} ms`);
   if (figures.work)
     console.log(`  game work per frame at 1080x1920 (${figures.renderer}): mean ${f(figures.work.mean, 2)} ms, ` +
                 `p95 ${f(figures.work.p95, 2)} ms, longest ${f(figures.work.longest, 2)} ms over ${figures.work.frames} frames; ` +
                 `with the present: mean ${f(figures.whole.mean, 2)}, p95 ${f(figures.whole.p95, 2)} ms; ${f(figures.fps)} frames a second`);
+  if (figures.slow && figures.slow.length)
+    console.log(`  frames over 8 ms of work: ` + figures.slow.map((s) => `#${s.frame} ${f(s.work)} ms (drawing ${f(s.draw)}, jobs ${f(s.jobs)}, ` +
+                `${s.loads} pictures made${s.stand_ins ? `, ${s.stand_ins} stand-ins` : ''})`).join('; '));
   console.log(`  download: ${f(figures.downloadMiB, 2)} MiB compressed (${f(figures.unpackedMiB, 2)} MiB unpacked)`);
   if (figures.memory)
     console.log(`  memory: the tab's process ${f(figures.memory.tab)} MiB resident (wasm heap ${f(figures.wasmHeapMiB)} MiB, ` +

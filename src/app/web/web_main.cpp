@@ -27,6 +27,7 @@
 #include "platform/backend/sdl_audio.h"
 #include "platform/backend/sdl_input.h"
 #include "platform/ui.h"
+#include "platform/worker_pool.h"
 
 // From web/library.js: pulls in the parts of emscripten's library that SDL uses unseen.
 extern "C" void alpaca_web_deps();
@@ -36,6 +37,8 @@ namespace {
 const char* kCanvas = "#canvas";
 const char* kContentDir = "/content";
 const char* kDataDir = "/data/alpaca";
+constexpr double kWorkBudgetMs = 8;  // a frame's game work that leaves the browser room at 60 Hz
+constexpr int kMostFramesWithoutJobs = 3;
 
 struct Page {
     SDL_Window* win = nullptr;
@@ -51,6 +54,17 @@ struct Page {
     double firstMenuMs = -1;   // and the menu's first
     app::FrameTimes times;
     bool measuring = false;
+    bool soundOpen = false;
+    int framesWithoutJobs = 0;  // long frames in a row that left the queued jobs waiting
+    double splashLastMs = -1;   // page time when the splash screen's last frame was shown
+    double drawMs = 0;  // of the frame under way: the renderer's share of the game's work
+    // The measured frames whose work passed the budget, with what they drew, for finding why.
+    struct Slow {
+        long long frame;
+        double work, draw, jobs;
+        int loads, standIns;
+    };
+    std::vector<Slow> slow;
     std::string rendererName;
 };
 
@@ -114,11 +128,36 @@ void OneFrame(void* arg) {
     e.time.realtimeSinceStartup = (now - p.started) / 1000.0;
     const double workStart = emscripten_get_now();
     p.game->Frame(static_cast<float>(std::clamp(dt, 1.0 / 240, 1.0 / 20)));
+    // What a desktop's workers would do beside the frame (tiles and stand-ins being
+    // rasterized) runs here in the time the frame left, one job at least; a frame that used
+    // its time up runs none, unless the jobs have waited a few frames already.
+    const double stepped = emscripten_get_now();
+    const double spare = kWorkBudgetMs - (stepped - workStart);
+    engine::WorkerPool& pool = engine::WorkerPool::Shared();
+    if (spare > 0 || p.framesWithoutJobs >= kMostFramesWithoutJobs) {
+        p.framesWithoutJobs = 0;
+        pool.RunFor(std::max(0.0, spare));
+    } else if (pool.queued() > 0) {
+        ++p.framesWithoutJobs;
+    }
     const double drawn = emscripten_get_now();
     SDL_RenderPresent(p.ren);
     const double shown = emscripten_get_now();
-    if (p.measuring) p.times.Add(drawn - workStart, shown - drawn);
-    if (p.firstFrameMs < 0) p.firstFrameMs = shown;
+    if (p.measuring) {
+        p.times.Add(drawn - workStart, shown - drawn);
+        if (drawn - workStart > kWorkBudgetMs && p.slow.size() < 40)
+            p.slow.push_back({p.game->frames(), drawn - workStart, p.drawMs, drawn - stepped, p.renderer->stats.loads,
+                              p.renderer->stats.standIns});
+    }
+    if (p.firstFrameMs < 0) {
+        p.firstFrameMs = shown;
+    } else if (!p.soundOpen) {
+        // The sound device converts every clip for the mixer, a fifth of a second: after the
+        // first frame is up. Browsers keep it silent until the first tap anyway.
+        p.soundOpen = true;
+        engine::OpenSoundFor(e);
+    }
+    if (e.activeScene() && e.activeScene()->name() == "Splash Screen") p.splashLastMs = shown;
     if (p.firstMenuMs < 0 && e.activeScene() && e.activeScene()->name() == "B0 - Menu") p.firstMenuMs = shown;
     // The settings file was written: copy it to the browser's storage before anything else.
     if (e.settings.writes() != p.savedWrites) {
@@ -176,12 +215,16 @@ EMSCRIPTEN_KEEPALIVE const char* alpaca_info() {
                         {"volume", engine::AudioListener::volume()},
                         {"first_frame_ms", p.firstFrameMs},
                         {"first_menu_ms", p.firstMenuMs},
+                        {"splash_last_ms", p.splashLastMs},
                         {"frames", p.game->frames()},
                         {"settings_writes", p.game->engine().settings.writes()},
                         {"renderer", p.rendererName},
                         {"work", Summary(p.times.Work())},
                         {"present", Summary(p.times.Present())},
-                        {"whole", Summary(p.times.Whole())}};
+                        {"whole", Summary(p.times.Whole())},
+                        {"slow", nlohmann::json::array()}};
+    for (const Page::Slow& f : p.slow)
+        j["slow"].push_back({{"frame", f.frame}, {"work", f.work}, {"draw", f.draw}, {"jobs", f.jobs}, {"loads", f.loads}, {"stand_ins", f.standIns}});
     g_text = j.dump();
     return g_text.c_str();
 }
@@ -189,7 +232,7 @@ EMSCRIPTEN_KEEPALIVE const char* alpaca_info() {
 // Starts (1) or stops (0) recording frame times; starting forgets the earlier ones.
 EMSCRIPTEN_KEEPALIVE void alpaca_measure(int on) {
     if (!g_page) return;
-    if (on) g_page->times = app::FrameTimes();
+    if (on) g_page->times = app::FrameTimes(), g_page->slow.clear();
     g_page->measuring = on != 0;
 }
 
@@ -198,6 +241,8 @@ EMSCRIPTEN_KEEPALIVE void alpaca_measure(int on) {
 int main() {
     alpaca_web_deps();
     auto* p = new Page();  // lives as long as the page
+    // The page has one thread: the workers' jobs wait for the frames' spare time.
+    engine::WorkerPool::Shared().RunInFrames(true);
     p->started = p->last = emscripten_get_now();
     // Fingers come as touches; the mouse as the mouse. Neither is made up from the other.
     SDL_SetHint(SDL_HINT_TOUCH_MOUSE_EVENTS, "0");
@@ -246,15 +291,17 @@ int main() {
     engine::Engine& e = p->game->engine();
     p->savedWrites = e.settings.writes();
     e.Log("drawing with " + p->rendererName + " at " + std::to_string(p->pixelW) + "x" + std::to_string(p->pixelH));
-    // The page starts the sound on the first tap: browsers keep it silent until then.
-    engine::OpenSoundFor(e);
     p->renderer = std::make_unique<engine::Renderer2D>();
     p->renderer->Init(p->ren, &error);
     // Encoding rasters as PNG files would cost the one thread the page has more than drawing
     // them again, and they would fill the browser's storage.
     p->renderer->rasterCache = false;
     engine::Renderer2D* r = p->renderer.get();
-    p->game->draw = [r](engine::Engine& eng) { r->Draw(eng); };
+    p->game->draw = [r, p](engine::Engine& eng) {
+        const double t = emscripten_get_now();
+        r->Draw(eng);
+        p->drawMs = emscripten_get_now() - t;
+    };
     g_page = p;
     EM_ASM({ if (Module.alpacaStarted) Module.alpacaStarted(); });
     emscripten_set_main_loop_arg(OneFrame, p, 0, 0);

@@ -83,6 +83,7 @@ void RasterCache::Write(const std::string& file, const SDL_Surface* raster) {
 }
 
 void RasterCache::Finish() {
+    WorkerPool::Shared().RunQueued();  // a pool without threads: nobody else runs them
     for (auto& w : writes_) w.wait();
     writes_.clear();
 }

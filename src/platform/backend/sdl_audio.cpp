@@ -1,6 +1,8 @@
 #include "platform/backend/sdl_audio.h"
 
+#if !defined(__EMSCRIPTEN__)
 #include <dlfcn.h>
+#endif
 
 #include <SDL.h>
 #include <SDL_mixer.h>
@@ -50,6 +52,7 @@ namespace {
 extern "C" void QuietAlsaError(const char*, int, const char*, int, const char*, ...) {}
 
 void QuietAlsa() {
+#if !defined(__EMSCRIPTEN__)  // a page has no ALSA, and no libraries to load at run time
     static bool done = false;
     if (done) return;
     done = true;
@@ -59,6 +62,7 @@ void QuietAlsa() {
     using SetHandler = int (*)(Handler);
     if (auto set = reinterpret_cast<SetHandler>(dlsym(lib, "snd_lib_error_set_handler"))) set(QuietAlsaError);
     // The library stays loaded for SDL to use.
+#endif
 }
 }  // namespace
 

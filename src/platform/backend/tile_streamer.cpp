@@ -190,6 +190,7 @@ void TileStreamer::Adopt(RasterJob& job) {
 }
 
 void TileStreamer::Collect(bool wait) {
+    if (wait) WorkerPool::Shared().RunQueued();  // a pool without threads: nobody else runs them
     for (auto it = tileJobs_.begin(); it != tileJobs_.end();) {
         if (!wait && it->second.wait_for(std::chrono::seconds(0)) == std::future_status::timeout) {
             ++it;
