@@ -64,7 +64,7 @@ protected:
         // Whatever is not drawn shows as magenta, not as an earlier frame's pixels.
         SDL_FillRect(target.surface(), nullptr, SDL_MapRGB(target.surface()->format, 255, 0, 255));
         Renderer2D r;
-        EXPECT_TRUE(r.Init(target.renderer(), &err));
+        EXPECT_TRUE(r.Init(target.renderer(), &err, target.surface()));
         r.clipScaledCopies = clip;
         r.Draw(e);
         target.Flush();
