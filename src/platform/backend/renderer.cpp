@@ -294,6 +294,17 @@ const PixelView* Renderer2D::DirectPixels(SDL_Texture* tex, bool modulated, Pixe
     return &out;
 }
 
+// Whether an item is a scaled copy made straight into the target: each pixel is the same
+// whatever the clip, so it is clipped like a 1:1 copy.
+bool Renderer2D::ScaledDirectly(const Item& it) const {
+    if (!direct_ || !clipScaledCopies || !it.tex || !it.tex->tex || it.angle != 0 || it.flip || it.piecewise) return false;
+    if (it.kind != Item::Sprite && it.kind != Item::Picture) return false;
+    const int w = it.useSrc ? it.src.w : it.tex->w;
+    if (static_cast<int>(it.dst.w) == w && static_cast<int>(it.dst.h) == it.tex->h) return false;
+    int access = 0;
+    return SDL_QueryTexture(it.tex->tex, nullptr, &access, nullptr, nullptr) == 0 && access == SDL_TEXTUREACCESS_STREAMING;
+}
+
 // A scaled copy made straight into the target (see ScaledBlend), in the clip in force. False
 // when SDL is to make it.
 bool Renderer2D::CopyDirect(SDL_Texture* tex, const SDL_Rect& src, const SDL_FRect& dst, Rgba mod) {
@@ -839,6 +850,7 @@ bool Renderer2D::CutsExactly(const Item& it) const {
             break;
     }
     if (it.pendingTile) return true;  // tiles are rasterized at the size they are drawn
+    if (ScaledDirectly(it)) return true;
     return it.tex && it.angle == 0 && !it.flip && std::fabs(it.dst.w - (it.useSrc ? it.src.w : it.tex->w)) < 0.01f &&
            std::fabs(it.dst.h - it.tex->h) < 0.01f;
 }
@@ -868,7 +880,8 @@ bool Renderer2D::Cull(std::vector<Item>& items) {
                             (it->kind == Item::Label && it->labelOneToOne) ||
                             ((it->kind == Item::Sprite || it->kind == Item::Picture) && it->angle == 0 &&
                              std::fabs(it->dst.w - (it->useSrc ? it->src.w : it->tex->w)) < 0.01f &&
-                             std::fabs(it->dst.h - it->tex->h) < 0.01f);
+                             std::fabs(it->dst.h - it->tex->h) < 0.01f) ||
+                            ScaledDirectly(*it);
             it->clipAt = static_cast<int>(clipRects_.size());
             // Masked items do their work per draw: one rectangle for them.
             if (!occlusion_.Clips(it->bounds, it->piecewise, oneToOne, it->kind == Item::Masked, clipRects_,

@@ -164,6 +164,7 @@ private:
     bool CopyClipped(SDL_Texture* tex, const SDL_Rect& src, const SDL_FRect& dst);
     bool CopyDirect(SDL_Texture* tex, const SDL_Rect& src, const SDL_FRect& dst, Rgba mod);
     bool FindTarget();
+    bool ScaledDirectly(const Item& it) const;
     const PixelView* DirectPixels(SDL_Texture* tex, bool modulated, PixelView& out);
     void CollectParticles(Engine& e, std::vector<WorldItem>& items);
     void DrawParticles(const ParticleSystem* ps);
