@@ -65,7 +65,7 @@ const char* kPlayUsage =
     "                      the game's work (update and drawing), the present, and both\n"
     "                      (mean, p95, longest, frames over 16.7 and 33 ms), the renderer\n"
     "                      used and the peak resident memory\n"
-    "  --timing-log FILE   write a line per frame there: its number, work and present (ms),\n"
+    "  --timing-log FILE   write a line per frame there: its number, work, drawing and present (ms),\n"
     "                      whether it was drawn whole, and the renderer's counters\n";
 
 namespace {
@@ -197,7 +197,7 @@ int PlayCommand(const std::vector<std::string>& args, std::ostream& out, std::os
     if (!timingLog.empty()) {
         frameLog.open(timingLog, std::ios::trunc);
         if (!frameLog) return p.Fail(err, timingLog + ": cannot write the frame log");
-        frameLog << "frame work_ms present_ms drawn changed_px loads cache_hits stand_ins cut_copies sprites hidden\n";
+        frameLog << "frame work_ms draw_ms present_ms drawn changed_px loads cache_hits stand_ins cut_copies sprites hidden\n";
     }
     const char* noWindow = "alpaca: no display to open the game window on; 'alpaca run' plays without one\n";
     if (!HaveDisplay()) {
@@ -284,7 +284,12 @@ int PlayCommand(const std::vector<std::string>& args, std::ostream& out, std::os
     renderer.Init(w.ren, &error);
     // The window's surface keeps its pixels: only what changed is drawn and shown again.
     renderer.partialRedraw = (info.flags & SDL_RENDERER_SOFTWARE) != 0;
-    game->draw = [&renderer](engine::Engine& eng) { renderer.Draw(eng); };
+    double drawMs = 0;  // of the frame's work, the renderer's part
+    game->draw = [&renderer, &drawMs](engine::Engine& eng) {
+        const auto t0 = std::chrono::steady_clock::now();
+        renderer.Draw(eng);
+        drawMs = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count();
+    };
     engine::SdlInput input;
     input.SetWindowSize(ww, wh, pw, ph);
 
@@ -370,8 +375,8 @@ int PlayCommand(const std::vector<std::string>& args, std::ostream& out, std::os
                 for (const SDL_Rect& r : renderer.changedRects()) px += static_cast<long long>(r.w) * r.h;
             const engine::RenderStats& st = renderer.stats;
             char line[256];
-            std::snprintf(line, sizeof line, "%lld %.2f %.2f %s %lld %d %d %d %d %d %d\n", frames, ms(workStart, drawn),
-                          ms(presenting, shown), renderer.changedWhole() ? "whole" : "part", px, st.loads, st.cacheHits,
+            std::snprintf(line, sizeof line, "%lld %.2f %.2f %.2f %s %lld %d %d %d %d %d %d\n", frames, ms(workStart, drawn),
+                          drawMs, ms(presenting, shown), renderer.changedWhole() ? "whole" : "part", px, st.loads, st.cacheHits,
                           st.standIns, st.cutCopies, st.sprites, st.hidden);
             frameLog << line;
         }
