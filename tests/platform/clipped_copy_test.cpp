@@ -180,8 +180,9 @@ TEST_F(ClippedCopyTest, PiecesTileTheSeenPartFromInsideTheSource) {
 }
 
 // Copies made straight into the software target show what SDL's own copies show: scaled
-// (filtered and blended in one pass) on and off screen, tinted, see-through, and 1:1 opaque
-// copies (rows copied as they are; SDL's own blending of an opaque edge row is a level off).
+// (filtered and blended in one pass) on and off screen, tinted, see-through, and 1:1 copies
+// (opaque rows copied as they are, see-through ones blended as SDL blends them; SDL's own
+// blending of an opaque edge row is a level off).
 TEST_F(ClippedCopyTest, CopiesMadeStraightIntoTheTargetShowWhatSdlShows) {
     struct DirectCase {
         const char* name;
@@ -199,8 +200,10 @@ TEST_F(ClippedCopyTest, CopiesMadeStraightIntoTheTargetShowWhatSdlShows) {
         {"tinted and faded, enlarged", {"", 0.4f, -0.2f, 1.6f}, Rgba{0.9f, 0.6f, 0.3f, 0.7f}, false, 1.5f},
         {"see-through, shrunk", {"", 0.1f, 0.3f, 0.7f}, Rgba::white(), true, 1.5f},
         {"see-through and faded, across the top", kCases[2], Rgba{1, 1, 1, 0.5f}, true, 2.5f},
-        {"1:1, opaque", {"", 0.25f, 0.5f, 0.5f}, Rgba::white(), false, 0.05f},
-        {"1:1, opaque across the right edge", {"", 4.3f, 0.5f, 0.5f}, Rgba::white(), false, 0.05f},
+        {"1:1, opaque", {"", 0.25f, 0.5f, 1.0f}, Rgba::white(), false, 0.05f},
+        {"1:1, opaque across the right edge", {"", 4.3f, 0.5f, 1.0f}, Rgba::white(), false, 0.05f},
+        {"1:1, see-through", {"", -0.2f, 0.6f, 1.0f}, Rgba::white(), true, 0.05f},
+        {"1:1, see-through across the bottom", {"", 0.3f, -6.9f, 1.0f}, Rgba::white(), true, 0.05f},
     };
     for (const DirectCase& c : kDirect) {
         SCOPED_TRACE(c.name);

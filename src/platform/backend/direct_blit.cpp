@@ -199,3 +199,58 @@ void CopyOpaque(const PixelView& from, const SDL_Rect& src, const PixelView& to,
 }
 
 }  // namespace engine
+
+namespace engine {
+
+namespace {
+
+// One pixel blended as SDL's software renderer blends per-pixel alpha onto a 32-bit
+// surface, channel by channel: s * a / 256 + d * (255 - a) / 256, the alpha channel with
+// 255 for a; at alpha 0 the pixel stays, at 255 it is replaced.
+inline uint32_t BlendLikeSdl(uint32_t s, uint32_t d) {
+    const uint32_t a = s >> 24;
+    if (a == 0) return d;
+    if (a == 255) return s;
+    const uint32_t na = 255 - a;
+    auto ch = [&](int shift, uint32_t m) { return ((((s >> shift) & 0xff) * m) >> 8) + ((((d >> shift) & 0xff) * na) >> 8); };
+    return (std::min<uint32_t>(ch(24, 255), 255) << 24) | (ch(16, a) << 16) | (ch(8, a) << 8) | ch(0, a);
+}
+
+void BlendRow(const uint32_t* in, uint32_t* out, int w) {
+    int x = 0;
+#if defined(__SSE2__)
+    const __m128i zero = _mm_setzero_si128(), ff = _mm_set1_epi16(255);
+    const __m128i alphaLane = _mm_set_epi16(255, 0, 0, 0, 255, 0, 0, 0);  // the A of each pixel
+    const __m128i amask = _mm_set1_epi32(static_cast<int>(0xff000000u));
+    auto half = [&](__m128i s, __m128i d) {
+        __m128i a = _mm_shufflehi_epi16(_mm_shufflelo_epi16(s, _MM_SHUFFLE(3, 3, 3, 3)), _MM_SHUFFLE(3, 3, 3, 3));
+        __m128i na = _mm_sub_epi16(ff, a);
+        __m128i ma = _mm_or_si128(_mm_andnot_si128(alphaLane, a), alphaLane);  // 255 for the alpha channel
+        return _mm_add_epi16(_mm_srli_epi16(_mm_mullo_epi16(s, ma), 8), _mm_srli_epi16(_mm_mullo_epi16(d, na), 8));
+    };
+    for (; x + 4 <= w; x += 4) {
+        __m128i s = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in + x));
+        __m128i d = _mm_loadu_si128(reinterpret_cast<const __m128i*>(out + x));
+        __m128i sa = _mm_and_si128(s, amask);
+        __m128i none = _mm_cmpeq_epi32(sa, zero), all = _mm_cmpeq_epi32(sa, amask);
+        __m128i mixed = _mm_packus_epi16(half(_mm_unpacklo_epi8(s, zero), _mm_unpacklo_epi8(d, zero)),
+                                         half(_mm_unpackhi_epi8(s, zero), _mm_unpackhi_epi8(d, zero)));
+        __m128i r = _mm_or_si128(_mm_and_si128(all, s), _mm_andnot_si128(all, mixed));
+        r = _mm_or_si128(_mm_and_si128(none, d), _mm_andnot_si128(none, r));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + x), r);
+    }
+#endif
+    for (; x < w; ++x) out[x] = BlendLikeSdl(in[x], out[x]);
+}
+
+}  // namespace
+
+void BlendOnto(const PixelView& from, const SDL_Rect& src, const PixelView& to, int x, int y, const SDL_Rect& clip) {
+    const SDL_Rect target{0, 0, to.w, to.h}, placed{x, y, src.w, src.h};
+    SDL_Rect cut, seen;
+    if (!SDL_IntersectRect(&placed, &clip, &cut) || !SDL_IntersectRect(&cut, &target, &seen)) return;
+    for (int row = 0; row < seen.h; ++row)
+        BlendRow(from.Row(src.y + seen.y - y + row) + src.x + (seen.x - x), to.Row(seen.y + row) + seen.x, seen.w);
+}
+
+}  // namespace engine

@@ -31,4 +31,8 @@ void ScaledBlend(const PixelView& from, const SDL_Rect& src, const PixelView& to
 // pictures wholly opaque there. The colour is copied exactly, the top byte as it is.
 void CopyOpaque(const PixelView& from, const SDL_Rect& src, const PixelView& to, int x, int y, const SDL_Rect& clip);
 
+// Texels `src` of `from` blended 1:1 over (x, y) of `to` by their alpha, cut to `clip` and
+// the target: the same pixels as SDL's software renderer blends there.
+void BlendOnto(const PixelView& from, const SDL_Rect& src, const PixelView& to, int x, int y, const SDL_Rect& clip);
+
 }  // namespace engine

@@ -244,8 +244,11 @@ void CopyPieces(SDL_Renderer* r, SDL_Rect screen, SDL_Texture* tex, SDL_Texture*
             if (d.w <= 0 || !SDL_IntersectRect(&d, &clip, &cut)) continue;
             SDL_Rect src{p.src.x + cut.x - d.x, p.src.y + cut.y - d.y, cut.w, cut.h};
             SDL_Texture* from = tex;
-            if (p.opaque && alpha == 255 && to && texPixels) {
-                CopyOpaque(*texPixels, src, *to, cut.x, cut.y, cut);
+            if (alpha == 255 && to && texPixels) {
+                if (p.opaque)
+                    CopyOpaque(*texPixels, src, *to, cut.x, cut.y, cut);
+                else
+                    BlendOnto(*texPixels, src, *to, cut.x, cut.y, cut);
                 continue;
             }
             if (p.opaque && solid) {
