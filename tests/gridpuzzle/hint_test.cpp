@@ -160,6 +160,49 @@ TEST_F(Hints, ADeadEndSaysThereIsNoWayOn) {
     EXPECT_EQ(s["hint"]["action"], "quad 2");
 }
 
+// Level 20 turns on one thing: the snow below the ledge gives no way back up, so a crate goes
+// down first. Jumping down with empty hands leaves no way on; taking a crate along keeps the
+// shortest win, two moves spent of it.
+struct DescentCase {
+    const char* name;
+    const char* taps;
+    bool carrying;
+    bool wayOn;
+};
+
+struct LeaveAStepDescent : WaitForHints, ::testing::WithParamInterface<DescentCase> {};
+
+TEST_P(LeaveAStepDescent, OnlyACrateTakenDownLeavesAWayOn) {
+    const DescentCase& c = GetParam();
+    const std::string text = ReadFile(std::string(ALPACA_SOURCE_DIR) + "/content/boards/B20.board");
+    ASSERT_FALSE(text.empty());
+    LevelRun run(text, 20);
+    ASSERT_TRUE(run.ok());
+    State s = run.Play("wait 2\nkey H tap\nwait 2\n");
+    ASSERT_TRUE(s["hint"]["moves_left"].is_number());
+    const int optimum = s["hint"]["moves_left"].get<int>();
+    const int ledge = Cell(s)[1];
+    s = run.Play(std::string(c.taps) + "wait 40\nkey H tap\nwait 2\n");
+    ASSERT_LT(Cell(s)[1], ledge) << "the alpaca is down in the snow";
+    EXPECT_FALSE(s["alpaca"]["dead"].get<bool>());
+    EXPECT_EQ(s["alpaca"]["carrying"].get<bool>(), c.carrying);
+    ASSERT_TRUE(s["hint"].is_object());
+    if (c.wayOn) {
+        EXPECT_EQ(s["hint"]["moves_left"], optimum - s["moves"].get<int>());
+    } else {
+        EXPECT_TRUE(s["hint"]["action"].is_null());
+        EXPECT_TRUE(s["hint"]["moves_left"].is_null());
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, LeaveAStepDescent,
+                         ::testing::Values(DescentCase{"EmptyHanded", "quad 2\nwait 10\nquad 2\n", false, false},
+                                           DescentCase{"WithACrate",
+                                                       "quad 0\nwait 10\nclick BlockButt\nwait 10\nquad 2\n"
+                                                       "wait 10\nquad 2\n",
+                                                       true, true}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
 TEST_F(Hints, APickUpTowardAnotherWayShowsTheTurnFirst) {
     // The block to lift lies to the upper right (z + 1); it makes the step up to the star's pillar.
     LevelRun run("alpaca 0 1 0\nstart 0 0 0\ngrass 0 0 1\ninteractable 0 1 1\ngrass 1 0 0\ngrass 2 0 0\n"
