@@ -118,7 +118,7 @@ void RenderLevel(benchmark::State& state) {
         return;
     }
     Renderer2D r;
-    r.Init(target.renderer(), &error);
+    r.Init(target.renderer(), &error, target.surface());
     r.cullHidden = cull;
     r.Draw(*e);  // loads the textures once, as the first frame of a level does
     target.Flush();
@@ -162,7 +162,7 @@ void RenderSplashFirstFrame(benchmark::State& state) {
         OffscreenSurface target;
         target.Create(game->screenWidth, game->screenHeight, &error);
         Renderer2D r;
-        r.Init(target.renderer(), &error);
+        r.Init(target.renderer(), &error, target.surface());
         r.Draw(*game);
         target.Flush();
         r.ReleaseTextures();
@@ -189,7 +189,7 @@ void RenderLevelFirstFrame(benchmark::State& state) {
         OffscreenSurface target;
         target.Create(game->screenWidth, game->screenHeight, &error);
         Renderer2D r;
-        r.Init(target.renderer(), &error);
+        r.Init(target.renderer(), &error, target.surface());
         r.Draw(*game);
         target.Flush();
         r.ReleaseTextures();
@@ -224,7 +224,7 @@ void PlayLevelMemory(benchmark::State& state) {
             return;
         }
         Renderer2D r;
-        r.Init(target.renderer(), &error);
+        r.Init(target.renderer(), &error, target.surface());
         auto t0 = std::chrono::steady_clock::now();
         for (int i = 0; i < frames; ++i) {
             if (i == 180 || i == 480)

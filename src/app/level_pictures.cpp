@@ -166,7 +166,7 @@ bool DrawLevelPicture(Engine& e, Picture& out, std::string& error) {
     engine::OffscreenSurface target;
     if (!target.Create(e.screenWidth, e.screenHeight, &error)) return false;
     engine::Renderer2D r;
-    if (!r.Init(target.renderer(), &error)) return false;
+    if (!r.Init(target.renderer(), &error, target.surface())) return false;
     r.settleFrames = 1;
     r.Draw(e);
     target.Flush();

@@ -41,6 +41,7 @@ namespace app {
 const char* kPlayUsage =
     "usage: alpaca [play] [--scene NAME | --board FILE [--level N]] [--size WxH] [--fullscreen]\n"
     "                     [--content DIR] [--data-dir DIR] [--state-file FILE] [--frames N] [--timing]\n"
+    "                     [--timing-log FILE]\n"
     "                     [--screenshot FILE.png] [--store ok|decline|offline]\n"
     "                     [--mode tap|direct] [--script FILE] [--renderer software|accelerated]\n"
     "Opens the game window. F11 switches full screen; closing the window ends the game.\n"
@@ -63,7 +64,9 @@ const char* kPlayUsage =
     "  --timing            at the end, print the time of each frame as the player sees it:\n"
     "                      the game's work (update and drawing), the present, and both\n"
     "                      (mean, p95, longest, frames over 16.7 and 33 ms), the renderer\n"
-    "                      used and the peak resident memory\n";
+    "                      used and the peak resident memory\n"
+    "  --timing-log FILE   write a line per frame there: its number, work, drawing and present (ms),\n"
+    "                      whether it was drawn whole, and the renderer's counters\n";
 
 namespace {
 
@@ -159,7 +162,7 @@ int PlayCommand(const std::vector<std::string>& args, std::ostream& out, std::os
     opt.openLink = OpenInBrowser;
     int width = 540, height = 960;
     bool fullscreen = false, timing = false;
-    std::string stateFile, screenshot, scriptPath, rendererName;
+    std::string stateFile, screenshot, scriptPath, rendererName, timingLog;
     long long maxFrames = -1;
     OptionParser p("alpaca play", kPlayUsage);
     GameChoice choice(opt);
@@ -172,6 +175,7 @@ int PlayCommand(const std::vector<std::string>& args, std::ostream& out, std::os
     p.Int("--frames", 0, std::numeric_limits<long long>::max(), "a whole number", maxFrames);
     p.Text("--script", scriptPath);
     p.Text("--renderer", rendererName);
+    p.Text("--timing-log", timingLog);
     if (int rc = p.Parse(args, out, err)) return rc == 1 ? 0 : rc;
     if (int rc = choice.Check(p, err)) return rc;
     enum class RendererChoice { Auto, Software, Accelerated } rendererChoice = RendererChoice::Auto;
@@ -189,6 +193,12 @@ int PlayCommand(const std::vector<std::string>& args, std::ostream& out, std::os
         if (!engine::ParseRunScript(text, scriptPath, script, perr)) return p.Fail(err, perr);
     }
 
+    std::ofstream frameLog;
+    if (!timingLog.empty()) {
+        frameLog.open(timingLog, std::ios::trunc);
+        if (!frameLog) return p.Fail(err, timingLog + ": cannot write the frame log");
+        frameLog << "frame work_ms draw_ms present_ms drawn changed_px loads cache_hits stand_ins cut_copies sprites hidden\n";
+    }
     const char* noWindow = "alpaca: no display to open the game window on; 'alpaca run' plays without one\n";
     if (!HaveDisplay()) {
         err << noWindow;
@@ -274,7 +284,12 @@ int PlayCommand(const std::vector<std::string>& args, std::ostream& out, std::os
     renderer.Init(w.ren, &error);
     // The window's surface keeps its pixels: only what changed is drawn and shown again.
     renderer.partialRedraw = (info.flags & SDL_RENDERER_SOFTWARE) != 0;
-    game->draw = [&renderer](engine::Engine& eng) { renderer.Draw(eng); };
+    double drawMs = 0;  // of the frame's work, the renderer's part
+    game->draw = [&renderer, &drawMs](engine::Engine& eng) {
+        const auto t0 = std::chrono::steady_clock::now();
+        renderer.Draw(eng);
+        drawMs = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count();
+    };
     engine::SdlInput input;
     input.SetWindowSize(ww, wh, pw, ph);
 
@@ -352,6 +367,19 @@ int PlayCommand(const std::vector<std::string>& args, std::ostream& out, std::os
             SDL_RenderPresent(w.ren);
         }
         Clock::time_point shown = Clock::now();
+        if (frameLog.is_open()) {
+            long long px = 0;
+            if (renderer.changedWhole())
+                px = static_cast<long long>(e.screenWidth) * e.screenHeight;
+            else
+                for (const SDL_Rect& r : renderer.changedRects()) px += static_cast<long long>(r.w) * r.h;
+            const engine::RenderStats& st = renderer.stats;
+            char line[256];
+            std::snprintf(line, sizeof line, "%lld %.2f %.2f %.2f %s %lld %d %d %d %d %d %d\n", frames, ms(workStart, drawn),
+                          drawMs, ms(presenting, shown), renderer.changedWhole() ? "whole" : "part", px, st.loads, st.cacheHits,
+                          st.standIns, st.cutCopies, st.sprites, st.hidden);
+            frameLog << line;
+        }
         if (timing) {
             times.Add(ms(workStart, drawn), ms(presenting, shown));
             if (times.frames() == 1) firstFrameMs = ms(started, shown);

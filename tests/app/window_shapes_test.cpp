@@ -74,7 +74,7 @@ public:
         if (cam) cam->backgroundColor = kClear;
         ok_ = target_.Create(e.screenWidth, e.screenHeight, &err);
         engine::Renderer2D r;
-        if (ok_ && r.Init(target_.renderer(), &err)) {
+        if (ok_ && r.Init(target_.renderer(), &err, target_.surface())) {
             r.settleFrames = 1;
             r.Draw(e);
             target_.Flush();

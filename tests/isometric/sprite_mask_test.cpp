@@ -75,7 +75,7 @@ protected:
         std::string err;
         EXPECT_TRUE(target.Create(1080, 1920, &err)) << err;
         engine::Renderer2D r;
-        EXPECT_TRUE(r.Init(target.renderer(), &err));
+        EXPECT_TRUE(r.Init(target.renderer(), &err, target.surface()));
         r.Draw(engine());
         target.Flush();
         engine::Vec2 p = IsoPixel(probe);

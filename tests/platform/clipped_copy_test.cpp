@@ -39,7 +39,8 @@ constexpr Rgba kBackground{0.2f, 0.3f, 0.4f, 1};
 class ClippedCopyTest : public ::testing::Test {
 protected:
     // The frame with a patterned picture placed as the case says, the copy cut or not.
-    std::vector<Rgba> Draw(const CopyCase& c, bool clip, int* cut = nullptr) {
+    std::vector<Rgba> Draw(const CopyCase& c, bool clip, int* cut = nullptr, bool direct = true, Rgba tint = Rgba::white(),
+                           bool seeThrough = false) {
         EngineConfig cfg;
         cfg.contentDir = app::DefaultContentDir();
         cfg.screenWidth = kW;
@@ -58,14 +59,17 @@ protected:
         g->transform()->SetPosition({c.x, c.y, 0});
         g->transform()->SetLocalScale({2 * c.scale, 2 * c.scale, 1});
         auto* sr = g->AddComponent<SpriteRenderer>();
-        sr->sprite = &sprite_;
+        sr->sprite = seeThrough ? &clear_ : &sprite_;
+        sr->color = tint;
         OffscreenSurface target;
         EXPECT_TRUE(target.Create(kW, kH, &err)) << err;
         // Whatever is not drawn shows as magenta, not as an earlier frame's pixels.
         SDL_FillRect(target.surface(), nullptr, SDL_MapRGB(target.surface()->format, 255, 0, 255));
         Renderer2D r;
-        EXPECT_TRUE(r.Init(target.renderer(), &err));
+        EXPECT_TRUE(r.Init(target.renderer(), &err, target.surface()));
         r.clipScaledCopies = clip;
+        r.directCopies = direct;
+        r.settleFrames = 1000;  // tints stay modulated, not baked
         r.Draw(e);
         target.Flush();
         if (cut) *cut = r.stats.cutCopies;
@@ -89,8 +93,19 @@ protected:
                 bool stripe = (x / 40) % 4 == 0;
                 sprite_.pixels->push_back(PackPixel({static_cast<float>(x) / w, static_cast<float>(y) / h, stripe ? 1.0f : ripple, 1}));
             }
+        // The same with soft see-through edges and a see-through band.
+        clear_ = sprite_;
+        clear_.name = "test/pattern_clear";
+        clear_.pixels = std::make_shared<std::vector<uint32_t>>(*sprite_.pixels);
+        for (int y = 0; y < h; ++y)
+            for (int x = 0; x < w; ++x) {
+                float a = std::min({1.0f, x / 60.0f, (w - 1 - x) / 60.0f, y / 60.0f, (h - 1 - y) / 60.0f});
+                if (y > h / 3 && y < h / 2) a *= 0.4f;
+                uint32_t& p = (*clear_.pixels)[y * w + x];
+                p = (p & 0xffffff00u) | static_cast<uint32_t>(std::max(0.0f, a) * 255.0f + 0.5f);
+            }
     }
-    Sprite sprite_;
+    Sprite sprite_, clear_;
 };
 
 TEST_F(ClippedCopyTest, AScaledCopyAcrossAnEdgeShowsWhatTheWholeCopyShows) {
@@ -160,6 +175,56 @@ TEST_F(ClippedCopyTest, PiecesTileTheSeenPartFromInsideTheSource) {
         EXPECT_EQ(wrong, 0) << "pixels covered not once, or outside the copy, for the copy at " << g.dst.x << "," << g.dst.y;
         if (x0 >= x1 || y0 >= y1) {
             EXPECT_EQ(n, 0);
+        }
+    }
+}
+
+// Copies made straight into the software target show what SDL's own copies show: scaled
+// (filtered and blended in one pass) on and off screen, tinted, see-through, and 1:1 copies
+// (opaque rows copied as they are, see-through ones blended as SDL blends them; SDL's own
+// blending of an opaque edge row is a level off).
+TEST_F(ClippedCopyTest, CopiesMadeStraightIntoTheTargetShowWhatSdlShows) {
+    struct DirectCase {
+        const char* name;
+        CopyCase at;
+        Rgba tint;
+        bool seeThrough;
+        float meanLevels;  // the mean difference allowed, in levels of 255 (under 0.5: a level at most anywhere)
+    };
+    const DirectCase kDirect[] = {
+        {"on screen, enlarged", {"", 0.2f, 0.1f, 1.3f}, Rgba::white(), false, 1.5f},
+        {"on screen, shrunk", {"", -0.3f, 0.4f, 0.6f}, Rgba::white(), false, 1.5f},
+        {"across the left edge, enlarged", kCases[0], Rgba::white(), false, 2.5f},
+        {"across every edge, enlarged", kCases[10], Rgba::white(), false, 2.5f},
+        {"across the bottom, shrunk", kCases[9], Rgba::white(), false, 2.5f},
+        {"tinted and faded, enlarged", {"", 0.4f, -0.2f, 1.6f}, Rgba{0.9f, 0.6f, 0.3f, 0.7f}, false, 1.5f},
+        {"see-through, shrunk", {"", 0.1f, 0.3f, 0.7f}, Rgba::white(), true, 1.5f},
+        {"see-through and faded, across the top", kCases[2], Rgba{1, 1, 1, 0.5f}, true, 2.5f},
+        {"1:1, opaque", {"", 0.25f, 0.5f, 1.0f}, Rgba::white(), false, 0.05f},
+        {"1:1, opaque across the right edge", {"", 4.3f, 0.5f, 1.0f}, Rgba::white(), false, 0.05f},
+        {"1:1, see-through", {"", -0.2f, 0.6f, 1.0f}, Rgba::white(), true, 0.05f},
+        {"1:1, see-through across the bottom", {"", 0.3f, -6.9f, 1.0f}, Rgba::white(), true, 0.05f},
+    };
+    for (const DirectCase& c : kDirect) {
+        SCOPED_TRACE(c.name);
+        auto sdl = Draw(c.at, true, nullptr, false, c.tint, c.seeThrough);
+        auto direct = Draw(c.at, true, nullptr, true, c.tint, c.seeThrough);
+        int far = 0, covered = 0;
+        double sum = 0;
+        for (size_t i = 0; i < sdl.size(); ++i) {
+            auto d = [&](float a, float b) { return std::fabs(a - b); };
+            float worst = std::max({d(sdl[i].r, direct[i].r), d(sdl[i].g, direct[i].g), d(sdl[i].b, direct[i].b)});
+            sum += worst;
+            if (worst > (c.meanLevels < 0.5f ? 1.5f : 80.0f) / 255 && far++ < 5)
+                ADD_FAILURE() << "pixel " << i % kW << "," << i / kW << " differs by " << worst * 255 << ": " << sdl[i].r * 255
+                              << " " << sdl[i].g * 255 << " " << sdl[i].b * 255 << " against " << direct[i].r * 255 << " "
+                              << direct[i].g * 255 << " " << direct[i].b * 255;
+            covered += std::max({d(direct[i].r, kBackground.r), d(direct[i].g, kBackground.g), d(direct[i].b, kBackground.b)}) >
+                       2.0f / 255;
+        }
+        EXPECT_GT(covered, kW * 4) << "the picture is not on screen";
+        {
+            EXPECT_LT(sum / sdl.size() * 255, c.meanLevels) << "mean difference in levels of 255";
         }
     }
 }

@@ -68,8 +68,8 @@ TEST_P(PartialRedraw, EveryFrameIsTheWholeFrame) {
     Renderer2D partial, full;
     partial.partialRedraw = true;
     partial.asyncTiles = full.asyncTiles = false;
-    ASSERT_TRUE(partial.Init(kept.renderer(), &error));
-    ASSERT_TRUE(full.Init(whole.renderer(), &error));
+    ASSERT_TRUE(partial.Init(kept.renderer(), &error, kept.surface()));
+    ASSERT_TRUE(full.Init(whole.renderer(), &error, whole.surface()));
     std::string text = c.script ? c.script : "";
     if (!c.script) {
         std::ifstream f(app::DefaultContentDir() + "/solutions/B" + std::to_string(c.level) + ".script");
@@ -139,7 +139,7 @@ TEST(PartialRedrawReset, RedrawAllDrawsTheWholeFrame) {
     ASSERT_TRUE(target.Create(kW, kH, &error)) << error;
     Renderer2D r;
     r.partialRedraw = true;
-    ASSERT_TRUE(r.Init(target.renderer(), &error));
+    ASSERT_TRUE(r.Init(target.renderer(), &error, target.surface()));
     for (int i = 0; i < 10; ++i) {
         game->Step();
         r.Draw(*game);

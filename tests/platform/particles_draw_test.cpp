@@ -53,7 +53,7 @@ protected:
         std::string err;
         EXPECT_TRUE(target.Create(engine().screenWidth, engine().screenHeight, &err)) << err;
         engine::Renderer2D r;
-        EXPECT_TRUE(r.Init(target.renderer(), &err));
+        EXPECT_TRUE(r.Init(target.renderer(), &err, target.surface()));
         r.Draw(engine());
         target.Flush();
         Vec3 p = engine::Camera::main()->WorldToScreenPoint({0, 0, 0});

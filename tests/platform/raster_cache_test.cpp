@@ -70,7 +70,7 @@ protected:
         std::string err;
         EXPECT_TRUE(target.Create(kW, kH, &err)) << err;
         Renderer2D r;
-        EXPECT_TRUE(r.Init(target.renderer(), &err));
+        EXPECT_TRUE(r.Init(target.renderer(), &err, target.surface()));
         r.Draw(*engine_);
         target.Flush();
         r.FinishCacheWrites();

@@ -204,7 +204,19 @@ SDL_Surface* RasterizeTile(const SvgPicture& pic, int iw, int ih, int c, int r) 
 }
 
 SDL_Texture* BlendedTexture(SDL_Renderer* r, SDL_Surface* s) {
-    SDL_Texture* t = SDL_CreateTextureFromSurface(r, s);
+    SDL_Texture* t = nullptr;
+    SDL_RendererInfo info{};
+    // On the software renderer the art's pixels stay reachable (see TexturePixels); a
+    // streaming texture there is the same surface as a static one.
+    if (s->format->format == SDL_PIXELFORMAT_ARGB8888 && !SDL_MUSTLOCK(s) && SDL_GetRendererInfo(r, &info) == 0 &&
+        (info.flags & SDL_RENDERER_SOFTWARE)) {
+        t = SDL_CreateTexture(r, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STREAMING, s->w, s->h);
+        if (t && SDL_UpdateTexture(t, nullptr, s->pixels, s->pitch) != 0) {
+            SDL_DestroyTexture(t);
+            t = nullptr;
+        }
+    }
+    if (!t) t = SDL_CreateTextureFromSurface(r, s);
     if (t) {
         SDL_SetTextureBlendMode(t, SDL_BLENDMODE_BLEND);
         SDL_SetTextureScaleMode(t, SDL_ScaleModeLinear);
@@ -218,7 +230,8 @@ SDL_Texture* BlendedTexture(SDL_Renderer* r, SDL_Surface* s) {
 // surface copies outright, or blends at one alpha through a path far faster than
 // per-pixel alpha.
 void CopyPieces(SDL_Renderer* r, SDL_Rect screen, SDL_Texture* tex, SDL_Texture* solid, uint8_t alpha,
-                const std::vector<Piece>& pieces, float x, float y, int cropW, const SDL_Rect* clips, int clipCount) {
+                const std::vector<Piece>& pieces, float x, float y, int cropW, const SDL_Rect* clips, int clipCount,
+                const PixelView* to, const PixelView* texPixels) {
     const int bx = static_cast<int>(x), by = static_cast<int>(y);
     bool texNone = false;
     if (solid) {
@@ -231,6 +244,13 @@ void CopyPieces(SDL_Renderer* r, SDL_Rect screen, SDL_Texture* tex, SDL_Texture*
             if (d.w <= 0 || !SDL_IntersectRect(&d, &clip, &cut)) continue;
             SDL_Rect src{p.src.x + cut.x - d.x, p.src.y + cut.y - d.y, cut.w, cut.h};
             SDL_Texture* from = tex;
+            if (alpha == 255 && to && texPixels) {
+                if (p.opaque)
+                    CopyOpaque(*texPixels, src, *to, cut.x, cut.y, cut);
+                else
+                    BlendOnto(*texPixels, src, *to, cut.x, cut.y, cut);
+                continue;
+            }
             if (p.opaque && solid) {
                 from = solid;
             } else {
@@ -247,6 +267,24 @@ void CopyPieces(SDL_Renderer* r, SDL_Rect screen, SDL_Texture* tex, SDL_Texture*
         if (SDL_IntersectRect(&clips[i], &screen, &cs)) through(cs);
     }
     if (texNone) SDL_SetTextureBlendMode(tex, SDL_BLENDMODE_BLEND);
+}
+
+}  // namespace engine
+
+namespace engine {
+
+bool TexturePixels(SDL_Texture* t, PixelView& out) {
+    Uint32 format = 0;
+    int access = 0, w = 0, h = 0;
+    if (!t || SDL_QueryTexture(t, &format, &access, &w, &h) != 0 || format != SDL_PIXELFORMAT_ARGB8888 ||
+        access != SDL_TEXTUREACCESS_STREAMING)
+        return false;
+    void* pixels = nullptr;
+    int pitch = 0;
+    if (SDL_LockTexture(t, nullptr, &pixels, &pitch) != 0) return false;
+    SDL_UnlockTexture(t);  // the software renderer's texture is its surface: nothing to upload
+    out = {static_cast<uint32_t*>(pixels), pitch, w, h};
+    return true;
 }
 
 }  // namespace engine

@@ -10,6 +10,7 @@
 #include <utility>
 #include <vector>
 
+#include "platform/backend/direct_blit.h"
 #include "platform/engine.h"
 
 struct SDL_Renderer;
@@ -72,6 +73,8 @@ SDL_Surface* TintedCopy(SDL_Surface* src, uint32_t key);
 bool Transparent(const SDL_Surface* s);
 // A texture of the surface, alpha-blended and linearly filtered.
 SDL_Texture* BlendedTexture(SDL_Renderer* r, SDL_Surface* s);
+// The pixels of a texture BlendedTexture made on the software renderer (false elsewhere).
+bool TexturePixels(SDL_Texture* t, PixelView& out);
 
 // A surface in ARGB8888, which matches the software surface's XRGB layout and has its fast
 // blending paths there; other orders take generic ones several times slower. The
@@ -104,8 +107,11 @@ PreparedRaster PrepareRaster(SDL_Surface* raster, bool withPieces);
 
 // A 1:1 copy on the software surface piece by piece, each cut to the clip rectangles
 // (the whole screen without any); x and y are truncated as the renderer does. Opaque
-// pieces come from `solid` when given: the picture without an alpha channel.
+// pieces come from `solid` when given: the picture without an alpha channel. With `to`, the
+// target's pixels, and the texture's own, opaque pieces are copied there directly (the
+// renderer's queue must have been flushed).
 void CopyPieces(SDL_Renderer* r, SDL_Rect screen, SDL_Texture* tex, SDL_Texture* solid, uint8_t alpha,
-                const std::vector<Piece>& pieces, float x, float y, int cropW, const SDL_Rect* clips, int clipCount);
+                const std::vector<Piece>& pieces, float x, float y, int cropW, const SDL_Rect* clips, int clipCount,
+                const PixelView* to = nullptr, const PixelView* texPixels = nullptr);
 
 }  // namespace engine

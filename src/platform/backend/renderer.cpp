@@ -69,7 +69,8 @@ Renderer2D::Renderer2D() {
 
 Renderer2D::~Renderer2D() { ReleaseTextures(); }
 
-bool Renderer2D::Init(SDL_Renderer* r, std::string* error) {
+bool Renderer2D::Init(SDL_Renderer* r, std::string* error, SDL_Surface* target) {
+    givenTarget_ = target;
     if (!r) {
         if (error) *error = "no SDL renderer to draw with";
         return false;
@@ -203,12 +204,18 @@ void Renderer2D::DrawItem(const Item& it) {
     switch (it.kind) {
         case Item::Sprite: {
             SDL_Texture* tex = Tinted(it);
+            const bool modulated = !tex && (TintKey(it.color) | 0xffu) != 0xffffffffu;
+            const Rgba mod = tex ? Rgba::white() : it.color;
             if (!tex) Tint(tex = it.tex->tex, it.color);
+            PixelView px;
             if (it.piecewise)
                 CopyPieces(ctx_.sdl, {0, 0, ctx_.screenW, ctx_.screenH}, tex, SolidFor(it), Byte(it.color.a), it.tex->pieces,
-                           it.dst.x, it.dst.y, it.tex->w, clipRects_.data() + it.clipAt, it.clipCount);
+                           it.dst.x, it.dst.y, it.tex->w, clipRects_.data() + it.clipAt, it.clipCount, &target_,
+                           DirectPixels(tex, modulated, px));
             else if (it.angle == 0 && !it.flip) {
-                if (!CopyClipped(tex, SDL_Rect{0, 0, it.tex->w, it.tex->h}, it.dst)) SDL_RenderCopyF(ctx_.sdl, tex, nullptr, &it.dst);
+                const SDL_Rect whole{0, 0, it.tex->w, it.tex->h};
+                if (!CopyDirect(tex, whole, it.dst, mod) && !CopyClipped(tex, whole, it.dst))
+                    SDL_RenderCopyF(ctx_.sdl, tex, nullptr, &it.dst);
             } else
                 SDL_RenderCopyExF(ctx_.sdl, tex, nullptr, &it.dst, it.angle, &it.centre, static_cast<SDL_RendererFlip>(it.flip));
             break;
@@ -218,12 +225,16 @@ void Renderer2D::DrawItem(const Item& it) {
             break;
         case Item::Picture: {
             SDL_Texture* tex = Tinted(it);
+            const bool modulated = !tex && (TintKey(it.color) | 0xffu) != 0xffffffffu;
+            const Rgba mod = tex ? Rgba::white() : it.color;
             if (!tex) Tint(tex = it.tex->tex, it.color);
+            PixelView px;
+            const SDL_Rect from = it.useSrc ? it.src : SDL_Rect{0, 0, it.tex->w, it.tex->h};
             if (it.piecewise)
                 CopyPieces(ctx_.sdl, {0, 0, ctx_.screenW, ctx_.screenH}, tex, SolidFor(it), Byte(it.color.a), it.tex->pieces,
                            it.dst.x, it.dst.y, it.useSrc ? it.src.w : it.tex->w, clipRects_.data() + it.clipAt,
-                           it.clipCount);
-            else if (!CopyClipped(tex, it.useSrc ? it.src : SDL_Rect{0, 0, it.tex->w, it.tex->h}, it.dst))
+                           it.clipCount, &target_, DirectPixels(tex, modulated, px));
+            else if (!CopyDirect(tex, from, it.dst, mod) && !CopyClipped(tex, from, it.dst))
                 SDL_RenderCopyF(ctx_.sdl, tex, it.useSrc ? &it.src : nullptr, &it.dst);
             break;
         }
@@ -251,6 +262,63 @@ bool Renderer2D::CopyClipped(SDL_Texture* tex, const SDL_Rect& src, const SDL_FR
     int n = ClipScaledCopy(src, dst, ctx_.screenW, ctx_.screenH, pieces);
     ++stats.cutCopies;
     for (int i = 0; i < n; ++i) SDL_RenderCopy(ctx_.sdl, tex, &pieces[i].src, &pieces[i].dst);
+    return true;
+}
+
+// The software target's pixels, if this frame can draw into them: a software renderer
+// drawing on a window's surface or on the one it was given, whole and unscaled, in the
+// 32-bit XRGB layout the art's ARGB matches.
+bool Renderer2D::FindTarget() {
+    target_ = {};
+    if (!directCopies || !ctx_.bakeTints || SDL_GetRenderTarget(ctx_.sdl)) return false;
+    SDL_Surface* s = givenTarget_;
+    if (!s)
+        if (SDL_Window* w = SDL_RenderGetWindow(ctx_.sdl)) s = SDL_GetWindowSurface(w);
+    if (!s || SDL_MUSTLOCK(s) || s->w != ctx_.screenW || s->h != ctx_.screenH) return false;
+    const Uint32 f = s->format->format;
+    if (f != SDL_PIXELFORMAT_RGB888 && f != SDL_PIXELFORMAT_ARGB8888) return false;
+    SDL_Rect view;
+    SDL_RenderGetViewport(ctx_.sdl, &view);
+    float sx = 1, sy = 1;
+    SDL_RenderGetScale(ctx_.sdl, &sx, &sy);
+    if (view.x != 0 || view.y != 0 || view.w != s->w || view.h != s->h || sx != 1 || sy != 1) return false;
+    target_ = {static_cast<uint32_t*>(s->pixels), s->pitch, s->w, s->h};
+    return true;
+}
+
+// The pixels of a texture for copying its opaque pieces directly (null: SDL copies them),
+// after what SDL has queued is drawn. Not for a colour-modulated texture.
+const PixelView* Renderer2D::DirectPixels(SDL_Texture* tex, bool modulated, PixelView& out) {
+    if (!direct_ || modulated || !TexturePixels(tex, out)) return nullptr;
+    SDL_RenderFlush(ctx_.sdl);
+    return &out;
+}
+
+// Whether an item is a scaled copy made straight into the target: each pixel is the same
+// whatever the clip, so it is clipped like a 1:1 copy.
+bool Renderer2D::ScaledDirectly(const Item& it) const {
+    if (!direct_ || !clipScaledCopies || !it.tex || !it.tex->tex || it.angle != 0 || it.flip || it.piecewise) return false;
+    if (it.kind != Item::Sprite && it.kind != Item::Picture) return false;
+    const int w = it.useSrc ? it.src.w : it.tex->w;
+    if (static_cast<int>(it.dst.w) == w && static_cast<int>(it.dst.h) == it.tex->h) return false;
+    int access = 0;
+    return SDL_QueryTexture(it.tex->tex, nullptr, &access, nullptr, nullptr) == 0 && access == SDL_TEXTUREACCESS_STREAMING;
+}
+
+// A scaled copy made straight into the target (see ScaledBlend), in the clip in force. False
+// when SDL is to make it.
+bool Renderer2D::CopyDirect(SDL_Texture* tex, const SDL_Rect& src, const SDL_FRect& dst, Rgba mod) {
+    if (!direct_ || !clipScaledCopies) return false;
+    const int dx = static_cast<int>(dst.x), dy = static_cast<int>(dst.y);
+    const int dw = static_cast<int>(dst.w), dh = static_cast<int>(dst.h);
+    if (dw == src.w && dh == src.h) return false;  // 1:1: SDL's blit is fast
+    PixelView from;
+    if (!TexturePixels(tex, from)) return false;
+    SDL_BlendMode mode = SDL_BLENDMODE_NONE;
+    if (SDL_GetTextureBlendMode(tex, &mode) != 0 || mode != SDL_BLENDMODE_BLEND) return false;
+    SDL_RenderFlush(ctx_.sdl);
+    if (dx < 0 || dy < 0 || dx + dw > ctx_.screenW || dy + dh > ctx_.screenH) ++stats.cutCopies;
+    ScaledBlend(from, src, target_, SDL_Rect{dx, dy, dw, dh}, clip_, TintKey(mod) >> 8, Byte(mod.a));
     return true;
 }
 
@@ -427,6 +495,8 @@ void Renderer2D::Draw(Engine& e) {
     }
     if (clock_.front().second <= now - idleSeconds) idleFrame_ = std::max(idleFrame_, clock_.front().first);
     SDL_RenderSetClipRect(ctx_.sdl, nullptr);
+    clip_ = {0, 0, ctx_.screenW, ctx_.screenH};
+    direct_ = FindTarget();
     cache_.SetFolder(!rasterCache || e.config().dataDir.empty() ? std::string() : e.config().dataDir + "/rasters");
     tiles_->Collect(false);
     if (giveBackAt_ && ctx_.frame >= giveBackAt_) {
@@ -594,6 +664,7 @@ void Renderer2D::DrawItems(Camera* cam, bool culled) {
         SDL_RenderClear(ctx_.sdl);
     }
 
+    clip_ = {0, 0, ctx_.screenW, ctx_.screenH};
     bool clipped = false;
     for (const Item& it : items) {
         if (it.skip) {
@@ -604,16 +675,19 @@ void Renderer2D::DrawItems(Camera* cam, bool culled) {
         if (it.clipCount == 0 || it.piecewise) {
             if (clipped) SDL_RenderSetClipRect(ctx_.sdl, nullptr);
             clipped = false;
+            clip_ = {0, 0, ctx_.screenW, ctx_.screenH};
             DrawItem(it);
             continue;
         }
         for (int i = it.clipAt; i < it.clipAt + it.clipCount; ++i) {
             SDL_RenderSetClipRect(ctx_.sdl, &clipRects_[i]);
+            clip_ = clipRects_[i];
             DrawItem(it);
         }
         clipped = true;
     }
     if (clipped) SDL_RenderSetClipRect(ctx_.sdl, nullptr);
+    clip_ = {0, 0, ctx_.screenW, ctx_.screenH};
     Trim();
     stats.textures = static_cast<int>(textures_->size());
     stats.textTextures = static_cast<int>(text_->size());
@@ -776,6 +850,7 @@ bool Renderer2D::CutsExactly(const Item& it) const {
             break;
     }
     if (it.pendingTile) return true;  // tiles are rasterized at the size they are drawn
+    if (ScaledDirectly(it)) return true;
     return it.tex && it.angle == 0 && !it.flip && std::fabs(it.dst.w - (it.useSrc ? it.src.w : it.tex->w)) < 0.01f &&
            std::fabs(it.dst.h - it.tex->h) < 0.01f;
 }
@@ -805,7 +880,8 @@ bool Renderer2D::Cull(std::vector<Item>& items) {
                             (it->kind == Item::Label && it->labelOneToOne) ||
                             ((it->kind == Item::Sprite || it->kind == Item::Picture) && it->angle == 0 &&
                              std::fabs(it->dst.w - (it->useSrc ? it->src.w : it->tex->w)) < 0.01f &&
-                             std::fabs(it->dst.h - it->tex->h) < 0.01f);
+                             std::fabs(it->dst.h - it->tex->h) < 0.01f) ||
+                            ScaledDirectly(*it);
             it->clipAt = static_cast<int>(clipRects_.size());
             // Masked items do their work per draw: one rectangle for them.
             if (!occlusion_.Clips(it->bounds, it->piecewise, oneToOne, it->kind == Item::Masked, clipRects_,

@@ -84,7 +84,10 @@ public:
 
     // Draws with `r` from now on (not owned). The font (content/fonts/*.ttf, else a system
     // font) is found at the first Draw; without one texts are skipped. False only without `r`.
-    bool Init(SDL_Renderer* r, std::string* error = nullptr);
+    // `target`: the surface a software renderer draws on, when it was made over one (a
+    // window's is found by itself); copies SDL's software renderer does slowly are then
+    // made straight into its pixels.
+    bool Init(SDL_Renderer* r, std::string* error = nullptr, SDL_Surface* target = nullptr);
     // The whole frame at the engine's screen size. The caller presents.
     void Draw(Engine& e);
     // Frees every texture; call before the SDL renderer goes, or when it changed.
@@ -125,6 +128,9 @@ public:
     // Scaled copies that cross the screen's edge are cut to the pieces on screen on the
     // software surface (see ClipScaledCopy). On by default; off, SDL copies them whole.
     bool clipScaledCopies = true;
+    // Scaled copies and opaque 1:1 ones are made straight into the software target's pixels
+    // (see direct_blit.h) where it can be reached. On by default; off, SDL makes them all.
+    bool directCopies = true;
     // Rasters are kept in <data dir>/rasters for later runs. Off, art is rasterized afresh each run.
     bool rasterCache = true;
     // Only what changed since the last frame is drawn again, and the rest of the target left
@@ -156,6 +162,10 @@ private:
     bool Build(Engine& e, Camera* cam, bool zooming);
     void DrawItems(Camera* cam, bool culled);
     bool CopyClipped(SDL_Texture* tex, const SDL_Rect& src, const SDL_FRect& dst);
+    bool CopyDirect(SDL_Texture* tex, const SDL_Rect& src, const SDL_FRect& dst, Rgba mod);
+    bool FindTarget();
+    bool ScaledDirectly(const Item& it) const;
+    const PixelView* DirectPixels(SDL_Texture* tex, bool modulated, PixelView& out);
     void CollectParticles(Engine& e, std::vector<WorldItem>& items);
     void DrawParticles(const ParticleSystem* ps);
     SDL_Texture* Tinted(const Item& it);
@@ -169,6 +179,11 @@ private:
     // The parts: what they share of the frame, the pictures' textures and the rasters the
     // frame lacks, large pictures' tiles, texts, masked sprites, and what hides what.
     RenderContext ctx_;
+    // The software target's pixels, when this frame draws into them directly; the clip in force.
+    SDL_Surface* givenTarget_ = nullptr;
+    PixelView target_{};
+    bool direct_ = false;
+    SDL_Rect clip_{};
     RasterCache cache_;
     RasterBatch batch_;
     std::unique_ptr<TextureCache> textures_;

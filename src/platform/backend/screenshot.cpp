@@ -91,7 +91,7 @@ bool WriteScreenshot(Engine& e, const std::string& path, std::string* error) {
     OffscreenSurface target;
     if (!target.Create(e.screenWidth, e.screenHeight, error)) return false;
     Renderer2D r;
-    if (!r.Init(target.renderer(), error)) return false;
+    if (!r.Init(target.renderer(), error, target.surface())) return false;
     r.settleFrames = 1;
     r.Draw(e);
     target.Flush();
