@@ -1,7 +1,10 @@
 #include "progress/navigation.h"
 
+#include <cmath>
+
 #include "progress/credits_disappear.h"
 #include "platform/render_model.h"
+#include "platform/ui_layout.h"
 #include "progress/go_home.h"
 
 using engine::Input;
@@ -85,7 +88,14 @@ void DisableResumeAtFirst::Start() {
     if (p >= 1 && p <= GoHome::numLevels) return;
     if (engine::GameObject* r = resumeButton.get()) r->SetActive(false);
     if (engine::GameObject* l = lvlButton.get()) l->SetActive(false);
-    if (engine::RectTransform* s = startButton.get()) s->anchoredPosition.x = 0;
+    engine::RectTransform* s = startButton.get();
+    if (!s) return;
+    s->anchoredPosition.x = 0;
+    // Alone in its row, the start button takes the middle of the button column in landscape too.
+    engine::GameObject* r = resumeButton.get();
+    auto* wide = s->GetComponent<engine::LandscapeLayout>();
+    auto* resumeWide = r ? r->GetComponent<engine::LandscapeLayout>() : nullptr;
+    if (wide && resumeWide) wide->anchoredPosition.x = resumeWide->anchoredPosition.x;
 }
 
 void MenuSelectorController::Start() {
@@ -100,8 +110,12 @@ void MenuSelectorController::Update() {
     bool back = Input::GetKeyDown(KeyCode::LeftArrow) || Input::GetKeyDown(KeyCode::A) || Input::GetKeyDown(KeyCode::DownArrow);
     bool fwd = Input::GetKeyDown(KeyCode::RightArrow) || Input::GetKeyDown(KeyCode::D) || Input::GetKeyDown(KeyCode::UpArrow);
     bool pick = Input::GetKeyDown(KeyCode::Space) || Input::GetKeyDown(KeyCode::Return);
-    if (!back && !fwd && !pick) return;
-    if (auto* marker = GetComponent<engine::SpriteRenderer>(); marker && !marker->enabled()) marker->SetEnabled(true);
+    auto* marker = GetComponent<engine::SpriteRenderer>();
+    if (!back && !fwd && !pick) {
+        if (marker && marker->enabled()) PlaceMarker();  // follows a window turned or resized
+        return;
+    }
+    if (marker && !marker->enabled()) marker->SetEnabled(true);
     if (back) {
         changeSelection(false);
         CloseCredits();
@@ -136,7 +150,20 @@ void MenuSelectorController::select(int i) {
 }
 
 void MenuSelectorController::PlaceMarker() {
-    if (selection >= 0 && selection < static_cast<int>(posArray.size())) transform()->SetPosition(posArray[selection]);
+    if (selection < 0 || selection >= static_cast<int>(posArray.size())) return;
+    engine::Vec3 p = posArray[selection];
+    // The fixed spots suit the 9:16 screen they were placed on; on other shapes the buttons
+    // stand elsewhere (the landscape layout moves them), so the marker goes just left of the one picked.
+    engine::RectTransform* b = selection == 0 ? creditsButton.get() : selection == 1 ? startButton.get() : levelsButton.get();
+    engine::Camera* cam = engine::Camera::main();
+    float w = static_cast<float>(engine::Screen::width()), h = static_cast<float>(engine::Screen::height());
+    if (b && cam && h > 0 && std::fabs(w / h - 1080.0f / 1920.0f) > 0.01f) {
+        engine::Rect r = b->screenRect();
+        float depth = p.z - cam->transform()->position().z;
+        engine::Vec3 at = cam->ScreenToWorldPoint({r.x - r.height * 0.19f, r.y + r.height * 0.5f, depth});
+        p = {at.x, at.y, p.z};
+    }
+    transform()->SetPosition(p);
 }
 
 void MenuSelectorController::CloseCredits() {

@@ -129,6 +129,8 @@ public:
     std::array<engine::Vec3, 4> posArray{};
     engine::Ref<engine::GameObject> CreditsPopUp;
     engine::Ref<CreditsDisappear> CDScript;
+    // The buttons the three selections stand for, which the marker points at in landscape.
+    engine::Ref<engine::RectTransform> creditsButton, startButton, levelsButton;
 
     void Start() override;
     void Update() override;
@@ -138,6 +140,9 @@ public:
     static void reflect(engine::Reflector<MenuSelectorController>& r) {
         r.field("selection", &MenuSelectorController::selection)
             .field("CreditsPopUp", &MenuSelectorController::CreditsPopUp)
+            .field("creditsButton", &MenuSelectorController::creditsButton)
+            .field("startButton", &MenuSelectorController::startButton)
+            .field("levelsButton", &MenuSelectorController::levelsButton)
             .method("changeSelection", &MenuSelectorController::changeSelection)
             .method("select", &MenuSelectorController::select);
     }

@@ -433,6 +433,87 @@ TEST(ButtonSelect, EveryButtonWholeApartAndAGoodSize) {
     }
 }
 
+// The main menu at every shape: its buttons whole, apart and clear of the title and the
+// island picture; in landscape laid out for the width, so the buttons are a good size rather
+// than the tall layout shrunk to the height. Alone in its row (nothing played yet), the start
+// button stands under the title. The arrow keys still walk the menu and Return picks.
+TEST(MainMenu, ButtonsWholeApartAGoodSizeAndWalkedByKeys) {
+    std::vector<Shape> shapes(std::begin(kShapes), std::end(kShapes));
+    shapes.push_back({1440, 1080});  // 4:3
+    for (Shape s : shapes) {
+        for (bool played : {true, false}) {
+            SCOPED_TRACE(Name(s) + (played ? " after play" : " before play"));
+            ShapedGame g("B0 - Menu", s, played ? "{\"ints\": {\"LevelPassed\": 5}}" : "");
+            ASSERT_TRUE(g.ok());
+            g.Play("wait 5\n");
+            struct Item {
+                std::string name;
+                Rect r;
+                float least;  // smallest height, as a part of the screen's height, in landscape
+            };
+            std::vector<Item> items;
+            std::vector<std::pair<const char*, float>> shown = {
+                {"StartButton", 0.10f}, {"CreditsButton", 0.065f}, {"PrivacyButton", 0.065f},
+                {"ModeButton", 0.065f}, {"TitleText", 0}, {"TitleArt", 0}, {"Music Butt", 0}};
+            if (played) {
+                shown.push_back({"ResumeButton", 0.11f});
+                shown.push_back({"LevelSelectButton", 0.10f});
+            }
+            {
+                engine::Engine::Scope scope(g.engine());
+                for (auto [name, least] : shown) {
+                    engine::RectTransform* rt = g.RectOf(name);
+                    ASSERT_NE(rt, nullptr) << name;
+                    ASSERT_TRUE(rt->gameObject()->activeInHierarchy()) << name;
+                    items.push_back({name, rt->screenRect(), least});
+                }
+                for (size_t i = 0; i < items.size(); ++i) {
+                    EXPECT_TRUE(Inside(items[i].r, s)) << items[i].name << " at " << Show(items[i].r) << " leaves the screen";
+                    if (s.w > s.h) {
+                        EXPECT_GE(items[i].r.height, items[i].least * s.h) << items[i].name << " at " << Show(items[i].r);
+                    }
+                    for (size_t j = i + 1; j < items.size(); ++j) {
+                        // In portrait the title's box runs under the corner button; its words do not.
+                        if (s.w < s.h && (items[i].name == "Music Butt" || items[j].name == "Music Butt")) continue;
+                        EXPECT_FALSE(Overlap(items[i].r, items[j].r))
+                            << items[i].name << " at " << Show(items[i].r) << " overlaps " << items[j].name << " at "
+                            << Show(items[j].r);
+                    }
+                }
+                if (!played) {
+                    engine::RectTransform* resume = g.RectOf("ResumeButton");
+                    ASSERT_NE(resume, nullptr);
+                    EXPECT_FALSE(resume->gameObject()->activeInHierarchy());
+                    Rect start = g.RectOf("StartButton")->screenRect(), title = g.RectOf("TitleText")->screenRect();
+                    EXPECT_NEAR(start.center().x, title.center().x, 1.0f) << Show(start) << " under " << Show(title);
+                }
+            }
+            if (played) {
+                // The marker stands just left of the button picked, clear of the one before it.
+                const std::pair<const char*, const char*> walk[] = {
+                    {"key Left tap\nwait 2\n", "CreditsButton"}, {"key Right tap\nkey Right tap\nwait 2\n", "LevelSelectButton"}};
+                for (auto [keys, button] : walk) {
+                    g.Play(keys);
+                    engine::Engine::Scope scope(g.engine());
+                    engine::GameObject* marker = g.Find("SelectorMarker");
+                    engine::Camera* cam = engine::Camera::main();
+                    ASSERT_TRUE(marker && cam);
+                    engine::Vec3 at = cam->WorldToScreenPoint(marker->transform()->position());
+                    Rect b = g.RectOf(button)->screenRect();
+                    EXPECT_TRUE(at.x < b.x && at.x > b.x - 0.5f * b.height && at.y > b.y && at.y < b.y + b.height)
+                        << "marker at " << at.x << "," << at.y << " for " << button << " at " << Show(b);
+                    if (std::string(button) == "LevelSelectButton") {
+                        Rect start = g.RectOf("StartButton")->screenRect();
+                        EXPECT_GT(at.x, start.x + start.width) << "marker at " << at.x << " under Start at " << Show(start);
+                    }
+                }
+                auto state = g.Play("key Return tap\nwait 3\n");
+                EXPECT_EQ(state["scene"], "Level Select Menu");
+            }
+        }
+    }
+}
+
 // Turned from tall to wide and back, the level select takes the other layout in the next
 // frame, the alpaca still on its button.
 TEST(ButtonSelect, ResizedWindowTakesTheOtherLayout) {

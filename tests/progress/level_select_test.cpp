@@ -8,6 +8,7 @@
 #include "progress/flow_run.h"
 #include "progress/level_info.h"
 #include "progress/level_select.h"
+#include "progress/player_settings.h"
 #include <nlohmann/json.hpp>
 
 namespace {
@@ -313,6 +314,31 @@ TEST(LevelNavigation, RestartAndTheRKeyStartTheLevelAfresh) {
         EXPECT_EQ(after["scene"], "B3");
         EXPECT_EQ(after["moves"], 0);
         EXPECT_EQ(after["alpaca"]["cell"], start["alpaca"]["cell"]);
+    }
+}
+
+// While "are you sure?" is up, the sound button lies under the dimming like the other buttons:
+// a tap on it reaches the dimming, not the button. Once the question is answered it works again.
+TEST(LevelNavigation, TheSoundButtonWaitsWhileTheQuestionIsUp) {
+    for (const char* ask : {"click Reset Butt\nwait 2", "click Home Butt\nwait 2", "key R tap\nwait 2"}) {
+        SCOPED_TRACE(ask);
+        GameRun run("B3", Progress(4, "B3"));
+        ASSERT_TRUE(run.ok());
+        ASSERT_GT(run.Play("wait 2\nquad 2\nwait 30")["moves"].get<int>(), 0);
+        run.Play(ask);
+        engine::GameObject* panel = run.Find("/Canvas/Navigation/ConfirmPanel");
+        ASSERT_NE(panel, nullptr);
+        ASSERT_TRUE(panel->activeInHierarchy());
+        const MusicLevel before = PlayerSettingsController::CurrSoundLevel();
+        run.Play("click Music Butt\nwait 2");
+        EXPECT_EQ(PlayerSettingsController::CurrSoundLevel(), before) << "the button took a press through the dimming";
+        EXPECT_TRUE(panel->activeInHierarchy());
+        run.Play("click ConfirmNo\nwait 2");
+        ASSERT_FALSE(panel->activeInHierarchy());
+        run.Play("click Music Butt\nwait 2");
+        EXPECT_NE(PlayerSettingsController::CurrSoundLevel(), before) << "the button no longer works after the question";
+        run.Play("click Music Butt\nclick Music Butt\nwait 2");  // round to where it was
+        EXPECT_EQ(PlayerSettingsController::CurrSoundLevel(), before);
     }
 }
 
