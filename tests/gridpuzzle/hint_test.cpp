@@ -10,6 +10,7 @@
 #include <thread>
 
 #include "gridpuzzle/board_file.h"
+#include "platform/engine.h"
 #include "gridpuzzle/hint_search.h"
 #include "gridpuzzle/play_assist.h"
 #include "gridpuzzle/solver.h"

@@ -10,7 +10,7 @@
 #include <utility>
 #include <vector>
 
-#include "platform/engine.h"
+#include "platform/component.h"
 
 struct SDL_Renderer;
 struct SDL_Surface;
