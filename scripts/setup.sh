@@ -28,12 +28,15 @@ web_test_packages=(chromium npm)
 # whose code runs here on smaller boards, and checks that run no game code. ctest names,
 # as regular expressions.
 sanitize_skips=(
-    # The solver's proof of every shipped level runs here once, through `alpaca levels
-    # --check` (ctest levels_check); its two in-process twins take minutes each here.
+    # The solver's proofs of every shipped level (`alpaca levels --check` and its two
+    # in-process twins): minutes each here. The solver runs here on the small boards of
+    # the Solver* tests, and the recorded solutions are replayed (ShippedLevels).
+    'levels_check'
     'ShippedLevelRules\.LevelsCheckPasses'
     'ShippedLevelRules\.EachIsSolvedWithinTheParRule.*'
-    # The hint search of each large level from its start: minutes under the sanitizers; the
-    # hints of the other levels are followed through the game here (ShippedLevelHints).
+    # Each shipped level solved, then its hints followed to the win: the same searches
+    # again. The hints of small boards are followed here in the other Hint* tests.
+    'ShippedLevelHints\..*'
     'ShippedLevelHintTable\..*'
     # The module graph's probes only run the compiler on a header.
     'ModuleGraph\..*'
