@@ -66,7 +66,8 @@ HintAnswer SearchHint(const Board& fixed, const PlayState& state, size_t maxStat
     options.maxStates = maxStates;
     options.cancel = cancel;
     options.upperBound = upperBound;
-    options.maxMemory = size_t{1} << 30;  // a hint shares the machine with the game; B24 needs 530 MiB
+    options.deepestFirst = true;
+    options.maxMemory = size_t{1} << 30;  // a hint shares the machine with the game; the largest searches (B9, B25) stay under 200 MiB
     SolveResult r = SolveFrom(ModelBoard(fixed, state), from, options);
     switch (r.status) {
         case SolveResult::Solved:

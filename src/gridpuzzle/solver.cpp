@@ -402,35 +402,66 @@ private:
     WordBuffer table_{slots_ * stride_};
 };
 
-// Open states by (f, g): lowest f first, and within one f lowest g first, so that every state is
-// expanded after all the states one move nearer the start on a shortest way to it.
+// Open states by (f, g): lowest f first. Within one f, breadth order takes the lowest g first,
+// so that every state is expanded after all the states one move nearer the start on a shortest
+// way to it (what counting the first moves needs). Deepest order takes the highest g first and
+// the newest state of it: with the same f the search runs straight on towards the star instead
+// of widening, and the optimum is still proven, as no state of a lower f is left.
 class OpenList {
 public:
+    explicit OpenList(bool deepest = false) : deepest_(deepest) {}
     void Push(int f, int g, uint32_t id) {
         if (static_cast<size_t>(f) >= lists_.size()) lists_.resize(static_cast<size_t>(f) + 1);
         auto& byG = lists_[static_cast<size_t>(f)];
         if (static_cast<size_t>(g) >= byG.size()) byG.resize(static_cast<size_t>(g) + 1);
         byG[static_cast<size_t>(g)].push_back(id);
         bytes_ += sizeof(uint32_t);
+        if (deepest_ && static_cast<size_t>(f) == f_ && g > top_) top_ = g;
+        if (deepest_ && static_cast<size_t>(f) < f_) f_ = static_cast<size_t>(f), top_ = g;  // never with a consistent bound
     }
-    // The next non-empty (f, g) list at or after the given one; false when none is left.
-    bool Next(int& f, int& g) const {
-        for (; static_cast<size_t>(f) < lists_.size(); ++f, g = 0)
-            for (; static_cast<size_t>(g) < lists_[static_cast<size_t>(f)].size(); ++g)
-                if (!lists_[static_cast<size_t>(f)][static_cast<size_t>(g)].empty()) return true;
+    // The next open state; `fresh` tells that it starts another (f, g) list. False when none is left.
+    bool Pop(int& f, int& g, uint32_t& id, bool& fresh) {
+        fresh = false;
+        while (f_ < lists_.size()) {
+            auto& byG = lists_[f_];
+            if (deepest_) {
+                if (top_ >= static_cast<int>(byG.size())) top_ = static_cast<int>(byG.size()) - 1;
+                while (top_ >= 0 && byG[static_cast<size_t>(top_)].empty()) --top_;
+                if (top_ >= 0) {
+                    std::vector<uint32_t>& l = byG[static_cast<size_t>(top_)];
+                    id = l.back(), f = static_cast<int>(f_), g = top_;
+                    l.pop_back();
+                    bytes_ -= sizeof(uint32_t);
+                    return true;
+                }
+                std::vector<std::vector<uint32_t>>().swap(byG);
+                ++f_, top_ = 1 << 30;
+                continue;
+            }
+            if (g_ < byG.size()) {
+                std::vector<uint32_t>& l = byG[g_];
+                if (k_ < l.size()) {
+                    fresh = k_ == 0;
+                    id = l[k_++], f = static_cast<int>(f_), g = static_cast<int>(g_);
+                    return true;
+                }
+                bytes_ -= l.size() * sizeof(uint32_t);
+                std::vector<uint32_t>().swap(l);
+                ++g_, k_ = 0;
+            } else {
+                ++f_, g_ = 0, k_ = 0;
+            }
+        }
         return false;
-    }
-    std::vector<uint32_t>& List(int f, int g) { return lists_[static_cast<size_t>(f)][static_cast<size_t>(g)]; }
-    void Release(int f, int g) {
-        std::vector<uint32_t>& l = List(f, g);
-        bytes_ -= l.size() * sizeof(uint32_t);
-        std::vector<uint32_t>().swap(l);
     }
     size_t Bytes() const { return bytes_ * 2; }  // vectors hold up to twice what they use
 
 private:
     std::vector<std::vector<std::vector<uint32_t>>> lists_;
     size_t bytes_ = 0;
+    bool deepest_;
+    size_t f_ = 0, g_ = 0, k_ = 0;  // where popping stands
+    int top_ = 1 << 30;             // the highest g that may be open at f_, in deepest order
 };
 
 uint8_t EncodeAction(const Action& a) { return static_cast<uint8_t>(a.kind * 4 + a.dir); }
@@ -456,8 +487,9 @@ SolveResult Search(RuleModel& model, const std::vector<int>& movable, bool carry
         return options.useHeuristic ? star.FromColumn(model.ColumnOfIndex(alpacaIndex)) : 0;
     };
     const bool count = options.countFirstMoves;
+    const bool deepest = options.deepestFirst && !count;
     StateStore store(blocks + 1, std::bit_width(static_cast<unsigned>(cells)), count);
-    OpenList open;
+    OpenList open(deepest);
     std::vector<uint64_t> key(static_cast<size_t>(store.words()));
     std::vector<int> fields(static_cast<size_t>(blocks + 1)), next, placed;
     struct Successor {
@@ -501,12 +533,13 @@ SolveResult Search(RuleModel& model, const std::vector<int>& movable, bool carry
     size_t checkAt = 0, expanded = 0;
 
     int f = 0, g = 0;
-    while (open.Next(f, g)) {
-        if (best != kNoBest && (count ? f > best : f >= best)) break;
-        for (size_t k = 0; k < open.List(f, g).size(); ++k) {
+    uint32_t id = 0;
+    bool fresh = false;
+    while (open.Pop(f, g, id, fresh)) {
+        if ((fresh || deepest) && best != kNoBest && (count ? f > best : f >= best)) break;
+        {
             if (options.cancel && (++expanded & 1023) == 0 && options.cancel->load(std::memory_order_relaxed))
                 return giveUp("cancelled");
-            const uint32_t id = open.List(f, g)[k];
             if (store.G(id) != g) continue;  // reached again more cheaply after it was queued
             store.Unpack(store.At(id), fields);
             const bool carries = blocks > 0 && fields[static_cast<size_t>(blocks)] == cells;
@@ -588,7 +621,6 @@ SolveResult Search(RuleModel& model, const std::vector<int>& movable, bool carry
                 checkAt = store.size() + 4096;
             }
         }
-        open.Release(f, g);
     }
     result.peakBytes = std::max(result.peakBytes, bytes());
     result.states = store.size();
@@ -596,7 +628,7 @@ SolveResult Search(RuleModel& model, const std::vector<int>& movable, bool carry
 
     result.status = SolveResult::Solved;
     result.actions.push_back(DecodeAction(bestMove));
-    for (uint32_t id = bestFrom; id != 0; id = store.Parent(id)) result.actions.push_back(DecodeAction(store.Move(id)));
+    for (uint32_t at = bestFrom; at != 0; at = store.Parent(at)) result.actions.push_back(DecodeAction(store.Move(at)));
     std::reverse(result.actions.begin(), result.actions.end());
     result.moves = static_cast<int>(result.actions.size());
     if (count) result.firstMoves = std::popcount(winMask);

@@ -128,6 +128,9 @@ struct SolveOptions {
     size_t maxMemory = size_t{1536} << 20;  // bytes the search may hold before it gives up
     bool useHeuristic = true;    // false: plain breadth-first order (same optimum, more states)
     bool countFirstMoves = false;  // also find how many different first moves start a shortest solution
+    // Among states of the same bound, the farthest from the start first: the same optimum from
+    // fewer states, but another of the shortest solutions may be the one given. Not with counting.
+    bool deepestFirst = false;
     // Moves known to be enough (a way found earlier), 0 when none is known: states that cannot
     // lead to the star within them are not stored.
     int upperBound = 0;

@@ -33,10 +33,28 @@ SolveOptions Bfs() {
     return o;
 }
 
+// The order the hints search in: the same optimum, another shortest way maybe.
+SolveOptions Deepest(int upperBound = 0) {
+    SolveOptions o;
+    o.deepestFirst = true;
+    o.upperBound = upperBound;
+    return o;
+}
+
 // Plays `actions` through a fresh model of the board; true when the last one wins and none is refused.
 bool Wins(const Board& board, const std::vector<Action>& actions) {
     RuleModel m(board);
     Outcome last = m.StartOutcome();
+    for (const Action& a : actions) {
+        last = m.Apply(a);
+        if (last == Outcome::Refused || last == Outcome::Died) return false;
+    }
+    return last == Outcome::Won;
+}
+
+// The same from a model standing in the middle of a play (taken by copy).
+bool WinsFrom(RuleModel m, const std::vector<Action>& actions) {
+    Outcome last = Outcome::Moved;
     for (const Action& a : actions) {
         last = m.Apply(a);
         if (last == Outcome::Refused || last == Outcome::Died) return false;
@@ -163,6 +181,11 @@ TEST(SolverOptimum, MatchesBreadthFirstOnRandomBoards) {
         ASSERT_EQ(astar.moves, bfs.moves);
         EXPECT_TRUE(Wins(b, astar.actions));
         EXPECT_LE(astar.states, bfs.states) << "the bound only ever leaves states out";
+        SolveResult deep = Solve(b, Deepest());
+        ASSERT_EQ(deep.status, SolveResult::Solved);
+        EXPECT_EQ(deep.moves, bfs.moves);
+        EXPECT_TRUE(Wins(b, deep.actions));
+        EXPECT_EQ(deep.actions.size(), static_cast<size_t>(deep.moves));
 
         // The first moves, one at a time: those after which the rest is one move shorter.
         RuleModel m(b);
@@ -211,6 +234,13 @@ TEST(SolverOptimum, MatchesBreadthFirstOnRandomBoards) {
             ASSERT_EQ(within.status, SolveResult::Solved);
             EXPECT_EQ(within.moves, truth.moves);
             EXPECT_LE(within.states, fast.states);
+            for (int bound : {0, truth.moves, truth.moves + 2}) {
+                SolveResult deep = SolveFrom(b, here, Deepest(bound));
+                ASSERT_EQ(deep.status, SolveResult::Solved) << "bound " << bound;
+                EXPECT_EQ(deep.moves, truth.moves) << "bound " << bound;
+                EXPECT_EQ(deep.actions.size(), static_cast<size_t>(truth.moves)) << "bound " << bound;
+                EXPECT_TRUE(WinsFrom(walk, deep.actions)) << "bound " << bound;
+            }
         }
     }
     // The generator must make the comparison mean something.
