@@ -26,6 +26,7 @@
 #include "platform/backend/renderer.h"
 #include "platform/backend/sdl_audio.h"
 #include "platform/backend/sdl_input.h"
+#include "platform/engine.h"
 #include "platform/ui.h"
 
 // From web/library.js: pulls in the parts of emscripten's library that SDL uses unseen.
