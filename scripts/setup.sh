@@ -131,8 +131,12 @@ case "$mode" in
         else
             install_missing "${build_packages[@]}" "${test_packages[@]}"
             dir="$here/build"
-            # Warnings are errors in the test builds, as in CI.
-            cmake -S "$here" -B "$dir" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DALPACA_WERROR=ON >/dev/null
+            # Warnings are errors in the test builds, as in CI. CI builds once from a fresh
+            # clone: unity batches there. A developer's build keeps one unit per file (quick
+            # rebuilds, and each file compiled with its own includes only).
+            unity=OFF
+            [ -n "${CI:-}" ] && unity=ON
+            cmake -S "$here" -B "$dir" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DALPACA_WERROR=ON -DALPACA_UNITY=$unity >/dev/null
             cmake --build "$dir" -j "$jobs"
             skip=()
         fi
