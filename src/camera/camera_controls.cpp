@@ -36,8 +36,12 @@ bool FollowAlpaca::FrameBoth(engine::Vec2 a, engine::Vec2 g, float orthoSize, fl
         c = std::clamp((p + q) * 0.5f, from, to);  // the middle of the pair, where the box allows
         return true;
     };
+    // On a narrow phone a fraction of the half width is less than a block: keep each centre
+    // far enough in that the whole block, not only its middle, stays on screen.
+    constexpr float kReachX = 0.8f, kReachY = 0.9f;
     for (const SafeBox& box : kSafe)
-        if (axis(a.x, g.x, box.left * hw, box.right * hw, centre.x) && axis(a.y, g.y, box.bottom * hh, box.top * hh, centre.y))
+        if (axis(a.x, g.x, std::max(box.left * hw, kReachX - hw), std::min(box.right * hw, hw - kReachX), centre.x) &&
+            axis(a.y, g.y, std::max(box.bottom * hh, kReachY - hh), std::min(box.top * hh, hh - kReachY), centre.y))
             return true;
     return false;
 }

@@ -175,6 +175,11 @@ engine::Routine EndCreditsController::FadeAfterTime(float time) {
     if (engine::Image* i = firstScreenAfterCredsImage.get()) i->SetEnabled(true);
 }
 
+void DestroyEndSong::SkipToMenu() {
+    if (engine::GameObject* song = engine::Objects::Find("EndMusicTime")) engine::Objects::Destroy(song);
+    engine::SceneManager::LoadScene("B0 - Menu");
+}
+
 void DestroyEndSong::Update() {
     engine::Image* img = FinalScreen.get();
     if (!img) return;

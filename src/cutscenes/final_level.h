@@ -105,8 +105,12 @@ public:
 
     void Start() override { FinalScreen = GetComponent<engine::Image>(); }
     void Update() override;
+    // Leaving the ending early (its Skip button, Escape): the song ends with it, as it would
+    // after the last picture, and the menu opens.
+    void SkipToMenu();
 
     static void reflect(engine::Reflector<DestroyEndSong>& r) {
-        r.field("screenHasBeenEnabled", &DestroyEndSong::screenHasBeenEnabled);
+        r.field("screenHasBeenEnabled", &DestroyEndSong::screenHasBeenEnabled)
+            .method("SkipToMenu", &DestroyEndSong::SkipToMenu);
     }
 };

@@ -11,7 +11,9 @@ namespace engine {
 
 float Canvas::scaleFactor() const {
     if (constantPixelSize) return 1.0f;
-    float sw = Screen::width() / referenceResolution.x, sh = Screen::height() / referenceResolution.y;
+    bool wide = Screen::width() > Screen::height() && wideReferenceResolution.x > 0 && wideReferenceResolution.y > 0;
+    Vec2 ref = wide ? wideReferenceResolution : referenceResolution;
+    float sw = Screen::width() / ref.x, sh = Screen::height() / ref.y;
     if (screenMatchMode == ScreenMatchMode::Expand) return std::min(sw, sh);
     if (screenMatchMode == ScreenMatchMode::Shrink) return std::max(sw, sh);
     // Blend in log space, so a screen twice as wide and half as tall keeps the scale.

@@ -28,6 +28,9 @@ class Canvas : public Component {
 public:
     int sortingOrder = 0;
     Vec2 referenceResolution{1080, 1920};
+    // The reference while the screen is wider than tall, for screens laid out anew in
+    // landscape; 0 x 0: the one reference for every shape.
+    Vec2 wideReferenceResolution{0, 0};
     float matchWidthOrHeight = 0.5f;  // 0: scale with width, 1: with height
     ScreenMatchMode screenMatchMode = ScreenMatchMode::MatchWidthOrHeight;
     // Never narrower than the reference: a row of buttons laid out for its width stays whole
@@ -44,6 +47,7 @@ public:
     static void reflect(Reflector<Canvas>& r) {
         r.field("sortingOrder", &Canvas::sortingOrder)
             .field("referenceResolution", &Canvas::referenceResolution)
+            .field("wideReferenceResolution", &Canvas::wideReferenceResolution)
             .field("matchWidthOrHeight", &Canvas::matchWidthOrHeight)
             .field("screenMatchMode", &Canvas::screenMatchMode)
             .field("keepReferenceWidth", &Canvas::keepReferenceWidth)

@@ -91,6 +91,7 @@ void LandscapeLayout::Capture() {
     RectTransform* rt = GetComponent<RectTransform>();
     if (!rt) return;
     portrait_[0] = rt->anchorMin, portrait_[1] = rt->anchorMax, portrait_[2] = rt->pivot, portrait_[3] = rt->anchoredPosition;
+    portrait_[4] = rt->sizeDelta;
     placedPos_ = rt->anchoredPosition;
     started_ = true;
 }
@@ -115,6 +116,8 @@ void LandscapeLayout::Apply(bool wide) {
     rt->anchorMax = wide ? anchorMax : portrait_[1];
     rt->pivot = wide ? pivot : portrait_[2];
     rt->anchoredPosition = wide ? anchoredPosition : portrait_[3];
+    bool resize = sizeDelta.x != 0 || sizeDelta.y != 0;
+    if (resize) rt->sizeDelta = wide ? sizeDelta : portrait_[4];
     placedPos_ = rt->anchoredPosition;
 }
 

@@ -35,10 +35,12 @@ private:
 };
 
 // A second placement used while the screen is wider than tall (at least `minAspect`):
-// anchors, pivot and position, for elements that would otherwise cover the board.
+// anchors, pivot, position and optionally size, for elements that would otherwise cover the
+// board.
 class LandscapeLayout : public Component {
 public:
     Vec2 anchorMin{0.5f, 0.5f}, anchorMax{0.5f, 0.5f}, pivot{0.5f, 0.5f}, anchoredPosition{0, 0};
+    Vec2 sizeDelta{0, 0};  // 0 x 0: the authored size in both layouts
     float minAspect = 1.0f;
 
     void Awake() override { Capture(); }
@@ -52,6 +54,7 @@ public:
             .field("anchorMax", &LandscapeLayout::anchorMax)
             .field("pivot", &LandscapeLayout::pivot)
             .field("anchoredPosition", &LandscapeLayout::anchoredPosition)
+            .field("sizeDelta", &LandscapeLayout::sizeDelta)
             .field("minAspect", &LandscapeLayout::minAspect);
     }
 
@@ -60,7 +63,7 @@ private:
     void Apply(bool landscape);
     void ApplyForScreen();
     bool started_ = false, landscape_ = false;
-    Vec2 portrait_[4]{};    // anchorMin, anchorMax, pivot, anchoredPosition as authored
+    Vec2 portrait_[5]{};    // anchorMin, anchorMax, pivot, anchoredPosition, sizeDelta as authored
     Vec2 placedPos_{0, 0};  // the position this component set last
 };
 

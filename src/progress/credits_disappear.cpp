@@ -1,6 +1,14 @@
 #include "progress/credits_disappear.h"
 
+#include "platform/engine.h"
 #include "util/tap.h"
+
+namespace {
+// Escape (or the pad's Start) closes a pop-up as a tap does.
+bool EscapePressed() {
+    return engine::Input::GetKeyDown(engine::KeyCode::Escape) || engine::Input::GetPadButtonDown(engine::PadButton::Start);
+}
+}  // namespace
 
 void CreditsDisappear::Start() {
     creditsPopUp = GetComponent<engine::Image>();
@@ -8,7 +16,7 @@ void CreditsDisappear::Start() {
 }
 
 void CreditsDisappear::Update() {
-    if (TapBeganThisFrame() && isEnabled()) creditsPopUp->SetEnabled(false);
+    if ((TapBeganThisFrame() || EscapePressed()) && isEnabled()) creditsPopUp->SetEnabled(false);
 }
 
 void PrivacyStatementDisappear::Start() {
@@ -17,5 +25,5 @@ void PrivacyStatementDisappear::Start() {
 }
 
 void PrivacyStatementDisappear::Update() {
-    if (TapBeganThisFrame() && isEnabled()) privacyStatement->SetEnabled(false);
+    if ((TapBeganThisFrame() || EscapePressed()) && isEnabled()) privacyStatement->SetEnabled(false);
 }

@@ -1,5 +1,7 @@
 #include "progress/level_select.h"
 
+#include <cmath>
+
 #include "progress/current_level_name.h"
 #include "progress/go_home.h"
 #include "progress/level_info.h"
@@ -137,11 +139,26 @@ void LevelMenuControllerScript::positionAlpacaOnRecentLevel(int m) {
     engine::GameObject* button = engine::Objects::Find(name);
     engine::GameObject* alpaca = engine::Objects::Find("AlpacaSprite");
     if (!button || !alpaca) return;
-    auto* brt = button->GetComponent<engine::RectTransform>();
-    auto* art = alpaca->GetComponent<engine::RectTransform>();
-    progress::SetUiWorldPosition(art, progress::UiWorldPosition(brt) + engine::Vec3{0, 40, 0});
+    alpacaOn_ = button->GetComponent<engine::RectTransform>();
+    alpaca_ = alpaca->GetComponent<engine::RectTransform>();
+    PlaceAlpaca();
     bool left = (m >= 0 && m <= 6) || (m >= 14 && m <= 18) || m == levels::kLevelCount - 1;
     if (engine::Image* img = ImageOf(alpaca)) img->sprite = left ? alpacaLeft : alpacaRight;
+}
+
+void LevelMenuControllerScript::PlaceAlpaca() {
+    engine::RectTransform* brt = alpacaOn_.get();
+    engine::RectTransform* art = alpaca_.get();
+    if (!brt || !art) return;
+    placedAt_ = progress::UiWorldPosition(brt);
+    progress::SetUiWorldPosition(art, placedAt_ + engine::Vec3{0, 40, 0});
+}
+
+void LevelMenuControllerScript::LateUpdate() {
+    engine::RectTransform* brt = alpacaOn_.get();
+    if (!brt) return;
+    engine::Vec3 now = progress::UiWorldPosition(brt);
+    if (std::fabs(now.x - placedAt_.x) > 0.01f || std::fabs(now.y - placedAt_.y) > 0.01f) PlaceAlpaca();
 }
 
 void ChangeLevelBanner::Start() {

@@ -87,6 +87,7 @@ public:
     engine::Ref<engine::Button>& LevelButton(int n) { return this->*kButtons[n - 1]; }
 
     void Start() override;
+    void LateUpdate() override;  // the alpaca stays on its button when the grid is laid out anew
     void levelToLoad(int level);
     void positionAlpacaOnRecentLevel(int mostRecentLevel);
 
@@ -101,6 +102,9 @@ public:
     }
 
 private:
+    void PlaceAlpaca();
+    engine::Ref<engine::RectTransform> alpacaOn_, alpaca_;
+    engine::Vec3 placedAt_{};  // where the button stood when the alpaca was put on it
     using ButtonField = engine::Ref<engine::Button> LevelMenuControllerScript::*;
     static constexpr ButtonField kButtons[levels::kLevelCount] = {
         &LevelMenuControllerScript::B1Button,  &LevelMenuControllerScript::B2Button,

@@ -52,6 +52,16 @@ void EscapeLeadsOut::Update() {
     if (!scene.empty()) SceneManager::LoadSceneAsync(scene);
 }
 
+void EscapeGoesHome::Update() {
+    if (!Input::GetKeyDown(KeyCode::Escape) && !Input::GetPadButtonDown(engine::PadButton::Start)) return;
+    auto* home = engine::Objects::FindObjectOfType<GoHome>();
+    if (!home) return;
+    if (home->ConfirmOpen())
+        home->closeConfirm();
+    else
+        home->goHome();
+}
+
 void ResetGame::Update() {
     if (Input::GetKeyDown(KeyCode::R)) SceneManager::LoadSceneAsync(SceneManager::activeSceneName());
 }

@@ -65,6 +65,15 @@ public:
     }
 };
 
+// Escape (or the pad's Start) in a level without the tap mode's keys: it answers an open
+// question with "no", else goes home through the scene's `GoHome`, which asks first when moves
+// would be lost.
+class EscapeGoesHome : public engine::Component {
+public:
+    void Update() override;
+    static void reflect(engine::Reflector<EscapeGoesHome>& r) { (void)r; }
+};
+
 // R restarts the scene on a later frame.
 class ResetGame : public engine::Component {
 public:

@@ -33,6 +33,7 @@ void RegisterProgressTypes(engine::TypeRegistry& r) {
     r.Register<PressSpaceToAdvance>("PressSpaceToAdvance");
     r.Register<Reset>("Reset");
     r.Register<EscapeLeadsOut>("EscapeLeadsOut");
+    r.Register<EscapeGoesHome>("EscapeGoesHome");
     r.Register<ResetGame>("ResetGame");
     r.Register<LevelControlScript>("LevelControlScript");
     r.Register<GoToMenuScreenFromSplash>("GoToMenuScreenFromSplash");

@@ -46,6 +46,8 @@ protected:
         return RunBinary(command, args, stdinFrom);
     }
     std::string Board() const { return std::string(ALPACA_SOURCE_DIR) + "/content/boards/B1.board"; }
+    // The tests' own content folder, with a bare "Test Scene" that loads in no time.
+    static std::string TestContent() { return std::string(ALPACA_SOURCE_DIR) + "/tests/data/content"; }
 
     int copies_ = 0;
 };
@@ -136,42 +138,42 @@ TEST_F(MalformedInputTest, EveryReaderAnswersWithOneLine) {
          {"grass", "needs a \"type\""}},
         {"scene template given as a number",
          [&](const fs::path& c) {
-             WriteFile(c / "scenes/Test Scene.json", R"({"objects": [{"name": "X", "template": 12}]})");
-             return std::vector<std::string>{"--content", c.string(), "--scene", "Test Scene"};
+             WriteFile(c / "scenes/Tile Lab.json", R"({"objects": [{"name": "X", "template": 12}]})");
+             return std::vector<std::string>{"--content", c.string(), "--scene", "Tile Lab"};
          },
-         {"Test Scene.json", "/X", "template", "expected the name of a template"}},
+         {"Tile Lab.json", "/X", "template", "expected the name of a template"}},
         {"template that contains itself through a child",
          [&](const fs::path& c) {
              WriteFile(c / "templates/loop.json", R"({"name": "Loop", "children": [{"template": "loop"}]})");
-             WriteFile(c / "scenes/Test Scene.json", R"({"objects": [{"template": "loop"}]})");
-             return std::vector<std::string>{"--content", c.string(), "--scene", "Test Scene"};
+             WriteFile(c / "scenes/Tile Lab.json", R"({"objects": [{"template": "loop"}]})");
+             return std::vector<std::string>{"--content", c.string(), "--scene", "Tile Lab"};
          },
-         {"Test Scene.json", "'loop' contains itself"}},
+         {"Tile Lab.json", "'loop' contains itself"}},
         {"array nested 100000 deep in a scene",
          [&](const fs::path& c) {
-             WriteFile(c / "scenes/Test Scene.json", R"({"objects": [], "junk": )" + deepArray + "}");
-             return std::vector<std::string>{"--content", c.string(), "--scene", "Test Scene"};
+             WriteFile(c / "scenes/Tile Lab.json", R"({"objects": [], "junk": )" + deepArray + "}");
+             return std::vector<std::string>{"--content", c.string(), "--scene", "Tile Lab"};
          },
-         {"Test Scene.json", "nested deeper than 200"}},
+         {"Tile Lab.json", "nested deeper than 200"}},
         {"template children nested 20000 deep",
          [&](const fs::path& c) {
              WriteFile(c / "templates/deep.json", deepTemplate);
-             WriteFile(c / "scenes/Test Scene.json", R"({"objects": [{"template": "deep"}]})");
-             return std::vector<std::string>{"--content", c.string(), "--scene", "Test Scene"};
+             WriteFile(c / "scenes/Tile Lab.json", R"({"objects": [{"template": "deep"}]})");
+             return std::vector<std::string>{"--content", c.string(), "--scene", "Tile Lab"};
          },
          {"deep.json", "nested deeper than 200"}},
         {"objects nested past the hierarchy limit",
          [&](const fs::path& c) {
-             WriteFile(c / "scenes/Test Scene.json", tallTree);
-             return std::vector<std::string>{"--content", c.string(), "--scene", "Test Scene"};
+             WriteFile(c / "scenes/Tile Lab.json", tallTree);
+             return std::vector<std::string>{"--content", c.string(), "--scene", "Tile Lab"};
          },
-         {"Test Scene.json", "nested more than 64 deep"}},
+         {"Tile Lab.json", "nested more than 64 deep"}},
         {"sprite file name given as a number",
          [&](const fs::path& c) {
              json s = json::parse(ReadFile(c / "art/sprites.json"));
              s.begin().value()["file"] = 3;
              WriteFile(c / "art/sprites.json", s.dump());
-             return std::vector<std::string>{"--content", c.string(), "--scene", "Test Scene"};
+             return std::vector<std::string>{"--content", c.string(), "--scene", "Tile Lab"};
          },
          {"sprites.json", ".file", "expected the name of a picture file"}},
         {"sprite pivot of texts",
@@ -179,7 +181,7 @@ TEST_F(MalformedInputTest, EveryReaderAnswersWithOneLine) {
              json s = json::parse(ReadFile(c / "art/sprites.json"));
              s.begin().value()["pivot"] = {"left", "top"};
              WriteFile(c / "art/sprites.json", s.dump());
-             return std::vector<std::string>{"--content", c.string(), "--scene", "Test Scene"};
+             return std::vector<std::string>{"--content", c.string(), "--scene", "Tile Lab"};
          },
          {"sprites.json", ".pivot", "expected [x, y]"}},
         {"scene name with terminal control bytes",
@@ -196,18 +198,21 @@ TEST_F(MalformedInputTest, EveryReaderAnswersWithOneLine) {
         {"content folder that is not one", [&](const fs::path&) { return std::vector<std::string>{"--content", dir_.string()}; },
          {"--content", "not a content folder"}},
         {"state written to a full disk",
-         [&](const fs::path&) { return std::vector<std::string>{"--scene", "Test Scene", "--dump", "/dev/full"}; },
+         [&](const fs::path&) {
+             return std::vector<std::string>{"--content", TestContent(), "--scene", "Test Scene", "--dump", "/dev/full"};
+         },
          {"/dev/full", "cannot write", "No space left"}},
         {"state written over a folder",
          [&](const fs::path&) {
              fs::create_directories(dir_ / "out");
-             return std::vector<std::string>{"--scene", "Test Scene", "--dump", (dir_ / "out").string()};
+             return std::vector<std::string>{"--content", TestContent(), "--scene", "Test Scene", "--dump",
+                                             (dir_ / "out").string()};
          },
          {"out", "is a folder"}},
         {"screenshot written to a full disk",
          [&](const fs::path&) {
-             return std::vector<std::string>{"--scene", "Test Scene", "--screen", "64x96", "--dump",
-                                             (dir_ / "state.json").string(), "--screenshot", "/dev/full"};
+             return std::vector<std::string>{"--content", TestContent(), "--scene", "Test Scene", "--screen", "64x96",
+                                             "--dump", (dir_ / "state.json").string(), "--screenshot", "/dev/full"};
          },
          {"/dev/full", "cannot write"}},
     };
@@ -224,7 +229,7 @@ TEST_F(MalformedInputTest, EveryReaderAnswersWithOneLine) {
 }
 
 TEST_F(MalformedInputTest, ScriptFromAnEndlessStandardInputStopsAtTheLimit) {
-    RunResult r = Run({"--scene", "Test Scene", "--script", "-"}, "/dev/zero");
+    RunResult r = Run({"--content", TestContent(), "--scene", "Test Scene", "--script", "-"}, "/dev/zero");
     ExpectOneLine(r, {"<stdin>", "larger than 16 MB"});
 }
 
@@ -244,7 +249,7 @@ TEST_F(MalformedInputTest, InvalidBytesInNamesAndPathsLeaveTheStateReadable) {
     fs::path data = dir_ / "data\xff\xfe";
     WriteFile(data / "settings.json", "{broken");
     fs::path dump = dir_ / "state.json";
-    r = Run({"--scene", "Test Scene", "--data-dir", data.string(), "--dump", dump.string()});
+    r = Run({"--content", TestContent(), "--scene", "Test Scene", "--data-dir", data.string(), "--dump", dump.string()});
     ASSERT_EQ(r.code, 0) << r.err;
     json s = json::parse(ReadFile(dump));
     ASSERT_FALSE(s["log"].empty());
@@ -310,7 +315,7 @@ TEST_F(MalformedInputTest, LevelListOfTheWrongShapeIsNamedByEveryCommand) {
         fs::remove(content / "levels.json");
         if (c.text.empty()) ASSERT_EQ(mkfifo((content / "levels.json").c_str(), 0600), 0);
         else WriteFile(content / "levels.json", c.text);
-        ExpectOneLine(Run({"--content", content.string(), "--scene", "Test Scene"}), c.want);
+        ExpectOneLine(Run({"--content", content.string(), "--scene", "Tile Lab"}), c.want);
         ExpectOneLine(Run({"--content", content.string(), "--board", Board(), "--level", "1"}), c.want);
         RunResult check = RunTool("levels", {"--content", content.string(), "--check"});
         EXPECT_EQ(check.code, 2) << check.out << check.err;

@@ -44,8 +44,11 @@ protected:
     }
 };
 
-int BuildIndexInShippedContent(const std::string& scene) {
-    json index = json::parse(ReadFile(fs::path(ALPACA_SOURCE_DIR) / "content/scenes/index.json"));
+// The test content folder: a bare scene with one button, which the game does not ship.
+const std::string kTestContent = std::string(ALPACA_SOURCE_DIR) + "/tests/data/content";
+
+int BuildIndexIn(const std::string& contentDir, const std::string& scene) {
+    json index = json::parse(ReadFile(fs::path(contentDir) / "scenes/index.json"));
     const json& list = index["scenes"];
     for (size_t i = 0; i < list.size(); ++i) {
         const json& e = list[i];
@@ -69,6 +72,7 @@ TEST_F(RunCommandTest, BadInputExitsTwoWithOneLineNamingIt) {
         {"malformed screen size", {"--screen", "wide"}, nullptr, {"--screen", "wide"}},
         {"level without a board", {"--level", "3"}, nullptr, {"--level"}},
         {"unknown scene", {"--scene", "No Such Scene"}, nullptr, {"No Such Scene"}},
+        {"scene of the test content in the game's own", {"--scene", "Test Scene"}, nullptr, {"unknown scene", "Test Scene"}},
         {"unreadable script", {"--script", "MISSING"}, nullptr, {"missing-script.txt"}},
         {"unknown script command", {"--script", "SCRIPT"}, "wait 1\n# a comment\njump 3\n",
          {"script.txt:3:", "jump"}},
@@ -96,7 +100,7 @@ TEST_F(RunCommandTest, BadInputExitsTwoWithOneLineNamingIt) {
 }
 
 TEST_F(RunCommandTest, StatePrintedWithEveryKey) {
-    RunResult r = Run({"--scene", "Test Scene", "--frames", "3", "--dt", "0.25"});
+    RunResult r = Run({"--content", kTestContent, "--scene", "Test Scene", "--frames", "3", "--dt", "0.25"});
     ASSERT_EQ(r.code, 0) << r.err;
     EXPECT_EQ(r.err, "");
     std::vector<std::string> lines = Lines(r.out);
@@ -106,7 +110,7 @@ TEST_F(RunCommandTest, StatePrintedWithEveryKey) {
                             "blocks", "carried", "settings", "log"})
         EXPECT_TRUE(state.contains(key)) << key;
     EXPECT_EQ(state["scene"], "Test Scene");
-    EXPECT_EQ(state["build_index"], BuildIndexInShippedContent("Test Scene"));
+    EXPECT_EQ(state["build_index"], BuildIndexIn(kTestContent, "Test Scene"));
     EXPECT_EQ(state["frame"], 3);
     EXPECT_DOUBLE_EQ(state["time"].get<double>(), 0.75);
     ASSERT_TRUE(state["settings"].is_object());
@@ -123,7 +127,7 @@ TEST_F(RunCommandTest, ScriptCommandsAdvanceTheirFramesAndDumpPrintsOnTheWay) {
                             "dump\n"
                             "down 10 10\nmove 20 20\nup\n"
                             "quad 2\n");
-    RunResult r = Run({"--scene", "Test Scene", "--script", script.string(), "--frames", "4"});
+    RunResult r = Run({"--content", kTestContent, "--scene", "Test Scene", "--script", script.string(), "--frames", "4"});
     ASSERT_EQ(r.code, 0) << r.err;
     EXPECT_EQ(r.err, "");
     std::vector<std::string> lines = Lines(r.out);
@@ -134,7 +138,7 @@ TEST_F(RunCommandTest, ScriptCommandsAdvanceTheirFramesAndDumpPrintsOnTheWay) {
 
 TEST_F(RunCommandTest, ClickOnAMissingElementComplainsAndGoesOn) {
     fs::path script = Write("script.txt", "click Nowhere Butt\nwait 1\nclick /Canvas/Hello\n");
-    RunResult r = Run({"--scene", "Test Scene", "--script", script.string()});
+    RunResult r = Run({"--content", kTestContent, "--scene", "Test Scene", "--script", script.string()});
     ASSERT_EQ(r.code, 0) << r.err;
     EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << r.err;
     EXPECT_NE(r.err.find("Nowhere Butt"), std::string::npos) << r.err;
@@ -145,7 +149,7 @@ TEST_F(RunCommandTest, ClickOnAMissingElementComplainsAndGoesOn) {
 
 TEST_F(RunCommandTest, DumpToAFile) {
     fs::path dump = dir_ / "state.json";
-    RunResult r = Run({"--scene", "Test Scene", "--frames", "2", "--dump", dump.string()});
+    RunResult r = Run({"--content", kTestContent, "--scene", "Test Scene", "--frames", "2", "--dump", dump.string()});
     ASSERT_EQ(r.code, 0) << r.err;
     EXPECT_EQ(r.out, "");
     json state = json::parse(ReadFile(dump));

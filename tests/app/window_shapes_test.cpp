@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -357,6 +358,140 @@ TEST(MapSelect, EveryStopInView) {
     }
 }
 
+// The button level select with every level won (stars under each button): each button with
+// its stars, the back and Tile Lab buttons, the banner and the preview lie whole on screen and
+// apart from each other. Wider than tall, the buttons stand in fewer rows than columns and keep
+// a size a finger can hit, not the tall layout shrunk to the height.
+TEST(ButtonSelect, EveryButtonWholeApartAndAGoodSize) {
+    std::vector<Shape> shapes(std::begin(kShapes), std::end(kShapes));
+    shapes.push_back({1080, 2520});  // 9:21
+    shapes.push_back({1440, 1080});  // 4:3
+    std::string won = "{\"ints\": {\"LevelPassed\": 26";
+    for (int n = 1; n <= 26; ++n) won += ", \"Level" + std::to_string(n) + "BestScore\": " + std::to_string(1 + n % 6);
+    won += "}}";
+    for (Shape s : shapes) {
+        SCOPED_TRACE(Name(s));
+        ShapedGame g("Level Select Menu", s, won);
+        ASSERT_TRUE(g.ok());
+        g.Play("wait 5\n");
+        engine::Engine::Scope scope(g.engine());
+        struct Item {
+            std::string name;
+            Rect r;
+        };
+        std::vector<Item> items;
+        std::vector<float> rows, columns;
+        auto near = [](const std::vector<float>& v, float x) {
+            return std::any_of(v.begin(), v.end(), [x](float y) { return std::fabs(x - y) < 2; });
+        };
+        float smallest = 1e9f;
+        for (int n = 1; n <= 26; ++n) {
+            std::string name = "B" + std::to_string(n) + "Button";
+            engine::RectTransform* rt = g.RectOf(name);
+            ASSERT_NE(rt, nullptr) << name;
+            engine::GameObject* starsObj = g.Find("/Canvas/Grid/" + name + "/Stars");
+            ASSERT_NE(starsObj, nullptr) << name;
+            auto* starsRt = starsObj->GetComponent<engine::RectTransform>();
+            ASSERT_TRUE(starsObj->activeInHierarchy()) << "no stars under " << name;
+            Rect b = rt->screenRect(), st = starsRt->screenRect();
+            float x0 = std::min(b.x, st.x), y0 = std::min(b.y, st.y);
+            float x1 = std::max(b.x + b.width, st.x + st.width), y1 = std::max(b.y + b.height, st.y + st.height);
+            items.push_back({name + " with its stars", {x0, y0, x1 - x0, y1 - y0}});
+            smallest = std::min(smallest, b.height);
+            if (!near(rows, b.center().y)) rows.push_back(b.center().y);
+            if (!near(columns, b.center().x)) columns.push_back(b.center().x);
+        }
+        for (const char* other : {"BackButton", "TileLabButton", "LevelBanner", "PreviewFrame"}) {
+            engine::RectTransform* rt = g.RectOf(other);
+            ASSERT_NE(rt, nullptr) << other;
+            items.push_back({other, rt->screenRect()});
+        }
+        for (size_t i = 0; i < items.size(); ++i) {
+            EXPECT_TRUE(Inside(items[i].r, s)) << items[i].name << " at " << Show(items[i].r) << " leaves the screen";
+            for (size_t j = i + 1; j < items.size(); ++j)
+                EXPECT_FALSE(Overlap(items[i].r, items[j].r))
+                    << items[i].name << " at " << Show(items[i].r) << " overlaps " << items[j].name << " at "
+                    << Show(items[j].r);
+        }
+        // The way back sits in the top-left corner, as on every screen, whatever the shape.
+        Rect back = g.RectOf("BackButton")->screenRect();
+        EXPECT_LT(back.x, 0.05f * s.w) << Show(back);
+        EXPECT_GT(back.y + back.height, 0.95f * s.h) << Show(back);
+        if (s.w > s.h) {
+            EXPECT_LT(rows.size(), columns.size()) << rows.size() << " rows of " << columns.size();
+            // The tall layout shrunk to the height would make them 150/1920 = 0.078 of it; a 4:3
+            // screen has the width for nine smaller ones only.
+            float least = static_cast<float>(s.w) / s.h >= 1.7f ? 0.12f : 0.10f;
+            EXPECT_GE(smallest, least * s.h) << "buttons of " << smallest << " pixels";
+        }
+        // The alpaca stands on the first level's button (nothing played yet), wherever it went.
+        engine::RectTransform* alpaca = g.RectOf("AlpacaSprite");
+        engine::RectTransform* first = g.RectOf("B1Button");
+        ASSERT_TRUE(alpaca && first);
+        Rect a = alpaca->screenRect(), b = first->screenRect();
+        EXPECT_NEAR(a.x + alpaca->pivot.x * a.width, b.center().x, 0.5f);
+        EXPECT_NEAR(a.y + alpaca->pivot.y * a.height, b.center().y + 40, 0.5f);
+    }
+}
+
+// Turned from tall to wide and back, the level select takes the other layout in the next
+// frame, the alpaca still on its button.
+TEST(ButtonSelect, ResizedWindowTakesTheOtherLayout) {
+    ShapedGame g("Level Select Menu", {1080, 1920});
+    ASSERT_TRUE(g.ok());
+    g.Play("wait 5\n");
+    for (Shape s : {Shape{1920, 1080}, Shape{1080, 1920}, Shape{2560, 1080}}) {
+        SCOPED_TRACE(Name(s));
+        g.Resize(s);
+        g.Play("wait 2\n");
+        engine::Engine::Scope scope(g.engine());
+        engine::RectTransform* b1 = g.RectOf("B1Button");
+        engine::RectTransform* b10 = g.RectOf("B10Button");
+        engine::RectTransform* alpaca = g.RectOf("AlpacaSprite");
+        ASSERT_TRUE(b1 && b10 && alpaca);
+        Rect r1 = b1->screenRect(), r10 = b10->screenRect(), a = alpaca->screenRect();
+        // Ten is on the first row when wide (nine to a row), under six when tall (five to a row).
+        bool wide = s.w > s.h;
+        EXPECT_EQ(wide, r10.center().y < r1.center().y - r1.height && r10.center().x < r1.center().x + 1) << Show(r10);
+        EXPECT_EQ(!wide, r10.center().x > r1.center().x + 3 * r1.width) << Show(r10);
+        EXPECT_TRUE(Inside(r1, s) && Inside(r10, s));
+        EXPECT_NEAR(a.x + alpaca->pivot.x * a.width, r1.center().x, 0.5f);
+    }
+}
+
+// No stop of the map hides under the arrows, the play button or the title, preview and stars
+// above the map: on a tall phone they keep to the screen's top and bottom edges.
+TEST(MapSelect, NoStopUnderAButton) {
+    std::vector<Shape> shapes(std::begin(kShapes), std::end(kShapes));
+    shapes.push_back({1080, 2520});  // 9:21
+    const char* overMap[] = {"PrevLevelArrow", "PlayLevelButton", "NextLevelArrow", "BackButton",
+                             "LevelBanner",    "PreviewFrame",    "/Canvas/Stars"};
+    for (Shape s : shapes) {
+        SCOPED_TRACE(Name(s));
+        ShapedGame g("Level Select Menu Mobile", s, "{\"ints\": {\"LevelPassed\": 26}}");
+        ASSERT_TRUE(g.ok());
+        g.Play("wait 5\n");
+        engine::GameObject* menu = g.Find("LevelSelect");
+        ASSERT_NE(menu, nullptr);
+        auto* select = menu->GetComponent<UpdateLevelSelectMenu>();
+        ASSERT_NE(select, nullptr);
+        engine::Engine::Scope scope(g.engine());
+        engine::Camera* cam = engine::Camera::main();
+        ASSERT_NE(cam, nullptr);
+        float r = 5 * cam->pixelsPerUnit();  // the stop's badge around its centre
+        for (const char* name : overMap) {
+            engine::RectTransform* rt = g.RectOf(name);
+            ASSERT_NE(rt, nullptr) << name;
+            Rect b = rt->screenRect();
+            for (size_t i = 0; i < select->levelPositions.size(); ++i) {
+                engine::Vec3 p = cam->WorldToScreenPoint(select->levelPositions[i]);
+                EXPECT_FALSE(Overlap({p.x - r, p.y - r, 2 * r, 2 * r}, b))
+                    << "level " << i + 1 << " at " << p.x << "," << p.y << " under " << name << " at " << Show(b);
+            }
+        }
+    }
+}
+
 // ---- the level's buttons and the board ------------------------------------------------------------
 
 // The buttons around a level stay off a board that fits the view, the round pick-up button
@@ -388,6 +523,79 @@ TEST(LevelButtons, StayOffTheBoard) {
         }
 }
 
+// The level's banner, shown at the start over everything else, keeps clear of every button
+// around the level and of the screen's edges; in a landscape window it also keeps off the
+// board, which there fills the middle of a short screen.
+TEST(LevelBanner, ClearOfTheButtonsAndInLandscapeOfTheBoard) {
+    const char* buttons[] = {"Home Butt", "Reset Butt", "Levels Butt", "Hint Butt", "Undo Butt",
+                             "Music Butt", "Zoom Butt", "Pan Butt", "BlockButt"};
+    std::vector<Shape> shapes(std::begin(kShapes), std::end(kShapes));
+    shapes.push_back({1080, 2520});  // 9:21
+    shapes.push_back({1440, 1080});  // 4:3
+    for (const char* level : {"B2", "B6", "B20"})
+        for (Shape s : shapes) {
+            SCOPED_TRACE(std::string(level) + " at " + Name(s));
+            ShapedGame g(level, s);
+            ASSERT_TRUE(g.ok());
+            g.Play("wait 30\n");  // still shown: it fades after a second
+            if (engine::RectTransform* pick = g.RectOf("BlockButt")) {
+                engine::Engine::Scope scope(g.engine());
+                pick->gameObject()->SetActive(true);
+            }
+            engine::RectTransform* bannerRt = g.RectOf("/Canvas/Navigation/LevelBanner");
+            ASSERT_NE(bannerRt, nullptr);
+            std::vector<Rect> board = BoardOnScreen(g);
+            ASSERT_FALSE(board.empty());
+            engine::Engine::Scope scope(g.engine());
+            auto* img = bannerRt->GetComponent<engine::Image>();
+            ASSERT_TRUE(img && img->color.a > 0.9f) << "the banner is not shown yet";
+            Rect banner = bannerRt->screenRect();
+            EXPECT_TRUE(Inside(banner, s)) << "the banner at " << Show(banner) << " leaves the screen";
+            for (const char* b : buttons) {
+                engine::RectTransform* rt = g.RectOf(b);
+                ASSERT_NE(rt, nullptr) << b;
+                Rect r = rt->screenRect();
+                EXPECT_FALSE(Overlap(r, banner)) << b << " at " << Show(r) << " under the banner at " << Show(banner);
+            }
+            if (s.w > s.h) {
+                for (const Rect& block : board)
+                    EXPECT_FALSE(Overlap(banner, block)) << "the banner at " << Show(banner) << " covers a block at "
+                                                         << Show(block);
+            }
+        }
+}
+
+// The first lesson's card, shown as the game's first level opens, lies beside the board at
+// every shape: under it on a wide screen, where the middle of the screen is the board's.
+TEST(LessonCards, KeepOffTheBoard) {
+    struct Card {
+        const char* level;
+        const char* root;
+        const char* path;  // below the root, shown or not
+    } cards[] = {{"B1", "Tap Lesson", "TapHint"}};
+    for (const Card& c : cards)
+        for (Shape s : kShapes) {
+            SCOPED_TRACE(std::string(c.level) + " " + c.path + " at " + Name(s));
+            ShapedGame g(c.level, s);
+            ASSERT_TRUE(g.ok());
+            g.Play("wait 60\n");
+            std::vector<Rect> board = BoardOnScreen(g);
+            ASSERT_FALSE(board.empty());
+            engine::GameObject* root = nullptr;
+            g.engine().ForEachObject([&](engine::GameObject* o) {
+                if (!root && o->name() == c.root) root = o;
+            });
+            ASSERT_NE(root, nullptr) << c.root;
+            engine::Transform* t = root->transform()->Find(c.path);
+            ASSERT_NE(t, nullptr) << c.path;
+            engine::Engine::Scope scope(g.engine());
+            Rect r = t->gameObject()->GetComponent<engine::RectTransform>()->screenRect();
+            EXPECT_TRUE(Inside(r, s)) << "the card at " << Show(r) << " leaves the screen";
+            for (const Rect& block : board)
+                EXPECT_FALSE(Overlap(r, block)) << "the card at " << Show(r) << " covers a block at " << Show(block);
+        }
+}
+
 // ---- slides ------------------------------------------------------------------------------------
 
 // A story picture keeps its own aspect and covers the whole screen, whatever the shape.
@@ -410,6 +618,38 @@ TEST(StorySlides, CoverTheScreenAtTheirOwnAspect) {
             EXPECT_LE(r.y, 0.5f);
             EXPECT_GE(r.x + r.width, s.w - 0.5f);
             EXPECT_GE(r.y + r.height, s.h - 0.5f);
+        }
+    }
+}
+
+// Each caption of the intro keeps clear of the Skip button and the "tap to continue" hint.
+TEST(StorySlides, CaptionsClearOfSkipAndHint) {
+    for (Shape s : kShapes) {
+        SCOPED_TRACE(Name(s));
+        ShapedGame g("B0.5 - Intro", s);
+        ASSERT_TRUE(g.ok());
+        g.Play("wait 5\n");
+        engine::Engine::Scope scope(g.engine());
+        engine::RectTransform* skip = g.RectOf("SkipButton");
+        engine::RectTransform* hint = g.RectOf("TapHint");
+        ASSERT_TRUE(skip && hint);
+        for (int n = 1; n <= 5; ++n) {
+            std::string path = "/Canvas/Story" + std::to_string(n) + "/Caption";
+            engine::GameObject* o = g.Find(path);
+            if (!o) {  // a slide not shown yet is not found by path
+                engine::GameObject* slide = nullptr;
+                g.engine().ForEachObject([&](engine::GameObject* x) {
+                    if (x->name() == "Story" + std::to_string(n)) slide = x;
+                });
+                ASSERT_NE(slide, nullptr) << path;
+                engine::Transform* t = slide->transform()->Find("Caption");
+                ASSERT_NE(t, nullptr) << path;
+                o = t->gameObject();
+            }
+            Rect c = o->GetComponent<engine::RectTransform>()->screenRect();
+            EXPECT_FALSE(Overlap(c, skip->screenRect()))
+                << path << " at " << Show(c) << " under Skip at " << Show(skip->screenRect());
+            EXPECT_FALSE(Overlap(c, hint->screenRect())) << path << " at " << Show(c) << " over the hint";
         }
     }
 }

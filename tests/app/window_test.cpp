@@ -169,8 +169,9 @@ protected:
 
 TEST_F(WindowTest, OpensTakesAClickAndWritesTheStateOnSigterm) {
     std::string state = dir_ + "/state.json";
-    game_ = Spawn({ALPACA_BINARY, "play", "--scene", "Test Scene", "--size", "540x960", "--state-file", state,
-                   "--data-dir", dir_ + "/data"},
+    // A bare scene with one button, from the tests' own content folder.
+    game_ = Spawn({ALPACA_BINARY, "play", "--content", std::string(ALPACA_SOURCE_DIR) + "/tests/data/content", "--scene",
+                   "Test Scene", "--size", "540x960", "--state-file", state, "--data-dir", dir_ + "/data"},
                   WindowEnv(display_), dir_ + "/game.log");
     ASSERT_GT(game_, 0);
     std::string xdo = "DISPLAY=" + display_ + " xdotool ";
@@ -201,7 +202,7 @@ TEST_F(WindowTest, OpensTakesAClickAndWritesTheStateOnSigterm) {
 
 TEST(PlayCommand, WithoutADisplayItPointsToRunAndExits2) {
     std::string cmd = std::string("env -u DISPLAY -u WAYLAND_DISPLAY -u SDL_VIDEODRIVER '") + ALPACA_BINARY +
-                      "' play --scene 'Test Scene' 2>&1 >/dev/null; echo \"rc=$?\"";
+                      "' play --content '" ALPACA_SOURCE_DIR "/tests/data/content' --scene 'Test Scene' 2>&1 >/dev/null; echo \"rc=$?\"";
     std::string out = Capture(cmd);
     EXPECT_NE(out.find("alpaca run"), std::string::npos) << out;
     EXPECT_NE(out.find("rc=2"), std::string::npos) << out;

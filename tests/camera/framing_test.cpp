@@ -105,7 +105,10 @@ TEST_P(StartFraming, AlpacaAndStarInSightOnEveryLevel) {
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Shapes, StartFraming, ::testing::Values(Screen{1080, 1920}, Screen{1920, 1080}),
-                         [](const ::testing::TestParamInfo<Screen>& i) { return i.index == 0 ? "portrait" : "landscape"; });
+INSTANTIATE_TEST_SUITE_P(Shapes, StartFraming,
+                         ::testing::Values(Screen{1080, 1920}, Screen{1920, 1080}, Screen{720, 1600}, Screen{2560, 1080}),
+                         [](const ::testing::TestParamInfo<Screen>& i) {
+                             return std::to_string(i.param.w) + "x" + std::to_string(i.param.h);
+                         });
 
 }  // namespace

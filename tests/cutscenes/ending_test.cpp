@@ -155,6 +155,27 @@ TEST(FinalLevel, WinningRisesIntoTheCreditsAndTheEndSongLastsToTheLastPicture) {
     EXPECT_NE(run.Find("MusicTime"), nullptr);  // the menu brings its own music back
 }
 
+// The ending can be left early by its Skip button or by Escape: the menu opens with its own
+// music, and the end song stops instead of playing on over the menu.
+TEST(EndCredits, SkipOrEscapeLeadsToTheMenuAndEndsTheSong) {
+    for (const char* how : {"click SkipButton\nwait 5", "key Escape tap\nwait 5"}) {
+        SCOPED_TRACE(how);
+        ExtrasLevel run(kShortWalk, {26, "Summit", {"extras/final_level"}, "snow"},
+                        R"({"ints": {"LevelPassed": 25}, "floats": {}, "strings": {}})");
+        ASSERT_TRUE(run.ok());
+        run.Play("wait 5\nquad 2\nwait 20\nquad 2\nwait 30");
+        std::string scene;
+        for (int i = 0; i < 60 * 30 && scene != "End Credits"; ++i) scene = run.Play("wait 1")["scene"];
+        ASSERT_EQ(scene, "End Credits");
+        run.Play("wait 60");
+        ASSERT_NE(run.Find("EndMusicTime"), nullptr) << "the song plays in the credits";
+        State s = run.Play(how);
+        EXPECT_EQ(s["scene"], "B0 - Menu");
+        EXPECT_EQ(run.Find("EndMusicTime"), nullptr);
+        EXPECT_NE(run.Find("MusicTime"), nullptr);
+    }
+}
+
 TEST(EndCredits, TheScrollSlowsNearItsEndStopsAtFourHundredAndHandsOver) {
     ExtrasLevel run(kShortWalk, {26, "Summit", {}, "snow"});
     ASSERT_TRUE(run.ok());

@@ -1,6 +1,7 @@
 // The user interface: anchored rectangles on the reference screen and on smaller ones,
 // what the event system's ray cast hits, and taps that turn into button clicks.
 #include "platform/ui.h"
+#include "platform/ui_layout.h"
 
 #include <gtest/gtest.h>
 
@@ -124,6 +125,65 @@ TEST_F(UiTest, ScreenOfAnotherShapeBlendsWidthAndHeight) {
     ExpectRect(canvas->GetComponent<RectTransform>()->rect(), {0, 0, 1440, 1440});
     RectTransform* corner = MakeRect("Corner", canvas, {1, 1}, {1, 1}, {1, 1}, {-20, -30}, {200, 100});
     ExpectRect(corner->screenRect(), Scaled({1220, 1310, 200, 100}, 0.75f));
+}
+
+// A canvas with a wide reference lays a landscape screen out for that reference, and a tall
+// or square one for the tall reference; each fits its reference whole (Expand).
+TEST_F(UiTest, WideScreensTakeTheWideReference) {
+    struct Case {
+        int w, h;
+        Vec2 canvas;  // the canvas in units
+    } cases[] = {{1080, 1920, {1080, 1920}}, {720, 1600, {1080, 2400}}, {1080, 1080, {1920, 1920}},
+                 {1920, 1080, {1920, 1080}}, {1280, 720, {1920, 1080}},  {2560, 1080, {2560, 1080}},
+                 {1440, 1080, {1920, 1440}}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.w) + "x" + std::to_string(c.h));
+        ResetScreen(c.w, c.h);
+        GameObject* g = MakeCanvas("Canvas");
+        auto* canvas = g->GetComponent<Canvas>();
+        canvas->screenMatchMode = ScreenMatchMode::Expand;
+        canvas->wideReferenceResolution = {1920, 1080};
+        ExpectRect(g->GetComponent<RectTransform>()->rect(), {0, 0, c.canvas.x, c.canvas.y});
+    }
+}
+
+// The second placement of a wide screen moves, anchors and (when given) resizes a rectangle,
+// and a tall screen gets the authored one back, in the frame after the window turned.
+TEST_F(UiTest, LandscapeLayoutSwitchesWithTheScreen) {
+    ResetScreen(1080, 1920);
+    GameObject* canvas = MakeCanvas("Canvas");
+    RectTransform* rt = MakeRect("Banner", canvas, {0.5f, 1}, {0.5f, 1}, {0.5f, 0.5f}, {0, -440}, {660, 165});
+    auto* wide = rt->gameObject()->AddComponent<LandscapeLayout>();
+    wide->anchorMin = wide->anchorMax = {0.5f, 1};
+    wide->anchoredPosition = {0, -95};
+    wide->sizeDelta = {600, 150};
+    wide->minAspect = 1.25f;
+    RectTransform* plain = MakeRect("Plain", canvas, {0, 0}, {0, 0}, {0.5f, 0.5f}, {100, 100}, {80, 40});
+    auto* keep = plain->gameObject()->AddComponent<LandscapeLayout>();
+    keep->anchorMin = keep->anchorMax = {1, 0};
+    keep->anchoredPosition = {-100, 100};
+    Step();
+    ExpectRect(rt->rect(), {210, 1920 - 440 - 82.5f, 660, 165});
+    struct Turn {
+        int w, h;
+        bool bannerWide, plainWide;  // from 5:4 on, and from square on
+    } turns[] = {{1920, 1080, true, true}, {1280, 1024, true, true}, {1200, 1000, false, true},
+                 {1080, 1920, false, false}, {2560, 1080, true, true}};
+    for (const Turn& t : turns) {
+        SCOPED_TRACE(std::to_string(t.w) + "x" + std::to_string(t.h));
+        engine().screenWidth = t.w;
+        engine().screenHeight = t.h;
+        Step();
+        Rect c = canvas->GetComponent<RectTransform>()->rect();
+        if (t.bannerWide)
+            ExpectRect(rt->rect(), {c.width / 2 - 300, c.height - 95 - 75, 600, 150});
+        else
+            ExpectRect(rt->rect(), {c.width / 2 - 330, c.height - 440 - 82.5f, 660, 165});
+        if (t.plainWide)
+            ExpectRect(plain->rect(), {c.width - 140, 80, 80, 40});
+        else
+            ExpectRect(plain->rect(), {60, 80, 80, 40});
+    }
 }
 
 TEST_F(UiTest, NestedRectsAndScaledParents) {

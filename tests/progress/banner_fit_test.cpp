@@ -44,10 +44,19 @@ void CheckTitle(BareLevels& run, FrameShot& shot, int level, const BannerCase& c
     // Only the user interface matters: the board and backdrop are left out to keep the drawing quick.
     for (engine::GameObject* r : e.activeScene()->roots())
         if (r->name() != "Canvas" && r->name() != "World") r->SetActive(false);
-    if (std::string(c.banner).find("LevelComplete") != std::string::npos)
+    if (std::string(c.banner).find("LevelComplete") != std::string::npos) {
+        // As in play: no level is won before the level's own banner has faded away (it stays
+        // a second and fades in another; the quickest win takes longer).
+        run.Play("wait 130");
+        engine::GameObject* own = e.Find("/Canvas/Navigation/LevelBanner");
+        ASSERT_NE(own, nullptr);
+        auto* ownImg = own->GetComponent<engine::Image>();
+        ASSERT_NE(ownImg, nullptr);
+        ASSERT_EQ(ownImg->color.a, 0.0f) << "the level's banner is still shown";
         for (engine::GameObject* r : e.activeScene()->roots())
             if (r->name() == "Canvas")
                 if (engine::Transform* p = r->transform()->Find("LevelComplete")) p->gameObject()->SetActive(true);
+    }
     run.Play("wait 1");
     engine::GameObject* banner = e.Find(c.banner);
     ASSERT_NE(banner, nullptr);

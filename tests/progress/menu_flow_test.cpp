@@ -188,6 +188,23 @@ TEST(MenuCredits, ButtonOpensThePopUpAndAnyTapClosesIt) {
     EXPECT_EQ(run.scene(), "B0 - Menu");
 }
 
+// Escape closes the credits and the privacy note as a tap does, and leaves the menu as it is.
+TEST(MenuCredits, EscapeClosesEitherPopUp) {
+    for (const char* which : {"Credits", "Privacy"}) {
+        SCOPED_TRACE(which);
+        GameRun run("B0 - Menu");
+        ASSERT_TRUE(run.ok());
+        run.Play("wait 2");
+        auto* popUp = run.Get<engine::Image>(std::string(which) + "PopUp");
+        ASSERT_NE(popUp, nullptr);
+        run.Play(std::string("click ") + which + "Button");
+        ASSERT_TRUE(popUp->enabled());
+        run.Play("key Escape tap\nwait 1");
+        EXPECT_FALSE(popUp->enabled());
+        EXPECT_EQ(run.scene(), "B0 - Menu");
+    }
+}
+
 // ---- the music that outlives scenes ---------------------------------------------------------
 
 TEST(MenuMusic, ASecondMusicObjectIsDroppedAndTheMusicPlaysOn) {

@@ -78,6 +78,45 @@ INSTANTIATE_TEST_SUITE_P(Table, FromTheCompletePanel,
                                            OutCase{"level select", "click Levels Butt\nwait 3",
                                                    "Level Select Menu Mobile"}));
 
+// Restart from the complete panel (its button or R) plays the level again at once, from the
+// start: no question, no panel, no moves.
+TEST(WaysOut, RestartFromTheCompletePanelPlaysAgainAtOnce) {
+    for (const char* how : {"click Reset Butt\nwait 3", "key R tap\nwait 3"}) {
+        SCOPED_TRACE(how);
+        testing_support::LevelRun run(kShortWalk);
+        ASSERT_TRUE(run.ok());
+        auto start = run.Play("wait 2");
+        auto won = run.Play("quad 2\nwait 20\nquad 2\nwait 40");
+        ASSERT_TRUE(won["won"].get<bool>());
+        ASSERT_TRUE(won["complete_screen"]["active"].get<bool>());
+        auto again = run.Play(how);
+        EXPECT_EQ(again["scene"], start["scene"]);
+        EXPECT_FALSE(again["won"].get<bool>());
+        EXPECT_EQ(again["moves"], 0);
+        EXPECT_EQ(again["alpaca"]["cell"], start["alpaca"]["cell"]);
+        EXPECT_FALSE(again["complete_screen"]["active"].get<bool>());
+        if (engine::GameObject* panel = run.engine().Find("/Canvas/Navigation/ConfirmPanel")) {
+            EXPECT_FALSE(panel->activeInHierarchy()) << "nothing to lose, nothing to ask";
+        }
+    }
+}
+
+// The levels played by keys and the Character Lab have no tap-mode keys of their own: Escape
+// still leads home, as their home and back buttons do.
+TEST(WaysOut, EscapeLeavesTheKeyModeLevelsAndTheCharacterLab) {
+    const char* direct = R"({"ints": {"LevelPassed": 4}, "strings": {"PlayMode": "direct"}})";
+    for (const char* scene : {"B3", "Character Lab"}) {
+        SCOPED_TRACE(scene);
+        GameRun run(scene, direct);
+        ASSERT_TRUE(run.ok());
+        auto before = run.Play("wait 10");
+        ASSERT_EQ(before["scene"], scene);
+        if (std::string(scene) == "B3") { ASSERT_EQ(before["mode"], "direct"); }
+        auto after = run.Play("key Escape tap\nwait 3");
+        EXPECT_EQ(after["scene"], "B0 - Menu");
+    }
+}
+
 struct EscapeCase {
     const char* from;
     const char* to;  // where Escape leads
@@ -105,6 +144,8 @@ INSTANTIATE_TEST_SUITE_P(Table, EscapeFrom,
                          ::testing::Values(EscapeCase{"Level Select Menu Mobile", "B3"},
                                            EscapeCase{"Level Select Menu", "B3"},
                                            EscapeCase{"B0.5 - Intro", "B1"},
+                                           EscapeCase{"Tile Lab", "B0 - Menu"},
+                                           EscapeCase{"End Credits", "B0 - Menu"},
                                            EscapeCase{"B0 - Menu", "B0 - Menu"}));
 
 }  // namespace

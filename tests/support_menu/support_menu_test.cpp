@@ -69,6 +69,24 @@ TEST(SupportMenu, PagesFollowTheSupportButtonAndItSlides) {
     EXPECT_FLOAT_EQ(g.ButtonPosition().y, -37);
 }
 
+// Escape on a support page does what the page's own close or back button does: the
+// options and thanks pages close, the donate page goes back to the options.
+TEST(SupportMenu, EscapeLeavesEachPageAsItsButtonDoes) {
+    MenuGame g;
+    ASSERT_TRUE(g.ok());
+    g.Play("wait 5\nclick SupportButt\nwait 31\n");
+    ASSERT_TRUE(g.Active("SupportOptionsMenu"));
+    g.Play("key Escape tap\nwait 31\n");
+    EXPECT_FALSE(g.Active("SupportUsMenu"));
+    EXPECT_EQ(g.state()["scene"], "B0 - Menu");
+
+    g.Play("click SupportButt\nwait 31\nclick DonateButton\nwait 2\n");
+    ASSERT_TRUE(g.Active("DonateMenu"));
+    g.Play("key Escape tap\nwait 2\n");
+    EXPECT_FALSE(g.Active("DonateMenu"));
+    EXPECT_TRUE(g.Active("SupportOptionsMenu"));
+}
+
 struct StoreCase {
     const char* name;
     engine::StoreMode mode;
