@@ -12,6 +12,7 @@
 #include <string>
 
 #include "app/game.h"
+#include "platform/engine.h"
 #include "gridpuzzle/board_file.h"
 #include "levels/level_catalogue.h"
 #include "gridpuzzle/hint_search.h"

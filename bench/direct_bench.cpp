@@ -7,6 +7,7 @@
 #include <memory>
 
 #include "app/game.h"
+#include "platform/engine.h"
 #include "platform/navigation.h"
 #include "platform/physics.h"
 

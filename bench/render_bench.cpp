@@ -19,6 +19,7 @@
 #include <unistd.h>
 
 #include "app/game.h"
+#include "platform/engine.h"
 #include "camera/camera_controls.h"
 #include "platform/backend/renderer.h"
 #include "platform/backend/screenshot.h"

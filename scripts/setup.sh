@@ -25,6 +25,24 @@ fuzz_packages=(clang)
 web_packages=(emscripten nodejs cmake nlohmann-json3-dev fonts-comfortaa)
 web_test_packages=(chromium npm)
 
+# What the sanitizer suite leaves to the plain suite (which runs every test): long searches
+# whose code runs here on smaller boards, and checks that run no game code. ctest names,
+# as regular expressions.
+sanitize_skips=(
+    # The solver's proofs of every shipped level (`alpaca levels --check` and its two
+    # in-process twins): minutes each here. The solver runs here on the small boards of
+    # the Solver* tests, and the recorded solutions are replayed (ShippedLevels).
+    'levels_check'
+    'ShippedLevelRules\.LevelsCheckPasses'
+    'ShippedLevelRules\.EachIsSolvedWithinTheParRule.*'
+    # Each shipped level solved, then its hints followed to the win: the same searches
+    # again. The hints of small boards are followed here in the other Hint* tests.
+    'ShippedLevelHints\..*'
+    'ShippedLevelHintTable\..*'
+    # The module graph's probes only run the compiler on a header.
+    'ModuleGraph\..*'
+)
+
 install_missing() {
     local missing=()
     for p in "$@"; do
@@ -70,12 +88,14 @@ build_web() {
 
 # The sanitizer build: clang, ASan + UBSan, every unit instrumented for libFuzzer too, so the
 # sanitizer suite and the fuzz programs come from one compile. -O1 with line tables: quick to
-# build, fast enough to run, and a crash's stack still names its lines. Builds TARGETS (default:
-# all) and prints the folder.
+# build, fast enough to run, and a crash's stack still names its lines. Unity batches: this
+# build is made from scratch in CI, never rebuilt file by file. Builds TARGETS (default: all)
+# and prints the folder.
 sanitize_build() {
     local dir="$here/build-sanitize"
     cmake -S "$here" -B "$dir" -DCMAKE_BUILD_TYPE= -DCMAKE_CXX_FLAGS="-O1 -gline-tables-only" \
-        -DCMAKE_CXX_COMPILER=clang++ -DALPACA_SANITIZE=ON -DALPACA_FUZZ=ON -DALPACA_BENCH=OFF -DALPACA_WERROR=ON >/dev/null
+        -DCMAKE_CXX_COMPILER=clang++ -DALPACA_SANITIZE=ON -DALPACA_FUZZ=ON -DALPACA_BENCH=OFF -DALPACA_WERROR=ON \
+        -DALPACA_UNITY=ON >/dev/null
     local targets=()
     for t in "$@"; do targets+=(--target "$t"); done
     cmake --build "$dir" -j "$jobs" "${targets[@]}" >&2
@@ -118,15 +138,17 @@ case "$mode" in
             # One clang build serves the sanitizer suite and the fuzzers (see sanitize_build).
             install_missing "${build_packages[@]}" "${test_packages[@]}" "${fuzz_packages[@]}"
             dir="$(sanitize_build)"
-            # The solver's proof of every shipped level runs here once, through `alpaca levels
-            # --check`; its two in-process twins are left to the plain suite (minutes each here).
-            skip=(-E '^ShippedLevelRules\.(LevelsCheckPasses|EachIsSolvedWithinTheParRule.*)$')
+            skip=(-E "^($(IFS='|'; echo "${sanitize_skips[*]}"))\$")
             export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
         else
             install_missing "${build_packages[@]}" "${test_packages[@]}"
             dir="$here/build"
-            # Warnings are errors in the test builds, as in CI.
-            cmake -S "$here" -B "$dir" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DALPACA_WERROR=ON >/dev/null
+            # Warnings are errors in the test builds, as in CI. CI builds once from a fresh
+            # clone: unity batches there. A developer's build keeps one unit per file (quick
+            # rebuilds, and each file compiled with its own includes only).
+            unity=OFF
+            [ -n "${CI:-}" ] && unity=ON
+            cmake -S "$here" -B "$dir" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DALPACA_WERROR=ON -DALPACA_UNITY=$unity >/dev/null
             cmake --build "$dir" -j "$jobs"
             skip=()
         fi

@@ -9,6 +9,7 @@
 #include "app/registry.h"
 #include "directcontrol/direct_level.h"
 #include "gridpuzzle/level_shell.h"
+#include "platform/engine.h"
 #include "platform/file_io.h"
 #include "platform/services.h"
 #include "progress/player_settings.h"
@@ -85,6 +86,9 @@ std::unique_ptr<engine::Engine> CreateGame(const GameOptions& opt, std::string& 
     if (!e->LoadSceneNow(start, &error)) return nullptr;
     return e;
 }
+
+Game::Game(std::unique_ptr<engine::Engine> e) : engine_(std::move(e)) {}
+Game::~Game() = default;
 
 std::unique_ptr<Game> Game::Create(const GameOptions& opt, std::string& error) {
     auto e = CreateGame(opt, error);

@@ -6,10 +6,7 @@
 #include <memory>
 #include <string>
 
-#include <functional>
-
 #include "platform/commerce.h"
-#include "platform/engine.h"
 
 namespace app {
 
@@ -42,7 +39,8 @@ std::unique_ptr<engine::Engine> CreateGame(const GameOptions& opt, std::string& 
 // `alpaca run`'s script player, a browser's animation callback).
 class Game {
 public:
-    explicit Game(std::unique_ptr<engine::Engine> e) : engine_(std::move(e)) {}
+    explicit Game(std::unique_ptr<engine::Engine> e);
+    ~Game();
     // CreateGame, wrapped; null with the message in `error`.
     static std::unique_ptr<Game> Create(const GameOptions& opt, std::string& error);
 

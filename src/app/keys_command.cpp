@@ -3,6 +3,7 @@
 // steers the direct-control player there with held keys, watching where it stands, and
 // prints the keys it pressed as an `alpaca run` script (at the default frame time).
 #include "app/keys_command.h"
+#include "platform/engine.h"
 
 #include <cmath>
 #include <sstream>

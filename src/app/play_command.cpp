@@ -1,5 +1,6 @@
 // `alpaca play`: opens the window and runs the frame loop with real time.
 #include "app/play_command.h"
+#include "platform/engine.h"
 
 #include <SDL.h>
 #include <SDL_image.h>

@@ -1,5 +1,6 @@
 // `alpaca run`: plays a scene without a window from an input script and prints the state.
 #include "app/run_command.h"
+#include "platform/engine.h"
 
 #include <unistd.h>
 

@@ -8,7 +8,7 @@
 
 #include "app/game.h"
 #include "app/options.h"
-#include "platform/engine.h"
+#include "platform/component.h"
 #include "platform/run_script.h"
 
 namespace app {

@@ -1,4 +1,5 @@
 #include "app/state_dump.h"
+#include "platform/engine.h"
 
 #include "directcontrol/direct_level.h"
 #include "gridpuzzle/level_shell.h"

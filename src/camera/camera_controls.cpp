@@ -1,4 +1,5 @@
 #include "camera/camera_controls.h"
+#include "platform/engine.h"
 
 #include <algorithm>
 #include <cmath>

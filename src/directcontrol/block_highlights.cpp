@@ -1,4 +1,5 @@
 #include "directcontrol/block_highlights.h"
+#include "platform/engine.h"
 
 #include "directcontrol/key_input_assist.h"
 #include "movement/isometric_movement.h"

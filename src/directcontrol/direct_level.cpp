@@ -1,4 +1,5 @@
 #include "directcontrol/direct_level.h"
+#include "platform/engine.h"
 
 #include <algorithm>
 #include <cmath>

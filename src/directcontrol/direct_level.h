@@ -7,7 +7,7 @@
 #include <string>
 
 #include "gridpuzzle/level_shell.h"
-#include "platform/engine.h"
+#include "platform/component.h"
 
 namespace directcontrol {
 

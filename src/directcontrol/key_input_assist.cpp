@@ -1,4 +1,5 @@
 #include "directcontrol/key_input_assist.h"
+#include "platform/engine.h"
 
 #include <algorithm>
 #include <cmath>

@@ -1,4 +1,5 @@
 #include "directcontrol/play_mode_toggle.h"
+#include "platform/engine.h"
 
 #include "directcontrol/direct_level.h"
 

@@ -2,7 +2,7 @@
 #pragma once
 
 #include "platform/audio.h"
-#include "platform/engine.h"
+#include "platform/component.h"
 
 class WinCollision : public engine::Component {
 public:

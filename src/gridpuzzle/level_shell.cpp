@@ -1,4 +1,5 @@
 #include "gridpuzzle/level_shell.h"
+#include "platform/engine.h"
 
 #include <algorithm>
 #include <cmath>

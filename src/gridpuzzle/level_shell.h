@@ -7,7 +7,7 @@
 #include <string>
 
 #include "gridpuzzle/board_file.h"
-#include "platform/engine.h"
+#include "platform/component.h"
 
 namespace gridpuzzle {
 

@@ -1,4 +1,5 @@
 #include "isometric/iso_light.h"
+#include "platform/engine.h"
 
 #include <algorithm>
 #include <cmath>

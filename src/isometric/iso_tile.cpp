@@ -1,4 +1,5 @@
 #include "isometric/iso_tile.h"
+#include "platform/engine.h"
 
 #include <algorithm>
 

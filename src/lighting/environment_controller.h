@@ -9,7 +9,7 @@
 
 #include "isometric/iso_light.h"
 #include "lighting/lit_block.h"
-#include "platform/engine.h"
+#include "platform/component.h"
 #include "progress/player_settings.h"
 
 class Map;

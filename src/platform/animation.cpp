@@ -1,4 +1,5 @@
 #include "platform/animation.h"
+#include "platform/engine.h"
 #include "platform/file_io.h"
 
 #include <algorithm>

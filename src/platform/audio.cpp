@@ -1,4 +1,5 @@
 #include "platform/audio.h"
+#include "platform/engine.h"
 #include <nlohmann/json.hpp>
 
 namespace engine {

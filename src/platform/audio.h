@@ -7,7 +7,7 @@
 #include <memory>
 #include <string>
 
-#include "platform/engine.h"
+#include "platform/component.h"
 #include "platform/synth.h"
 
 namespace engine {

@@ -148,7 +148,7 @@ Engine::~Engine() {
     persistent_.reset();
     if (settings.Dirty()) settings.Save();
     services_.clear();
-    classWide_.clear();
+    classWide_.Clear();
     OrphanHandleTable(handles_);
     {
         std::lock_guard<std::mutex> lock(gEnginesMutex);

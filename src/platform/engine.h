@@ -1,6 +1,6 @@
-// The engine: scenes, the frame loop and the services game code reaches through
-// the small static facades at the bottom (Time, Input, Screen, Debug, PlayerPrefs,
-// SceneManager, Random, Objects).
+// The engine: scenes, the frame loop and the services game code reaches through the
+// small static facades of platform/facades.h (Time, Input, Screen, Debug, PlayerPrefs,
+// SceneManager, Random, Objects), which this header brings in.
 #pragma once
 
 #include <array>
@@ -14,6 +14,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "platform/facades.h"
 #include "platform/object.h"
 #include "platform/reflect.h"
 #include "platform/settings_store.h"
@@ -39,23 +40,6 @@ private:
     std::vector<GameObject*> roots_;
     std::vector<GameObject*> objects_;
     std::vector<std::unique_ptr<GameObject>> owned_;
-};
-
-enum class KeyCode {
-    None, W, A, S, D, R, Space, Return, UpArrow, DownArrow, LeftArrow, RightArrow, Escape, F11, Z, H, Backspace, Count
-};
-KeyCode KeyFromName(std::string_view name);  // "W", "Space", "Up", ...; None when unknown
-const char* KeyName(KeyCode k);
-
-// Buttons of a game controller, any connected one; the backend folds the left stick into the d-pad.
-enum class PadButton { A, B, X, Y, Start, Back, DpUp, DpDown, DpLeft, DpRight, Count };
-PadButton PadButtonFromName(std::string_view name);  // "a", "start", "dpup", ...; Count when unknown
-const char* PadButtonName(PadButton b);
-
-struct Touch {
-    int fingerId = 0;
-    Vec2 position;
-    enum Phase { Began, Moved, Stationary, Ended, Canceled } phase = Began;
 };
 
 // The input of the current frame. A backend (the window, or the script runner) writes the
@@ -124,16 +108,9 @@ public:
     uint32_t serial() const { return serial_; }
     const EngineConfig& config() const { return cfg_; }
 
-    // Storage of class-wide values (see ClassWide below): one slot per value, per engine.
-    struct ClassWideSlot {
-        virtual ~ClassWideSlot() = default;
-    };
-    template <class T> T& ClassWideValue(size_t id, const T& initial) {
-        if (id >= classWide_.size()) classWide_.resize(id + 1);
-        auto& slot = classWide_[id];
-        if (!slot) slot = std::make_unique<ClassWideHolder<T>>(initial);
-        return static_cast<ClassWideHolder<T>*>(slot.get())->value;
-    }
+    // The class-wide values (see ClassWide in facades.h) of this engine.
+    ClassWideStore& classWide() { return classWide_; }
+    template <class T> T& ClassWideValue(size_t id, const T& initial) { return classWide_.Value<T>(id, initial); }
 
     // ---- services ----
     TimeState time;
@@ -210,10 +187,6 @@ private:
     friend class GameObject;
     friend class Component;
     friend class Transform;
-    template <class T> struct ClassWideHolder : ClassWideSlot {
-        explicit ClassWideHolder(const T& v) : value(v) {}
-        T value;
-    };
     void ApplyPendingLoad();
     bool ReplaceScene(const std::string& name, std::string* error);
     void RunStarts();
@@ -239,7 +212,7 @@ private:
     Engine* previous_ = nullptr;  // current before this one was made
     uint32_t serial_ = 0;
     HandleTable* handles_ = nullptr;
-    std::vector<std::unique_ptr<ClassWideSlot>> classWide_;
+    ClassWideStore classWide_;
     EngineConfig cfg_;
     std::unique_ptr<Scene> active_;
     std::unique_ptr<Scene> persistent_;
@@ -293,152 +266,5 @@ bool LoadObjects(const json& list, LoadContext& ctx, std::vector<std::unique_ptr
 bool ReadJsonFile(const std::string& path, json& out, std::string& error);
 bool ParseJsonText(const std::string& text, const std::string& name, json& out, std::string& error);
 bool ReadTextFile(const std::string& path, std::string& out);  // the whole file, as bytes
-
-// A class-wide value of a game type (a field every instance shares, that outlives scene
-// loads) kept per engine: each engine sees its own, starting from the initial value.
-// Reads and writes like the plain value; with no engine current it falls back to one
-// process-wide copy.
-size_t NextClassWideId();
-
-template <class T> class ClassWide {
-public:
-    ClassWide() : ClassWide(T{}) {}
-    ClassWide(T initial) : id_(NextClassWideId()), initial_(initial), fallback_(std::move(initial)) {}
-    ClassWide(const ClassWide&) = delete;
-    ClassWide& operator=(const ClassWide&) = delete;
-
-    T& value() {
-        Engine* e = Engine::current();
-        return e ? e->ClassWideValue<T>(id_, initial_) : fallback_;
-    }
-    const T& value() const { return const_cast<ClassWide*>(this)->value(); }
-    operator T&() { return value(); }
-    operator const T&() const { return value(); }
-    template <class U> ClassWide& operator=(U&& v) {
-        value() = std::forward<U>(v);
-        return *this;
-    }
-    T& operator++() { return ++value(); }
-    T& operator--() { return --value(); }
-    T operator++(int) { return value()++; }
-    T operator--(int) { return value()--; }
-    template <class U> T& operator+=(const U& v) { return value() += v; }
-    template <class U> T& operator-=(const U& v) { return value() -= v; }
-    // Handles keep their own spelling: `instance->Foo()`, `instance.get()`, `!instance`.
-    decltype(auto) operator->() { return value().operator->(); }
-    auto get() const { return value().get(); }
-    void reset() { value().reset(); }
-    explicit operator bool() const
-        requires(!std::is_arithmetic_v<T> && !std::is_enum_v<T>)
-    {
-        return static_cast<bool>(value());
-    }
-    bool operator!() const
-        requires(!std::is_arithmetic_v<T> && !std::is_enum_v<T>)
-    {
-        return !static_cast<bool>(value());
-    }
-
-private:
-    size_t id_;
-    T initial_;
-    T fallback_;
-};
-
-// ---- facades for game code -------------------------------------------------------
-
-struct Time {
-    static float deltaTime() { return Engine::current()->time.deltaTime; }
-    static float time() { return static_cast<float>(Engine::current()->time.time); }
-    static double timeAsDouble() { return Engine::current()->time.time; }
-    static float fixedDeltaTime() { return Engine::current()->time.fixedDeltaTime; }
-    static long long frameCount() { return Engine::current()->time.frameCount; }
-};
-
-struct Input {
-    static bool GetKey(KeyCode k) { return Engine::current()->input.held[static_cast<size_t>(k)]; }
-    static bool GetKeyDown(KeyCode k) { return Engine::current()->input.down[static_cast<size_t>(k)]; }
-    static bool GetKeyUp(KeyCode k) { return Engine::current()->input.up[static_cast<size_t>(k)]; }
-    static bool GetPadButton(PadButton b) { return Engine::current()->input.padHeld[static_cast<size_t>(b)]; }
-    static bool GetPadButtonDown(PadButton b) { return Engine::current()->input.padDown[static_cast<size_t>(b)]; }
-    static bool GetMouseButton(int b) { return Engine::current()->input.mouseHeld[b]; }
-    static bool GetMouseButtonDown(int b) { return Engine::current()->input.mouseDown[b]; }
-    static bool GetMouseButtonUp(int b) { return Engine::current()->input.mouseUp[b]; }
-    static Vec2 mousePosition() { return Engine::current()->input.mousePosition; }
-    static int touchCount() { return static_cast<int>(Engine::current()->input.touches.size()); }
-    static Touch GetTouch(int i) { return Engine::current()->input.touches.at(i); }
-};
-
-struct Screen {
-    static int width() { return Engine::current()->screenWidth; }
-    static int height() { return Engine::current()->screenHeight; }
-};
-
-struct Debug {
-    static void Log(const std::string& line) { Engine::current()->Log(line); }
-};
-
-struct PlayerPrefs {
-    static int GetInt(const std::string& k, int d = 0) { return Engine::current()->settings.GetInt(k, d); }
-    static float GetFloat(const std::string& k, float d = 0) { return Engine::current()->settings.GetFloat(k, d); }
-    static std::string GetString(const std::string& k, const std::string& d = "") {
-        return Engine::current()->settings.GetString(k, d);
-    }
-    static bool HasKey(const std::string& k) { return Engine::current()->settings.HasKey(k); }
-    static void SetInt(const std::string& k, int v) { Engine::current()->settings.SetInt(k, v); }
-    static void SetFloat(const std::string& k, float v) { Engine::current()->settings.SetFloat(k, v); }
-    static void SetString(const std::string& k, const std::string& v) { Engine::current()->settings.SetString(k, v); }
-    static void DeleteAll() { Engine::current()->settings.DeleteAll(); }
-};
-
-struct SceneManager {
-    static bool LoadScene(const std::string& n) { return Engine::current()->LoadScene(n); }
-    static bool LoadScene(int i) { return Engine::current()->LoadSceneAt(i); }
-    static bool LoadSceneAsync(const std::string& n) { return Engine::current()->LoadSceneAsync(n); }
-    static std::string activeSceneName() {
-        Scene* s = Engine::current()->activeScene();
-        return s ? s->name() : std::string();
-    }
-    static int activeSceneBuildIndex() {
-        Scene* s = Engine::current()->activeScene();
-        return s ? s->buildIndex() : -1;
-    }
-    static bool CanLoad(std::string_view n) { return Engine::current()->CanLoadScene(n); }
-};
-
-struct Random {
-    // Uniform in [lo, hi] for floats, [lo, hi) for integers.
-    static float Range(float lo, float hi) {
-        return std::uniform_real_distribution<float>(lo, hi)(Engine::current()->rng);
-    }
-    static int Range(int lo, int hi) {
-        if (hi <= lo) return lo;
-        return std::uniform_int_distribution<int>(lo, hi - 1)(Engine::current()->rng);
-    }
-    static float value() { return Range(0.0f, 1.0f); }
-};
-
-struct Objects {
-    static GameObject* Find(std::string_view n) { return Engine::current()->Find(n); }
-    static GameObject* FindWithTag(std::string_view t) { return Engine::current()->FindWithTag(t); }
-    static std::vector<GameObject*> FindGameObjectsWithTag(std::string_view t) {
-        return Engine::current()->FindGameObjectsWithTag(t);
-    }
-    template <class T> static T* FindObjectOfType() { return Engine::current()->FindObjectOfType<T>(); }
-    template <class T> static std::vector<T*> FindObjectsOfType() { return Engine::current()->FindObjectsOfType<T>(); }
-    static GameObject* Instantiate(const std::string& tmpl, Transform* parent = nullptr) {
-        return Engine::current()->Instantiate(tmpl, parent);
-    }
-    static GameObject* Instantiate(const GameObject* original, Transform* parent = nullptr) {
-        return Engine::current()->Instantiate(original, parent);
-    }
-    static GameObject* Create(const std::string& name, Transform* parent = nullptr) {
-        return Engine::current()->CreateObject(name, parent);
-    }
-    static void Destroy(GameObject* go, float delay = 0) { Engine::current()->Destroy(go, delay); }
-    static void Destroy(Component* c) { Engine::current()->DestroyComponent(c, false); }
-    static void DestroyImmediate(GameObject* go) { Engine::current()->DestroyImmediate(go); }
-    static void DontDestroyOnLoad(GameObject* go) { Engine::current()->DontDestroyOnLoad(go); }
-};
 
 }  // namespace engine

@@ -1,4 +1,5 @@
 #include "platform/navigation.h"
+#include "platform/engine.h"
 
 #include <algorithm>
 #include <cfloat>

@@ -1,4 +1,5 @@
 #include "platform/physics_components.h"
+#include "platform/engine.h"
 
 #include <algorithm>
 

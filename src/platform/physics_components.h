@@ -16,7 +16,7 @@
 #include <vector>
 
 #include "platform/bounds.h"
-#include "platform/engine.h"
+#include "platform/component.h"
 #include "platform/physics.h"
 
 namespace engine {

@@ -1,4 +1,5 @@
 #include "platform/render_model.h"
+#include "platform/engine.h"
 
 #include <algorithm>
 #include <cmath>

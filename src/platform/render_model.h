@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "platform/bounds.h"
-#include "platform/engine.h"
+#include "platform/component.h"
 
 namespace engine {
 

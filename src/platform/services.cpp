@@ -1,4 +1,5 @@
 #include "platform/services.h"
+#include "platform/engine.h"
 
 #include <fstream>
 

@@ -1,4 +1,5 @@
 #include "platform/ui.h"
+#include "platform/engine.h"
 
 #include <algorithm>
 #include <cmath>

@@ -3,7 +3,7 @@
 
 #include <string>
 
-#include "platform/engine.h"
+#include "platform/component.h"
 
 class currentLevelName : public engine::Component {
 public:

@@ -5,7 +5,7 @@
 #include <string>
 
 #include "levels/level_catalogue.h"
-#include "platform/engine.h"
+#include "platform/component.h"
 #include "progress/current_level_name.h"
 
 // The running level as the home and restart buttons see it; the level driver answers.

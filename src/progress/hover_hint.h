@@ -2,7 +2,7 @@
 // "HoverText" image shows a picture naming its action just below it.
 #pragma once
 
-#include "platform/engine.h"
+#include "platform/component.h"
 #include "platform/ui.h"
 
 // A user-interface element's place, as its pivot in canvas units (z is 0); the hint is

@@ -4,7 +4,7 @@
 
 #include <cstdint>
 
-#include "platform/engine.h"
+#include "platform/component.h"
 #include "platform/render_model.h"
 #include "platform/ui.h"
 

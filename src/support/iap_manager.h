@@ -5,7 +5,7 @@
 #include <string>
 
 #include "platform/commerce.h"
-#include "platform/engine.h"
+#include "platform/component.h"
 
 class IAPManager : public engine::Component, public engine::StoreListener {
 public:

@@ -4,7 +4,7 @@
 
 #include <array>
 
-#include "platform/engine.h"
+#include "platform/component.h"
 #include "platform/ui.h"
 
 // Set by a button outside the menu; the menu's support controller opens its pages once.

@@ -2,7 +2,7 @@
 // while the game runs.
 #pragma once
 
-#include "platform/engine.h"
+#include "platform/component.h"
 
 namespace Zephra::Util {
 

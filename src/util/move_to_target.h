@@ -1,7 +1,7 @@
 // Glides an object in a straight line to a fixed world point at a constant speed.
 #pragma once
 
-#include "platform/engine.h"
+#include "platform/component.h"
 
 class MoveToTarget : public engine::Component {
 public:

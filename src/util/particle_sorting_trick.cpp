@@ -1,4 +1,5 @@
 #include "util/particle_sorting_trick.h"
+#include "platform/engine.h"
 
 #include <algorithm>
 #include <cmath>

@@ -3,19 +3,20 @@
 // kept per engine, so a second engine (a level drawn for a preview) finds its own.
 #pragma once
 
-#include "platform/engine.h"
+#include "platform/component.h"
 
 namespace Zephra::Util {
+
+// Removes `c` and its object from the engine they live in (at the end of the frame).
+void RemoveSingletonCopy(engine::Component* c);
 
 template <class T> class Singleton : public engine::Component {
 public:
     static inline engine::ClassWide<engine::Ref<T>> _instance;
 
     static bool IsNull() {
-        if (!_instance) {
-            engine::Engine* e = engine::Engine::current();
-            _instance = e ? engine::Ref<T>(e->FindObjectOfType<T>()) : engine::Ref<T>();
-        }
+        if (!_instance)
+            _instance = engine::CurrentEngine() ? engine::Ref<T>(engine::Objects::FindObjectOfType<T>()) : engine::Ref<T>();
         return !_instance;
     }
     static T* instance() { return IsNull() ? nullptr : _instance.get(); }
@@ -28,9 +29,7 @@ protected:
     bool RemoveIfDuplicate() {
         T* self = static_cast<T*>(this);
         if (instance() == self) return false;
-        engine::GameObject* go = gameObject();
-        engine().DestroyComponent(this, false);
-        engine().Destroy(go);
+        RemoveSingletonCopy(this);
         return true;
     }
 };

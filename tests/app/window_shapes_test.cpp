@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "platform/backend/renderer.h"
+#include "platform/engine.h"
 #include "platform/backend/screenshot.h"
 #include "platform/render_model.h"
 #include "platform/ui.h"

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "camera/camera_controls.h"
+#include "platform/engine.h"
 #include "support/scripted_game.h"
 #include "tutorials/tutorials.h"
 

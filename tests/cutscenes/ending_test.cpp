@@ -5,6 +5,7 @@
 #include <fstream>
 
 #include "progress/credits_disappear.h"
+#include "platform/engine.h"
 #include "cutscenes/cutscene_controller.h"
 
 #include "cutscenes/final_level.h"

@@ -10,6 +10,7 @@
 #include <cmath>
 
 #include "platform/render_model.h"
+#include "platform/engine.h"
 #include "platform/ui.h"
 #include "app/keys_command.h"
 #include "support/scripted_game.h"

@@ -4,6 +4,7 @@
 #include <fstream>
 
 #include "directcontrol/block_highlights.h"
+#include "platform/engine.h"
 #include "platform/animation.h"
 #include "directcontrol/key_input_assist.h"
 #include "movement/isometric_movement.h"

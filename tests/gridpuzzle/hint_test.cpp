@@ -10,13 +10,13 @@
 #include <thread>
 
 #include "gridpuzzle/board_file.h"
+#include "platform/engine.h"
 #include "gridpuzzle/hint_search.h"
 #include "gridpuzzle/play_assist.h"
 #include "gridpuzzle/solver.h"
 #include "levels/level_catalogue.h"
 #include "platform/ui.h"
 #include "support/level_fixture.h"
-#include "support/sanitizers.h"
 
 using testing_support::Cell;
 using testing_support::LevelRun;
@@ -85,9 +85,6 @@ gridpuzzle::PlayState StartOf(const gridpuzzle::Board& b) {
 }
 
 TEST(ShippedLevelHintTable, TheLargeLevelsWinInTheFirstHintsCountFollowingTheTable) {
-#if defined(ALPACA_UNDER_ASAN)
-    GTEST_SKIP() << "the large levels' searches take minutes under the sanitizers";
-#endif
     const std::string dir = std::string(ALPACA_SOURCE_DIR) + "/content/";
     auto& service = gridpuzzle::HintService::instance();
     for (int level = 1; level <= 26; ++level) {

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "gridpuzzle/hint_search.h"
+#include "platform/engine.h"
 #include "support/level_fixture.h"
 
 using testing_support::Cell;

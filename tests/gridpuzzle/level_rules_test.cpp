@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "gridpuzzle/world_script.h"
+#include "platform/engine.h"
 #include "support/level_fixture.h"
 
 using testing_support::Cell;

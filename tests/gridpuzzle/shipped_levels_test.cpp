@@ -6,6 +6,7 @@
 #include <sstream>
 
 #include "app/game.h"
+#include "platform/engine.h"
 #include "app/run_command.h"
 #include "app/state_dump.h"
 #include <nlohmann/json.hpp>

@@ -5,6 +5,7 @@
 #include <sstream>
 
 #include "platform/ui.h"
+#include "platform/engine.h"
 #include "support/level_fixture.h"
 
 using testing_support::Cell;

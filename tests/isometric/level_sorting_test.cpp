@@ -10,6 +10,7 @@
 #include <string>
 
 #include "app/game.h"
+#include "platform/engine.h"
 #include "platform/render_model.h"
 
 namespace {

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "app/registry.h"
+#include "platform/engine.h"
 #include "platform/particles.h"
 #include "platform/reflect_fields.h"
 

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "app/game.h"
+#include "platform/engine.h"
 #include "platform/backend/clipped_copy.h"
 #include "platform/backend/renderer.h"
 #include "platform/backend/screenshot.h"

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "app/game.h"
+#include "platform/engine.h"
 #include "app/run_command.h"
 #include "platform/backend/renderer.h"
 #include "platform/backend/screenshot.h"

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "app/game.h"
+#include "platform/engine.h"
 #include "platform/backend/renderer.h"
 #include "platform/backend/screenshot.h"
 #include "platform/services.h"

@@ -1,6 +1,7 @@
 // The renderer draws a scene built in code onto an off-screen surface; the tests probe
 // pixels where the camera projection and the drawing rules say things must be.
 #include "platform/backend/renderer.h"
+#include "platform/engine.h"
 
 #include <gtest/gtest.h>
 

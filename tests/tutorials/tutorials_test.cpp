@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "app/game.h"
+#include "platform/engine.h"
 #include "platform/ui.h"
 #include "support/scripted_game.h"
 #include "tutorials/tutorials.h"

@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "app/game.h"
+#include "platform/engine.h"
 #include "isometric/iso_tile.h"
 #include "support/scripted_game.h"
 #include "util/touch_tiles.h"

@@ -26,6 +26,7 @@
 #include "platform/backend/renderer.h"
 #include "platform/backend/sdl_audio.h"
 #include "platform/backend/sdl_input.h"
+#include "platform/engine.h"
 #include "platform/ui.h"
 #include "platform/worker_pool.h"
 

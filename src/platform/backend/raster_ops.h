@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "platform/backend/direct_blit.h"
-#include "platform/engine.h"
+#include "platform/component.h"
 
 struct SDL_Renderer;
 struct SDL_Surface;

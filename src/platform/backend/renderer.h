@@ -23,7 +23,7 @@
 
 #include <SDL_rect.h>
 
-#include "platform/engine.h"
+#include "platform/component.h"
 #include "platform/backend/occlusion.h"
 #include "platform/backend/raster_cache.h"
 #include "platform/backend/raster_ops.h"

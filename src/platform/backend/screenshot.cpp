@@ -1,4 +1,5 @@
 #include "platform/backend/screenshot.h"
+#include "platform/engine.h"
 
 #include <SDL.h>
 #include <SDL_image.h>

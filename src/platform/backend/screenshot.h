@@ -6,7 +6,7 @@
 #include <string>
 
 #include "platform/backend/renderer.h"
-#include "platform/engine.h"
+#include "platform/component.h"
 
 struct SDL_Surface;
 

@@ -1,4 +1,5 @@
 #include "platform/backend/sdl_audio.h"
+#include "platform/engine.h"
 
 #if !defined(__EMSCRIPTEN__)
 #include <dlfcn.h>

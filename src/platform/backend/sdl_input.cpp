@@ -1,5 +1,7 @@
 #include "platform/backend/sdl_input.h"
 
+#include "platform/engine.h"
+
 #include <algorithm>
 
 namespace engine {

@@ -12,9 +12,11 @@
 #include <array>
 #include <map>
 
-#include "platform/engine.h"
+#include "platform/component.h"
 
 namespace engine {
+
+struct InputState;
 
 KeyCode KeyFromSdl(SDL_Keycode k);  // KeyCode::None for keys the game does not use
 PadButton PadFromSdl(int button);    // PadButton::Count for buttons the game does not use

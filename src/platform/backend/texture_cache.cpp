@@ -1,4 +1,5 @@
 #include "platform/backend/texture_cache.h"
+#include "platform/engine.h"
 
 #include <SDL.h>
 #include <SDL_image.h>

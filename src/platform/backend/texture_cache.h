@@ -18,7 +18,7 @@
 #include "platform/backend/raster_cache.h"
 #include "platform/backend/raster_ops.h"
 #include "platform/backend/render_context.h"
-#include "platform/engine.h"
+#include "platform/component.h"
 
 namespace engine {
 
