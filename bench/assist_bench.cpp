@@ -12,11 +12,11 @@
 #include <string>
 
 #include "app/game.h"
-#include "platform/engine.h"
 #include "gridpuzzle/board_file.h"
-#include "levels/level_catalogue.h"
 #include "gridpuzzle/hint_search.h"
 #include "gridpuzzle/world_script.h"
+#include "levels/level_catalogue.h"
+#include "platform/engine.h"
 
 namespace {
 
@@ -63,7 +63,8 @@ gridpuzzle::PlayState StartOf(const gridpuzzle::Board& b) {
     s.alpaca = {engine::RoundToInt(b.alpaca.x), engine::RoundToInt(b.alpaca.y), engine::RoundToInt(b.alpaca.z)};
     for (const auto& e : b.blocks)
         if (KindFromName(e.name) == BlockKind::MOVEABLE)
-            s.movable.push_back({engine::RoundToInt(e.pos.x), engine::RoundToInt(e.pos.y), engine::RoundToInt(e.pos.z)});
+            s.movable.push_back(
+                {engine::RoundToInt(e.pos.x), engine::RoundToInt(e.pos.y), engine::RoundToInt(e.pos.z)});
     return s;
 }
 
@@ -88,7 +89,8 @@ void HintSearched(benchmark::State& state, const std::string& boardPath) {
 // possible, take that, then two more that neither die nor lead back to a state already seen.
 bool Detour(const gridpuzzle::Board& board, gridpuzzle::PlayState& s) {
     std::vector<gridpuzzle::Action> path;
-    if (gridpuzzle::SearchHint(board, s, 20'000'000, nullptr, &path).status != gridpuzzle::HintAnswer::Found) return false;
+    if (gridpuzzle::SearchHint(board, s, 20'000'000, nullptr, &path).status != gridpuzzle::HintAnswer::Found)
+        return false;
     gridpuzzle::RuleModel model(board);
     std::vector<std::string> seen{gridpuzzle::HintService::StateKey(s)};
     auto apply = [&](const gridpuzzle::Action& a) {
@@ -180,7 +182,8 @@ const int kRegistered = [] {
         if (board.empty()) continue;
         std::string name = "B" + std::to_string(e.level);
         benchmark::RegisterBenchmark(("Undo/" + name).c_str(), UndoOne, board, e.level)->Unit(benchmark::kMicrosecond);
-        benchmark::RegisterBenchmark(("HintSearch/" + name).c_str(), HintSearched, board)->Unit(benchmark::kMillisecond);
+        benchmark::RegisterBenchmark(("HintSearch/" + name).c_str(), HintSearched, board)
+            ->Unit(benchmark::kMillisecond);
         benchmark::RegisterBenchmark(("HintKnown/" + name).c_str(), HintKnown, board)->Unit(benchmark::kMicrosecond);
         benchmark::RegisterBenchmark(("HintAfterDetour/" + name).c_str(), HintAfterDetour, board)
             ->Unit(benchmark::kMillisecond);

@@ -17,8 +17,8 @@
 
 #include "app/registry.h"
 #include "platform/engine.h"
-#include "platform/services.h"
 #include "platform/reflect_fields.h"
+#include "platform/services.h"
 
 namespace {
 

@@ -130,6 +130,9 @@ void BM_RaycastOnBoard(benchmark::State& state) {
     state.counters["cubes"] = static_cast<double>(b.sprites.size());
     state.counters["hit"] = hits > 0;
 }
-BENCHMARK(BM_RaycastOnBoard)->ArgsProduct({{1, 0}, {1, 0}})->ArgNames({"autosync", "big"})->Unit(benchmark::kNanosecond);
+BENCHMARK(BM_RaycastOnBoard)
+    ->ArgsProduct({{1, 0}, {1, 0}})
+    ->ArgNames({"autosync", "big"})
+    ->Unit(benchmark::kNanosecond);
 
 }  // namespace

@@ -13,13 +13,13 @@
 #include <vector>
 
 #include "app/registry.h"
-#include "util/move_to_target.h"
 #include "isometric/iso_2d.h"
 #include "isometric/iso_light.h"
 #include "isometric/iso_map.h"
 #include "lighting/environment_controller.h"
 #include "platform/engine.h"
 #include "progress/player_settings.h"
+#include "util/move_to_target.h"
 
 namespace {
 

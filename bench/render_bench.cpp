@@ -19,10 +19,10 @@
 #include <unistd.h>
 
 #include "app/game.h"
-#include "platform/engine.h"
 #include "camera/camera_controls.h"
 #include "platform/backend/renderer.h"
 #include "platform/backend/screenshot.h"
+#include "platform/engine.h"
 #include "platform/memory_stats.h"
 #include "platform/services.h"
 #include "platform/ui.h"
@@ -60,7 +60,8 @@ std::unique_ptr<Engine> MakeLevel(int w, int h, bool withUi, std::string& error)
     };
     for (int x = 0; x < 10; ++x)
         for (int z = 0; z < 10; ++z)
-            for (int y = 0; y < 4; ++y) put(y == 3 ? kinds[(x * 7 + z * 3) % 5] : "blocks/grass", {float(x), float(y) - 3, float(z)});
+            for (int y = 0; y < 4; ++y)
+                put(y == 3 ? kinds[(x * 7 + z * 3) % 5] : "blocks/grass", {float(x), float(y) - 3, float(z)});
     put("alpaca/se_idle", {4, 1, 4})->sortingOrder += 50;
     if (!withUi) return e;
 
@@ -314,7 +315,8 @@ void PlayReplay(benchmark::State& state) {
     state.counters["present_mean_ms"] = number("  present ", "mean");
     state.counters["first_frame_ms"] = number("frames ", "first on its own:");
     state.counters["peak_MiB"] = number("renderer ", "resident memory peak");
-    if (const char* keep = std::getenv("ALPACA_BENCH_REPLAY_LOG")) std::ofstream(keep, std::ios::app) << cmd << "\n" << out;
+    if (const char* keep = std::getenv("ALPACA_BENCH_REPLAY_LOG"))
+        std::ofstream(keep, std::ios::app) << cmd << "\n" << out;
 }
 // Arguments: width, height, accelerated renderer, warm raster cache.
 BENCHMARK(PlayReplay)

@@ -7,10 +7,10 @@
 #include <sstream>
 #include <string>
 
-#include "gridpuzzle/board_file.h"
-#include "levels/level_catalogue.h"
 #include "app/solve_command.h"
+#include "gridpuzzle/board_file.h"
 #include "gridpuzzle/solver.h"
+#include "levels/level_catalogue.h"
 
 namespace {
 

@@ -28,8 +28,7 @@ const std::vector<Recipe>& Recipes() {
             ss << in.rdbuf();
             out.push_back({entry.path().stem().string(), ss.str()});
         }
-        std::sort(out.begin(), out.end(),
-                  [](const Recipe& a, const Recipe& b) { return a.name < b.name; });
+        std::sort(out.begin(), out.end(), [](const Recipe& a, const Recipe& b) { return a.name < b.name; });
         return out;
     }();
     return recipes;

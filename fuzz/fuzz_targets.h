@@ -15,13 +15,13 @@
 #include <string>
 #include <vector>
 
+#include <nlohmann/json.hpp>
 #include "app/game.h"
 #include "app/state_dump.h"
 #include "gridpuzzle/board_file.h"
 #include "platform/engine.h"
 #include "platform/run_script.h"
 #include "platform/settings_store.h"
-#include <nlohmann/json.hpp>
 
 namespace fuzzing {
 
@@ -100,7 +100,8 @@ inline int FuzzScript(const uint8_t* data, size_t size) {
     for (const auto& c : cmds) {
         int n = engine::FramesOf(c);
         if (n < 0 || n > engine::kMaxScriptWait) Broken("a command of " + std::to_string(n) + " frames");
-        if (c.kind == engine::ScriptCommand::Quad && (c.quadrant < 0 || c.quadrant > 3)) Broken("quadrant out of range");
+        if (c.kind == engine::ScriptCommand::Quad && (c.quadrant < 0 || c.quadrant > 3))
+            Broken("quadrant out of range");
     }
     return 0;
 }

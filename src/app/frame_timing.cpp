@@ -52,8 +52,9 @@ std::string FrameTimes::Report() const {
     std::string out;
     char line[256];
     auto row = [&](const char* name, const TimeSummary& s) {
-        std::snprintf(line, sizeof line, "  %-8s mean %6.2f ms, p95 %6.2f ms, longest %6.1f ms, over 16.7 ms %zu, over 33 ms %zu\n",
-                      name, s.mean, s.p95, s.longest, s.over16, s.over33);
+        std::snprintf(line, sizeof line,
+                      "  %-8s mean %6.2f ms, p95 %6.2f ms, longest %6.1f ms, over 16.7 ms %zu, over 33 ms %zu\n", name,
+                      s.mean, s.p95, s.longest, s.over16, s.over33);
         out += line;
     };
     std::snprintf(line, sizeof line, "frames %zu (the first on its own: %.1f ms whole)\n", frames(), FirstWholeMs());

@@ -11,7 +11,7 @@ namespace app {
 struct TimeSummary {
     size_t count = 0;
     double mean = 0, p95 = 0, longest = 0;  // ms
-    size_t over16 = 0, over33 = 0;         // frames over 16.7 ms and over 33.3 ms
+    size_t over16 = 0, over33 = 0;          // frames over 16.7 ms and over 33.3 ms
 };
 
 // Mean, 95th percentile (nearest rank), longest and the frames over budget of `ms`.

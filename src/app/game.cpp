@@ -29,7 +29,8 @@ std::string DefaultContentDir() {
             if (fs::exists(p / "scenes/index.json")) return fs::weakly_canonical(p).string();
     }
 #ifdef ALPACA_SOURCE_DIR
-    if (fs::exists(fs::path(ALPACA_SOURCE_DIR) / "content/scenes/index.json")) return (fs::path(ALPACA_SOURCE_DIR) / "content").string();
+    if (fs::exists(fs::path(ALPACA_SOURCE_DIR) / "content/scenes/index.json"))
+        return (fs::path(ALPACA_SOURCE_DIR) / "content").string();
 #endif
     return "content";
 }

@@ -8,11 +8,11 @@
 #include <cmath>
 #include <sstream>
 
+#include <nlohmann/json.hpp>
 #include "app/game.h"
 #include "app/run_command.h"
 #include "app/state_dump.h"
 #include "platform/run_script.h"
-#include <nlohmann/json.hpp>
 
 namespace app {
 
@@ -22,8 +22,8 @@ using State = nlohmann::ordered_json;
 
 struct Step {
     enum Kind { Turn, Move, Carry } kind;
-    int dir = 0;                 // quadrant 0..3
-    std::array<int, 3> cell{};   // for moves: where the alpaca ends
+    int dir = 0;                // quadrant 0..3
+    std::array<int, 3> cell{};  // for moves: where the alpaca ends
 };
 
 const char* kKeyOfQuadrant[4] = {"A", "W", "D", "S"};
@@ -50,7 +50,8 @@ bool TapSteps(const GameOptions& base, const std::vector<engine::ScriptCommand>&
         if (i + 1 < script.size() && script[i + 1].kind == engine::ScriptCommand::Wait) p.Run(script[++i]);
         State after = DumpState(*game);
         if (after["alpaca"].is_null() || before["alpaca"].is_null()) break;
-        if (script[i].kind == engine::ScriptCommand::Click || (i > 0 && script[i - 1].kind == engine::ScriptCommand::Click)) {
+        if (script[i].kind == engine::ScriptCommand::Click ||
+            (i > 0 && script[i - 1].kind == engine::ScriptCommand::Click)) {
             steps.push_back({Step::Carry});
         } else if (CellOf(after) != CellOf(before)) {
             steps.push_back({Step::Move, after["alpaca"]["dir"].get<int>(), CellOf(after)});
@@ -92,7 +93,8 @@ public:
     void Settle(int limit = 120) {
         for (int i = 0; i < limit; ++i) {
             State s = state();
-            if (s["alpaca"].is_null() || (!s["alpaca"]["walking"].get<bool>() && !s["alpaca"]["falling"].get<bool>())) break;
+            if (s["alpaca"].is_null() || (!s["alpaca"]["walking"].get<bool>() && !s["alpaca"]["falling"].get<bool>()))
+                break;
             Frames(1);
         }
         Frames(2);
@@ -129,7 +131,9 @@ bool RecordKeyScript(const GameOptions& base, const std::string& tapScript, std:
     Recorder r(*game, out);
     const std::string level = game->activeScene()->name();
     r.Frames(5);
-    auto playing = [&] { return game->activeScene()->name() == level && game->settings.GetInt("LevelPassed") < game->BuildIndexOf(level); };
+    auto playing = [&] {
+        return game->activeScene()->name() == level && game->settings.GetInt("LevelPassed") < game->BuildIndexOf(level);
+    };
     for (size_t i = 0; i < steps.size() && playing(); ++i) {
         const Step& st = steps[i];
         if (st.kind == Step::Carry) {
@@ -159,9 +163,9 @@ bool RecordKeyScript(const GameOptions& base, const std::string& tapScript, std:
         if (!playing()) break;
         if (CellOf(r.state()) != st.cell) {
             State s = r.state();
-            error = "step " + std::to_string(i + 1) + ": the player did not reach the cell [" + std::to_string(st.cell[0]) +
-                    "," + std::to_string(st.cell[1]) + "," + std::to_string(st.cell[2]) + "]; it stands at " +
-                    s["alpaca"]["position"].dump();
+            error = "step " + std::to_string(i + 1) + ": the player did not reach the cell [" +
+                    std::to_string(st.cell[0]) + "," + std::to_string(st.cell[1]) + "," + std::to_string(st.cell[2]) +
+                    "]; it stands at " + s["alpaca"]["position"].dump();
             // What was pressed so far, for the one who adds the level.
             error += "\n" + out.str();
             return false;
@@ -182,7 +186,8 @@ bool RecordKeyScript(const GameOptions& base, const std::string& tapScript, std:
 int KeysCommand(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
     int level = 0;
     for (size_t i = 0; i < args.size(); ++i) {
-        if (args[i] == "--level" && i + 1 < args.size()) level = std::atoi(args[++i].c_str());
+        if (args[i] == "--level" && i + 1 < args.size())
+            level = std::atoi(args[++i].c_str());
         else {
             err << "usage: alpaca keys --level N   (a key script for the direct-control mode from the tap solution)\n";
             return 2;
@@ -204,7 +209,8 @@ int KeysCommand(const std::vector<std::string>& args, std::ostream& out, std::os
         err << "alpaca keys: level " << level << ": " << error << "\n";
         return 1;
     }
-    out << "# B" << level << " in direct control, from the tap solution (alpaca keys --level " << level << ")\n" << keys;
+    out << "# B" << level << " in direct control, from the tap solution (alpaca keys --level " << level << ")\n"
+        << keys;
     return 0;
 }
 

@@ -13,13 +13,13 @@
 
 #include "app/game.h"
 #include "camera/camera_controls.h"
+#include "levels/level_catalogue.h"
 #include "platform/backend/renderer.h"
 #include "platform/backend/screenshot.h"
 #include "platform/engine.h"
 #include "platform/file_io.h"
 #include "platform/render_model.h"
 #include "platform/ui.h"
-#include "levels/level_catalogue.h"
 
 namespace app {
 
@@ -134,10 +134,9 @@ std::unique_ptr<Engine> MakeLevelGame(const std::string& contentDir, int level, 
     opt.screenWidth = width;
     opt.screenHeight = height;
     opt.levelExtras = false;  // a picture of the level, not of its lesson
-    opt.lights = false;  // the board as built, without glows and passing clouds
+    opt.lights = false;       // the board as built, without glows and passing clouds
     return app::CreateGame(opt, error);
 }
-
 
 // Draws in this process and hands the pictures back, for the level selects of a game.
 class PictureMaker : public progress::LevelPictureMaker {
@@ -222,9 +221,7 @@ bool RenderLevelPreview(const std::string& contentDir, int level, int width, int
     return ok;
 }
 
-void InstallLevelPictures(Engine& e) {
-    e.AddService<progress::LevelPictureMaker>(std::make_unique<PictureMaker>());
-}
+void InstallLevelPictures(Engine& e) { e.AddService<progress::LevelPictureMaker>(std::make_unique<PictureMaker>()); }
 
 // ---- files ----------------------------------------------------------------------------------
 
@@ -256,8 +253,8 @@ bool LoadPicturePng(const std::string& path, Picture& out, std::string& error) {
     out.pixels.resize(static_cast<size_t>(s->w) * s->h);
     if (SDL_MUSTLOCK(s)) SDL_LockSurface(s);
     for (int y = 0; y < s->h; ++y)
-        std::memcpy(out.pixels.data() + static_cast<size_t>(y) * s->w, static_cast<const Uint8*>(s->pixels) + y * s->pitch,
-                    static_cast<size_t>(s->w) * 4);
+        std::memcpy(out.pixels.data() + static_cast<size_t>(y) * s->w,
+                    static_cast<const Uint8*>(s->pixels) + y * s->pitch, static_cast<size_t>(s->w) * 4);
     if (SDL_MUSTLOCK(s)) SDL_UnlockSurface(s);
     SDL_FreeSurface(s);
     return true;
@@ -319,7 +316,8 @@ int RunPreviewsCommand(const std::vector<std::string>& args, const std::string& 
             ++failed;
             continue;
         }
-        out << "B" << n << "  " << w << "x" << h << "  " << static_cast<int>(std::lround(ms)) << " ms  " << file << "\n";
+        out << "B" << n << "  " << w << "x" << h << "  " << static_cast<int>(std::lround(ms)) << " ms  " << file
+            << "\n";
     }
     return unwritten ? 2 : failed ? 1 : 0;
 }

@@ -6,13 +6,13 @@
 #include <string>
 #include <vector>
 
-#include "app/play_command.h"
 #include "app/game.h"
 #include "app/keys_command.h"
-#include "platform/file_io.h"
+#include "app/level_pictures.h"
+#include "app/play_command.h"
 #include "app/run_command.h"
 #include "app/solve_command.h"
-#include "app/level_pictures.h"
+#include "platform/file_io.h"
 
 namespace {
 

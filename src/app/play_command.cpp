@@ -10,10 +10,10 @@
 #endif
 
 #include <algorithm>
+#include <cctype>
 #include <chrono>
 #include <csignal>
 #include <cstdio>
-#include <cctype>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -27,12 +27,12 @@
 #include "app/run_command.h"
 #include "app/state_dump.h"
 #include "platform/audio.h"
-#include "platform/backend/screenshot.h"
-#include "platform/file_io.h"
 #include "platform/backend/renderer.h"
+#include "platform/backend/screenshot.h"
 #include "platform/backend/sdl_audio.h"
 #include "platform/backend/sdl_input.h"
 #include "platform/backend/sdl_vibration.h"
+#include "platform/file_io.h"
 #include "platform/memory_stats.h"
 #include "platform/run_script.h"
 #include "platform/settings_store.h"
@@ -198,7 +198,8 @@ int PlayCommand(const std::vector<std::string>& args, std::ostream& out, std::os
     if (!timingLog.empty()) {
         frameLog.open(timingLog, std::ios::trunc);
         if (!frameLog) return p.Fail(err, timingLog + ": cannot write the frame log");
-        frameLog << "frame work_ms draw_ms present_ms drawn changed_px loads cache_hits stand_ins cut_copies sprites hidden\n";
+        frameLog << "frame work_ms draw_ms present_ms drawn changed_px loads cache_hits stand_ins cut_copies sprites "
+                    "hidden\n";
     }
     const char* noWindow = "alpaca: no display to open the game window on; 'alpaca run' plays without one\n";
     if (!HaveDisplay()) {
@@ -229,7 +230,8 @@ int PlayCommand(const std::vector<std::string>& args, std::ostream& out, std::os
     if (driver && SDL_strcasecmp(driver, "software") == 0) rendererChoice = RendererChoice::Software;
     // Without a graphics device an accelerated renderer is a CPU rasterizer behind GL, slower
     // than SDL's own software one and tens of megabytes bigger.
-    if (rendererChoice == RendererChoice::Auto && !HaveGpuDevice() && !(driver && *driver)) rendererChoice = RendererChoice::Software;
+    if (rendererChoice == RendererChoice::Auto && !HaveGpuDevice() && !(driver && *driver))
+        rendererChoice = RendererChoice::Software;
     if (rendererChoice == RendererChoice::Software) SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
     if (rendererChoice != RendererChoice::Software) {
         w.ren = SDL_CreateRenderer(w.win, -1, SDL_RENDERER_ACCELERATED | SDL_RENDERER_PRESENTVSYNC);
@@ -318,7 +320,9 @@ int PlayCommand(const std::vector<std::string>& args, std::ostream& out, std::os
     double firstFrameMs = 0;
     Clock::time_point lastStateWrite{};
     bool stateFileFailing = false;
-    auto ms = [](Clock::time_point a, Clock::time_point b) { return std::chrono::duration<double, std::milli>(b - a).count(); };
+    auto ms = [](Clock::time_point a, Clock::time_point b) {
+        return std::chrono::duration<double, std::milli>(b - a).count();
+    };
     // The window's events; the input ones go to the game unless a script plays it.
     auto pollEvents = [&] {
         // Releases held back from the last frame go first, in their order.
@@ -376,9 +380,10 @@ int PlayCommand(const std::vector<std::string>& args, std::ostream& out, std::os
                 for (const SDL_Rect& r : renderer.changedRects()) px += static_cast<long long>(r.w) * r.h;
             const engine::RenderStats& st = renderer.stats;
             char line[256];
-            std::snprintf(line, sizeof line, "%lld %.2f %.2f %.2f %s %lld %d %d %d %d %d %d\n", frames, ms(workStart, drawn),
-                          drawMs, ms(presenting, shown), renderer.changedWhole() ? "whole" : "part", px, st.loads, st.cacheHits,
-                          st.standIns, st.cutCopies, st.sprites, st.hidden);
+            std::snprintf(line, sizeof line, "%lld %.2f %.2f %.2f %s %lld %d %d %d %d %d %d\n", frames,
+                          ms(workStart, drawn), drawMs, ms(presenting, shown),
+                          renderer.changedWhole() ? "whole" : "part", px, st.loads, st.cacheHits, st.standIns,
+                          st.cutCopies, st.sprites, st.hidden);
             frameLog << line;
         }
         if (timing) {
@@ -430,9 +435,10 @@ int PlayCommand(const std::vector<std::string>& args, std::ostream& out, std::os
     }
     if (timing && times.frames() > 0) {
         char line[320];
-        std::snprintf(line, sizeof line, "renderer %s%s at %dx%d, first frame shown %.0f ms after start, resident memory peak %.1f MiB\n",
-                      info.name ? info.name : "?", w.vsync ? " (vertical sync)" : "", e.screenWidth, e.screenHeight, firstFrameMs,
-                      engine::ReadResidentMemory().peakMiB);
+        std::snprintf(line, sizeof line,
+                      "renderer %s%s at %dx%d, first frame shown %.0f ms after start, resident memory peak %.1f MiB\n",
+                      info.name ? info.name : "?", w.vsync ? " (vertical sync)" : "", e.screenWidth, e.screenHeight,
+                      firstFrameMs, engine::ReadResidentMemory().peakMiB);
         out << times.Report() << line << std::flush;
     }
     int rc = 0;

@@ -7,12 +7,12 @@
 #include "isometric/register_types.h"
 #include "lighting/register_types.h"
 #include "movement/register_types.h"
+#include "platform/reflect.h"
 #include "platform/register_types.h"
 #include "progress/register_types.h"
 #include "support/register_types.h"
 #include "tutorials/register_types.h"
 #include "util/register_types.h"
-#include "platform/reflect.h"
 
 namespace app {
 

@@ -8,7 +8,6 @@
 #include <iomanip>
 #include <sstream>
 
-
 #include "gridpuzzle/board_file.h"
 #include "gridpuzzle/solver.h"
 #include "levels/level_catalogue.h"
@@ -167,14 +166,18 @@ int RunLevelsCommand(const std::vector<std::string>& args, const std::string& co
         } else {
             // A solution is a script path under the content folder, or the script itself.
             std::string script;
-            if (solution.find('\n') != std::string::npos) script = solution;
+            if (solution.find('\n') != std::string::npos)
+                script = solution;
             else if (solution.empty() || !ReadFile(contentDir + "/" + solution, script))
                 problem = "no recorded solution '" + solution + "'";
             if (problem.empty()) {
                 ReplayResult replay = ReplayScript(board, script);
-                if (!replay.parsed) problem = solution + ": " + replay.error;
-                else if (!replay.won) problem = replay.died ? "recorded solution dies" : "recorded solution does not win";
-                else if (replay.moves > par) problem = "recorded solution exceeds the par";
+                if (!replay.parsed)
+                    problem = solution + ": " + replay.error;
+                else if (!replay.won)
+                    problem = replay.died ? "recorded solution dies" : "recorded solution does not win";
+                else if (replay.moves > par)
+                    problem = "recorded solution exceeds the par";
                 if (replay.parsed && replay.won) recorded = std::to_string(replay.moves);
             }
             SolveOptions options;
@@ -186,7 +189,8 @@ int RunLevelsCommand(const std::vector<std::string>& args, const std::string& co
                 firstMoves = std::to_string(best.firstMoves);
                 if (best.moves > par && problem.empty()) problem = "shortest solution exceeds the par";
             } else {
-                shortest = best.status == SolveResult::Unsolvable ? "none" : ">" + std::to_string(best.states) + " states";
+                shortest =
+                    best.status == SolveResult::Unsolvable ? "none" : ">" + std::to_string(best.states) + " states";
                 if (problem.empty()) problem = best.status == SolveResult::Unsolvable ? "unsolvable" : "not proven";
             }
         }

@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "levels/level_catalogue.h"
 #include "gridpuzzle/solver.h"
+#include "levels/level_catalogue.h"
 
 namespace app {
 

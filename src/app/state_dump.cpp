@@ -1,9 +1,9 @@
 #include "app/state_dump.h"
 #include "platform/engine.h"
 
+#include <nlohmann/json.hpp>
 #include "directcontrol/direct_level.h"
 #include "gridpuzzle/level_shell.h"
-#include <nlohmann/json.hpp>
 
 namespace app {
 

@@ -201,7 +201,8 @@ void BackdropStrip::LateUpdate() {
     auto place = [&](std::vector<engine::Ref<engine::GameObject>>& side, int need, int dir) {
         for (int i = 0; i < std::max<int>(need, static_cast<int>(side.size())); ++i) {
             if (i >= static_cast<int>(side.size())) {
-                engine::GameObject* g = engine::Objects::Create(gameObject()->name() + (dir < 0 ? " left " : " right ") + std::to_string(i + 1), transform());
+                engine::GameObject* g = engine::Objects::Create(
+                    gameObject()->name() + (dir < 0 ? " left " : " right ") + std::to_string(i + 1), transform());
                 g->AddComponent<engine::SpriteRenderer>();
                 side.emplace_back(g);
             }
@@ -435,8 +436,6 @@ void Zoomer::Update() {
             if (c && std::fabs(ZOOM_IN_AMNT - c->orthographicSize) <= ZOOM_CLOSENESS) Arrive(ZoomState::ZOOMED_IN);
             break;
         case ZoomState::ZOOMED_IN:
-        case ZoomState::ZOOMED_OUT:
-            lerp_timer = 0;
-            break;
+        case ZoomState::ZOOMED_OUT: lerp_timer = 0; break;
     }
 }

@@ -30,7 +30,9 @@ public:
     static bool FrameBoth(engine::Vec2 a, engine::Vec2 g, float orthoSize, float aspect, engine::Vec2& centre);
 
     static void reflect(engine::Reflector<FollowAlpaca>& r) {
-        r.field("target", &FollowAlpaca::target).field("smoothSpeed", &FollowAlpaca::smoothSpeed).field("offset", &FollowAlpaca::offset)
+        r.field("target", &FollowAlpaca::target)
+            .field("smoothSpeed", &FollowAlpaca::smoothSpeed)
+            .field("offset", &FollowAlpaca::offset)
             .field("goal", &FollowAlpaca::goal);
     }
 

@@ -85,5 +85,5 @@ public:
 
 private:
     std::vector<std::pair<engine::Ref<engine::Graphic>, float>> own_;  // graphic, its authored alpha
-    float imageAlpha_ = 1;                                              // the image's alpha at start
+    float imageAlpha_ = 1;                                             // the image's alpha at start
 };

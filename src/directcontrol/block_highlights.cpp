@@ -18,7 +18,8 @@ const engine::Sprite* LoadSprite(const std::string& path) {
     return rs ? rs->sprites.Find(path) : nullptr;
 }
 bool SameColour(Rgba a, Rgba b) {
-    float d = (a.r - b.r) * (a.r - b.r) + (a.g - b.g) * (a.g - b.g) + (a.b - b.b) * (a.b - b.b) + (a.a - b.a) * (a.a - b.a);
+    float d =
+        (a.r - b.r) * (a.r - b.r) + (a.g - b.g) * (a.g - b.g) + (a.b - b.b) * (a.b - b.b) + (a.a - b.a) * (a.a - b.a);
     return d < 1e-10f;
 }
 }  // namespace

@@ -6,6 +6,7 @@
 #include <limits>
 #include <map>
 
+#include <nlohmann/json.hpp>
 #include "directcontrol/block_highlights.h"
 #include "directcontrol/key_input_assist.h"
 #include "directcontrol/win_collision.h"
@@ -14,7 +15,6 @@
 #include "platform/navigation.h"
 #include "platform/physics_components.h"
 #include "platform/ui.h"
-#include <nlohmann/json.hpp>
 
 namespace directcontrol {
 
@@ -52,7 +52,9 @@ bool LoadInto(engine::Engine& e, const json& objects, const std::string& file,
 }
 
 json BlockObject(const gridpuzzle::BoardEntry& b) {
-    json o{{"template", gridpuzzle::BlockTemplateFor(b.name)}, {"name", b.name}, {"position", {b.pos.x, b.pos.y, b.pos.z}}};
+    json o{{"template", gridpuzzle::BlockTemplateFor(b.name)},
+           {"name", b.name},
+           {"position", {b.pos.x, b.pos.y, b.pos.z}}};
     std::string tag = DirectTagFor(b.name);
     if (tag.empty()) {
         // Decoration the rules skip: it must not stand in the way either.
@@ -64,9 +66,11 @@ json BlockObject(const gridpuzzle::BoardEntry& b) {
     json components = json::array();
     if (tag == "NonInteractable" || tag == "FireBlockPos") components.push_back({{"type", "Unclickable"}});
     if (tag == "FireBlockPos")
-        children.push_back({{"name", "Fire"}, {"tag", "FireBlock"}, {"components", json::array({{{"type", "BoxCollider"}}})}});
+        children.push_back(
+            {{"name", "Fire"}, {"tag", "FireBlock"}, {"components", json::array({{{"type", "BoxCollider"}}})}});
     if (::KindFromName(b.name) == ::BlockKind::WIN) {
-        children.push_back({{"name", "Goal"}, {"tag", "Goal"}, {"components", json::array({{{"type", "BoxCollider"}}})}});
+        children.push_back(
+            {{"name", "Goal"}, {"tag", "Goal"}, {"components", json::array({{{"type", "BoxCollider"}}})}});
         children.push_back({{"name", "WinBlockPos"}, {"tag", "WinBlockPos"}});
     }
     // The goal and the fire are felt through their own colliders: the block's own one would
@@ -89,11 +93,11 @@ std::string NextLevelAfter(engine::Engine& e, int level) {
 
 // ---- the choice ------------------------------------------------------------------------
 
-std::string StoredPlayMode() {
-    return engine::PlayerPrefs::GetString(kPlayModeKey) == "direct" ? "direct" : "tap";
-}
+std::string StoredPlayMode() { return engine::PlayerPrefs::GetString(kPlayModeKey) == "direct" ? "direct" : "tap"; }
 
-void StorePlayMode(const std::string& mode) { engine::PlayerPrefs::SetString(kPlayModeKey, mode == "direct" ? "direct" : "tap"); }
+void StorePlayMode(const std::string& mode) {
+    engine::PlayerPrefs::SetString(kPlayModeKey, mode == "direct" ? "direct" : "tap");
+}
 
 std::string ChosenPlayMode(engine::Engine& e) {
     if (auto* r = e.service<RunPlayMode>(); r && !r->mode.empty()) return r->mode;
@@ -146,7 +150,8 @@ bool BuildDirectLevel(engine::Engine& e, const gridpuzzle::Board& board, const g
         blocks.push_back(BlockObject(board.blocks[i]));
     }
     std::vector<engine::GameObject*> blockRoots;
-    if (!LoadInto(e, blocks, "board", roots, boardRoot ? boardRoot->transform() : nullptr, blockRoots, error)) return false;
+    if (!LoadInto(e, blocks, "board", roots, boardRoot ? boardRoot->transform() : nullptr, blockRoots, error))
+        return false;
 
     if (player) {
         // The player stands on the block below its cell, its feet on the block's top.
@@ -232,7 +237,8 @@ void RegisterCharacterLab(engine::Engine& e) {
         std::string file = eng.ContentPath("templates/direct/lab_shell.json");
         if (!engine::ReadJsonFile(file, shell, error)) return false;
         std::vector<engine::GameObject*> roots;
-        if (!LoadInto(eng, shell.value("objects", json::array()), file, eng.persistentScene()->roots(), nullptr, roots, error))
+        if (!LoadInto(eng, shell.value("objects", json::array()), file, eng.persistentScene()->roots(), nullptr, roots,
+                      error))
             return false;
         engine::GameObject* boardRoot = RootNamed(roots, "Board");
         json blocks = json::array();
@@ -249,7 +255,8 @@ void RegisterCharacterLab(engine::Engine& e) {
                 r->transform()->SetLocalPosition(Vec3{0, 1, 1} - fwd * 30.0f);
             }
         std::string navError;
-        if (!engine::NavMeshWorld::Get()->Build(engine::NavInputFromColliders(engine::PhysicsWorld::GetMask({"Default"})), &navError))
+        if (!engine::NavMeshWorld::Get()->Build(
+                engine::NavInputFromColliders(engine::PhysicsWorld::GetMask({"Default"})), &navError))
             engine::Debug::Log(navError);
         return true;
     });

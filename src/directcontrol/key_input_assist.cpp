@@ -23,7 +23,8 @@ bool Occupies(const GameObject* go) {
 }
 
 std::array<int, 3> KeyOf(Vec3 p) {
-    return {static_cast<int>(RoundHalfEven(p.x)), static_cast<int>(RoundHalfEven(p.y)), static_cast<int>(RoundHalfEven(p.z))};
+    return {static_cast<int>(RoundHalfEven(p.x)), static_cast<int>(RoundHalfEven(p.y)),
+            static_cast<int>(RoundHalfEven(p.z))};
 }
 
 bool FloatNear(float a, float b) {
@@ -71,7 +72,8 @@ void KeyInputAssist::Start() {
     }
     nonInteractiveBlocks.clear();
     fireBlocks.clear();
-    for (GameObject* go : engine::Objects::FindGameObjectsWithTag("NonInteractable")) nonInteractiveBlocks.push_back(go);
+    for (GameObject* go : engine::Objects::FindGameObjectsWithTag("NonInteractable"))
+        nonInteractiveBlocks.push_back(go);
     for (GameObject* go : engine::Objects::FindGameObjectsWithTag("FireBlockPos")) fireBlocks.push_back(go);
     for (const char* tag : {"NonInteractable", "FireBlockPos"})
         for (GameObject* go : engine::Objects::FindGameObjectsWithTag(tag))
@@ -101,7 +103,9 @@ engine::Transform* KeyInputAssist::PlayerTransform() const {
 
 Vec3 KeyInputAssist::GetCurrAlpacaLocation() const { return RoundLocation(PlayerTransform()->position()); }
 
-bool KeyInputAssist::isTwoPosEqual(Vec3 a, Vec3 b) { return FloatNear(a.x, b.x) && FloatNear(a.y, b.y) && FloatNear(a.z, b.z); }
+bool KeyInputAssist::isTwoPosEqual(Vec3 a, Vec3 b) {
+    return FloatNear(a.x, b.x) && FloatNear(a.y, b.y) && FloatNear(a.z, b.z);
+}
 
 Vec3 KeyInputAssist::GetLocationInFront(Vec3 c, Facing facing) {
     switch (facing) {
@@ -171,8 +175,10 @@ bool KeyInputAssist::isWinBlock(Vec3 p) const {
 float KeyInputAssist::GetLowestDropPossible(Vec3 p) {
     float y = p.y;
     while (y > boardLowestY) {
-        if (isSpaceOpen({p.x, y - 1, p.z})) y -= 1;
-        else break;
+        if (isSpaceOpen({p.x, y - 1, p.z}))
+            y -= 1;
+        else
+            break;
     }
     return y;
 }
@@ -180,8 +186,7 @@ float KeyInputAssist::GetLowestDropPossible(Vec3 p) {
 float KeyInputAssist::GetStickyDropY(Vec3 p) { return isSpaceOpen({p.x, p.y - 1, p.z}) ? p.y - 1 : p.y; }
 
 namespace {
-template <class Pred>
-GameObject* FirstAt(const std::vector<engine::Ref<GameObject>>& list, Vec3 pos, Pred notCovered) {
+template <class Pred> GameObject* FirstAt(const std::vector<engine::Ref<GameObject>>& list, Vec3 pos, Pred notCovered) {
     for (auto& r : list)
         if (GameObject* go = r.get())
             if (KeyInputAssist::isTwoPosEqual(go->transform()->position(), pos) && notCovered(go)) return go;
@@ -228,7 +233,9 @@ bool KeyInputAssist::isAlpacaFacingPlayableBlock(Facing facing, GameObject* play
     return isTwoPosEqual(playerBlock->transform()->position(), L);
 }
 
-clickable_block* KeyInputAssist::Clickable(GameObject* go) const { return go ? go->GetComponent<clickable_block>() : nullptr; }
+clickable_block* KeyInputAssist::Clickable(GameObject* go) const {
+    return go ? go->GetComponent<clickable_block>() : nullptr;
+}
 
 bool KeyInputAssist::isAlpacaCarryingBlock() const {
     bool carrying = false;
@@ -358,7 +365,8 @@ bool KeyInputAssist::isGoingToHitUnjumpableStaticBlock(Facing newFacing, bool di
     if (didJump) return false;
     Vec3 F = GetLocationInFront(newFacing);
     for (GameObject* go : OccupantsNear(F))
-        if (go->activeInHierarchy() && go->CompareTag("NonInteractable") && isTwoPosEqual(go->transform()->position(), F))
+        if (go->activeInHierarchy() && go->CompareTag("NonInteractable") &&
+            isTwoPosEqual(go->transform()->position(), F))
             return true;
     return false;
 }
@@ -387,8 +395,10 @@ void KeyInputAssist::inputProcess() {
         timer += dt;
         if (pointerDown) doubleClickDetected = true;
     }
-    if (timer < 1) timer += dt;
-    else timer = 0;
+    if (timer < 1)
+        timer += dt;
+    else
+        timer = 0;
 }
 
 bool KeyInputAssist::keyMacro(InGameDirection direction, bool bShift, bool keyHeldTest, bool pointerTest,
@@ -435,8 +445,10 @@ void KeyInputAssist::AttemptPickOrDropPlayerBlock() {
         GameObject* go = r.get();
         auto* cb = Clickable(go);
         if (!cb) continue;
-        if (cb->isSelected) AttemptDropBlock(go);
-        else if (!isAlpacaCarryingBlock() && cb->isPlayerFacing && cb->isBlockHighlighted()) PickUpBlock(go);
+        if (cb->isSelected)
+            AttemptDropBlock(go);
+        else if (!isAlpacaCarryingBlock() && cb->isPlayerFacing && cb->isBlockHighlighted())
+            PickUpBlock(go);
     }
 }
 

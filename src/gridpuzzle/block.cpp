@@ -18,9 +18,7 @@ Block::Block(BlockType bt, Vec3 coords, Zephra::Isometric::GridCoordinates* obj)
 
 int Block::CompareTo(const Block& other) const { return p_z < other.p_z ? -1 : (p_z > other.p_z ? 1 : 0); }
 
-Vec3 Block::getCoords() const {
-    return {static_cast<float>(p_x), static_cast<float>(p_y), static_cast<float>(p_z)};
-}
+Vec3 Block::getCoords() const { return {static_cast<float>(p_x), static_cast<float>(p_y), static_cast<float>(p_z)}; }
 
 void Block::setCoords(Vec3 c) {
     p_x = TruncToInt(c.x);
@@ -188,8 +186,10 @@ void Map::RestoreMovables(const std::vector<MovableRecord>& placed, const Movabl
     for (auto it = map.begin(); it != map.end();) {
         Column& col = it->second;
         for (auto b = col.begin(); b != col.end();) {
-            if (b->second->b_type == BlockKind::MOVEABLE) b = col.erase(b);
-            else ++b;
+            if (b->second->b_type == BlockKind::MOVEABLE)
+                b = col.erase(b);
+            else
+                ++b;
         }
         it = col.empty() ? map.erase(it) : std::next(it);
     }

@@ -86,7 +86,8 @@ void BlockButt::Shake(float dt) {
 // ---- ArrowQuadrantsController -------------------------------------------------------------
 
 ArrowQuadrantsController::ArrowQuadrantsController()
-    : padding(engine::Screen::height() / 12), middle_x(engine::Screen::width() / 2),
+    : padding(engine::Screen::height() / 12),
+      middle_x(engine::Screen::width() / 2),
       middle_y(engine::Screen::height() / 2) {}
 
 void ArrowQuadrantsController::Awake() { SetUseArrows(PlayerSettingsController::useArrows); }

@@ -10,8 +10,7 @@ std::optional<BlockKind> KindFromName(const std::string& name) {
     if (Has(name, "magma")) return BlockKind::LAVA;
     if (Has(name, "interactable") || Has(name, "poof")) return BlockKind::MOVEABLE;
     if (Has(name, "winblock")) return BlockKind::WIN;
-    if (Has(name, "spinning") || Has(name, "arrow") || Has(name, "tut") || Has(name, "Bulk"))
-        return std::nullopt;
+    if (Has(name, "spinning") || Has(name, "arrow") || Has(name, "tut") || Has(name, "Bulk")) return std::nullopt;
     return BlockKind::WALL;
 }
 

@@ -29,9 +29,12 @@ bool ParseNumber(const std::string& s, float& v) {
     if (i < s.size() && (s[i] == '+' || s[i] == '-')) ++i;
     bool digits = false, point = false;
     for (size_t j = i; j < s.size(); ++j) {
-        if (s[j] >= '0' && s[j] <= '9') digits = true;
-        else if (s[j] == '.' && !point) point = true;
-        else return false;
+        if (s[j] >= '0' && s[j] <= '9')
+            digits = true;
+        else if (s[j] == '.' && !point)
+            point = true;
+        else
+            return false;
     }
     if (!digits) return false;
     const char* first = s.data() + (s[0] == '+' ? 1 : 0);
@@ -88,7 +91,8 @@ bool LoadBoardFile(const std::string& path, Board& out, std::string& error) {
     std::string text;
     if (!engine::ReadInputFile(path, text, error, kMaxBoardFileBytes)) {
         // A missing board says so as it always did; the rest names what is wrong.
-        if (error == engine::Printable(path) + ": no such file") error = engine::Printable(path) + ": cannot open board file";
+        if (error == engine::Printable(path) + ": no such file")
+            error = engine::Printable(path) + ": cannot open board file";
         return false;
     }
     return ParseBoard(text, path, out, error);

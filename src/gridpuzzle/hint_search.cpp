@@ -39,7 +39,8 @@ std::vector<std::pair<std::string, int>> Neighbours(const Board& fixed, const Pl
                 PlayState n = s;
                 n.alpaca = model.alpaca();
                 n.carrying = model.carrying();
-                if (undo.removed >= 0) n.movable.erase(std::find(n.movable.begin(), n.movable.end(), model.CellOf(undo.removed)));
+                if (undo.removed >= 0)
+                    n.movable.erase(std::find(n.movable.begin(), n.movable.end(), model.CellOf(undo.removed)));
                 if (undo.added >= 0) n.movable.push_back(model.CellOf(undo.added));
                 out.push_back({HintService::StateKey(n), -1});
             }
@@ -67,7 +68,8 @@ HintAnswer SearchHint(const Board& fixed, const PlayState& state, size_t maxStat
     options.cancel = cancel;
     options.upperBound = upperBound;
     options.deepestFirst = true;
-    options.maxMemory = size_t{1} << 30;  // a hint shares the machine with the game; the largest searches (B9, B25) stay under 200 MiB
+    options.maxMemory =
+        size_t{1} << 30;  // a hint shares the machine with the game; the largest searches (B9, B25) stay under 200 MiB
     SolveResult r = SolveFrom(ModelBoard(fixed, state), from, options);
     switch (r.status) {
         case SolveResult::Solved:
@@ -120,9 +122,8 @@ std::string HintService::BoardKey(const Board& fixed) {
 
 std::string HintService::StateKey(const PlayState& s) {
     std::vector<Cell> m = s.movable;
-    std::sort(m.begin(), m.end(), [](const Cell& a, const Cell& b) {
-        return std::tie(a.x, a.y, a.z) < std::tie(b.x, b.y, b.z);
-    });
+    std::sort(m.begin(), m.end(),
+              [](const Cell& a, const Cell& b) { return std::tie(a.x, a.y, a.z) < std::tie(b.x, b.y, b.z); });
     std::ostringstream o;
     o << s.alpaca.x << ',' << s.alpaca.y << ',' << s.alpaca.z << (s.carrying ? 'c' : 'f');
     for (const Cell& c : m) o << ';' << c.x << ',' << c.y << ',' << c.z;
@@ -246,7 +247,8 @@ void HintService::Solve(Job job, std::unique_lock<std::mutex>& lock) {
     int bound = 0;
     for (const auto& [key, moves] : Neighbours(job.fixed, job.state)) {
         auto board = table_.find(job.boardKey);
-        if (moves == 0) bound = 1;  // a move onto the star
+        if (moves == 0)
+            bound = 1;  // a move onto the star
         else if (board != table_.end())
             if (auto k = board->second.find(key); k != board->second.end() && k->second.status == HintAnswer::Found)
                 if (bound == 0 || k->second.movesLeft + 1 < bound) bound = k->second.movesLeft + 1;

@@ -28,8 +28,8 @@ struct PlayState {
 
 struct HintAnswer {
     enum Status { Found, NoWay, GaveUp, Cancelled } status = NoWay;
-    Action action;       // the first action of a shortest solution, when Found
-    int movesLeft = 0;   // counted moves of that solution, when Found
+    Action action;      // the first action of a shortest solution, when Found
+    int movesLeft = 0;  // counted moves of that solution, when Found
 };
 
 // `fixed` holds every block that never moves (movable ones in it are ignored). The solver's

@@ -6,16 +6,16 @@
 #include <filesystem>
 #include <limits>
 
+#include <nlohmann/json.hpp>
 #include "gridpuzzle/alpaca.h"
 #include "gridpuzzle/block_butt.h"
 #include "gridpuzzle/play_assist.h"
-#include "levels/level_catalogue.h"
 #include "gridpuzzle/world_script.h"
+#include "levels/level_catalogue.h"
 #include "platform/render_model.h"
 #include "platform/ui.h"
 #include "progress/level_complete_screen.h"
 #include "progress/scoreboard_controller.h"
-#include <nlohmann/json.hpp>
 
 namespace gridpuzzle {
 
@@ -39,7 +39,8 @@ std::string BlockTemplateFor(const std::string& name) {
         case BlockKind::GRASS: return name.find("start") != std::string::npos ? "blocks/start" : "blocks/grass";
         case BlockKind::LAVA: return "blocks/magma";
         case BlockKind::MOVEABLE: return "blocks/movable";
-        case BlockKind::WIN: return name.find("final") != std::string::npos ? "blocks/winblock_final" : "blocks/winblock";
+        case BlockKind::WIN:
+            return name.find("final") != std::string::npos ? "blocks/winblock_final" : "blocks/winblock";
         default: break;
     }
     for (const char* look : {"tree", "ice", "brick", "stone"})
@@ -50,7 +51,8 @@ std::string BlockTemplateFor(const std::string& name) {
 std::string ActTemplate(const engine::Engine& e, const std::string& tmpl, const std::string& act) {
     if (act.empty() || act == "meadow" || act.find_first_of("/.\\") != std::string::npos) return tmpl;
     size_t slash = tmpl.rfind('/');
-    std::string own = slash == std::string::npos ? act + "/" + tmpl : tmpl.substr(0, slash + 1) + act + tmpl.substr(slash);
+    std::string own =
+        slash == std::string::npos ? act + "/" + tmpl : tmpl.substr(0, slash + 1) + act + tmpl.substr(slash);
     return std::filesystem::exists(e.ContentPath("templates/" + own + ".json")) ? own : tmpl;
 }
 
@@ -72,7 +74,9 @@ bool BuildLevel(engine::Engine& e, const Board& board, const LevelInfo& info, st
             o["template"] = ActTemplate(e, o["template"].get<std::string>(), info.act);
     json blocks = json::array();
     for (auto& b : board.blocks)
-        blocks.push_back({{"template", ActTemplate(e, BlockTemplateFor(b.name), info.act)}, {"name", b.name}, {"position", {b.pos.x, b.pos.y, b.pos.z}}});
+        blocks.push_back({{"template", ActTemplate(e, BlockTemplateFor(b.name), info.act)},
+                          {"name", b.name},
+                          {"position", {b.pos.x, b.pos.y, b.pos.z}}});
     for (auto& extra : info.extras) objects.push_back({{"template", extra}});
     engine::LoadContext ctx;
     ctx.file = file;
@@ -135,7 +139,8 @@ bool RegisterLevels(engine::Engine& e, const std::string& boardFile, int boardLe
     std::map<int, std::string> boards;
     for (const levels::LevelEntry& l : catalogue->levels()) {
         if (l.level < 1) continue;
-        infos[l.level] = LevelInfo{l.level, l.title, withExtras ? l.extras : std::vector<std::string>{}, l.MoreString("act")};
+        infos[l.level] =
+            LevelInfo{l.level, l.title, withExtras ? l.extras : std::vector<std::string>{}, l.MoreString("act")};
         if (!l.board.empty()) boards[l.level] = catalogue->BoardPath(l.level);
     }
     if (!boardFile.empty()) {
@@ -152,13 +157,14 @@ bool RegisterLevels(engine::Engine& e, const std::string& boardFile, int boardLe
         int n = entry.first;
         std::string path = entry.second;  // a plain name: clang cannot capture a structured binding
         LevelInfo info = infos.count(n) ? infos[n] : LevelInfo{n, "", {}, ""};
-        e.RegisterBuiltScene("B" + std::to_string(n), [path, info](engine::Engine& eng, engine::Scene&, std::string& err) {
-            Board b;
-            if (!LoadBoardFile(path, b, err)) return false;
-            bool built = false;
-            if (BuilderHook() && !BuilderHook()(eng, b, info, err, built)) return false;
-            return built || BuildLevel(eng, b, info, err);
-        });
+        e.RegisterBuiltScene("B" + std::to_string(n),
+                             [path, info](engine::Engine& eng, engine::Scene&, std::string& err) {
+                                 Board b;
+                                 if (!LoadBoardFile(path, b, err)) return false;
+                                 bool built = false;
+                                 if (BuilderHook() && !BuilderHook()(eng, b, info, err, built)) return false;
+                                 return built || BuildLevel(eng, b, info, err);
+                             });
     }
     return true;
 }
@@ -204,7 +210,8 @@ void DumpLevelState(engine::Engine& e, nlohmann::ordered_json& j) {
         oj blocks = oj::array();
         for (auto& [key, col] : ws->map->columns())
             for (auto& [h, b] : col)
-                blocks.push_back(oj{{"name", b->name}, {"type", BlockKindName(b->b_type)}, {"cell", {b->p_x, b->p_y, b->p_z}}});
+                blocks.push_back(
+                    oj{{"name", b->name}, {"type", BlockKindName(b->b_type)}, {"cell", {b->p_x, b->p_y, b->p_z}}});
         j["blocks"] = blocks;
         if (const Block* held = ws->map->heldBlock())
             j["carried"] = oj{{"name", held->name}, {"cell", {held->p_x, held->p_y, held->p_z}}};

@@ -24,10 +24,10 @@ struct DirectionInput {
     int dir;
 };
 const DirectionInput kDirections[] = {
-    {KeyCode::UpArrow, PadButton::DpUp, 1},    {KeyCode::W, PadButton::Count, 1},
+    {KeyCode::UpArrow, PadButton::DpUp, 1},       {KeyCode::W, PadButton::Count, 1},
     {KeyCode::RightArrow, PadButton::DpRight, 2}, {KeyCode::D, PadButton::Count, 2},
-    {KeyCode::DownArrow, PadButton::DpDown, 3}, {KeyCode::S, PadButton::Count, 3},
-    {KeyCode::LeftArrow, PadButton::DpLeft, 0}, {KeyCode::A, PadButton::Count, 0},
+    {KeyCode::DownArrow, PadButton::DpDown, 3},   {KeyCode::S, PadButton::Count, 3},
+    {KeyCode::LeftArrow, PadButton::DpLeft, 0},   {KeyCode::A, PadButton::Count, 0},
 };
 
 bool PadDown(PadButton b) { return b != PadButton::Count && Input::GetPadButtonDown(b); }
@@ -167,8 +167,8 @@ std::optional<PlayAssist::Shown> PlayAssist::hint() const {
     Shown s;
     s.movesLeft = answer_->movesLeft;
     // A pick-up or put-down toward another way needs the turn first: that quadrant.
-    bool button = act.kind != gridpuzzle::Action::Step && ws && ws->clickedWhere == act.dir &&
-                  ws->lastClickedWhere == act.dir;
+    bool button =
+        act.kind != gridpuzzle::Action::Step && ws && ws->clickedWhere == act.dir && ws->lastClickedWhere == act.dir;
     s.action = button ? std::string("BlockButt") : "quad " + std::to_string(act.dir);
     return s;
 }
@@ -240,8 +240,10 @@ void PlayAssist::OnWin() {
     // The mark goes with the best score: a better play with a hint sets it, a play as good
     // without one clears it. The score itself is stored as earned.
     int score = sc->getScore();
-    if (hintUsed_ && score > bestBefore_) engine::PlayerPrefs::SetInt(key, 1);
-    else if (!hintUsed_ && score >= bestBefore_ && engine::PlayerPrefs::GetInt(key)) engine::PlayerPrefs::SetInt(key, 0);
+    if (hintUsed_ && score > bestBefore_)
+        engine::PlayerPrefs::SetInt(key, 1);
+    else if (!hintUsed_ && score >= bestBefore_ && engine::PlayerPrefs::GetInt(key))
+        engine::PlayerPrefs::SetInt(key, 0);
     if (engine::GameObject* m = hintMark.get()) m->SetActive(hintUsed_);
 }
 
@@ -255,9 +257,12 @@ void PlayAssist::ShowHint() {
     BlockButt* bb = ws->blockButt.get();
     bool showArrow = false, pulseButton = false, noWay = false;
     if (s) {
-        if (!s->action) noWay = true;
-        else if (*s->action == "BlockButt") pulseButton = true;
-        else showArrow = true;
+        if (!s->action)
+            noWay = true;
+        else if (*s->action == "BlockButt")
+            pulseButton = true;
+        else
+            showArrow = true;
     }
     float wave = 0.5f + 0.5f * std::sin(pulse_ * 6.0f);
     if (arrow) {
@@ -285,8 +290,10 @@ void PlayAssist::Update() {
         // Escape answers an open question with "no"; otherwise it leads home, asking first
         // when moves would be lost.
         if (auto* home = engine::Objects::FindObjectOfType<GoHome>()) {
-            if (home->ConfirmOpen()) home->closeConfirm();
-            else home->goHome();
+            if (home->ConfirmOpen())
+                home->closeConfirm();
+            else
+                home->goHome();
         }
         return;
     }
@@ -305,7 +312,8 @@ void PlayAssist::Update() {
     HandleUndoHold(Input::GetKey(KeyCode::Z) || Input::GetKey(KeyCode::Backspace) ||
                    Input::GetPadButton(PadButton::B) || Pressed(undoButton) || Pressed(deathUndo));
     if (Input::GetKeyDown(KeyCode::H) || Input::GetPadButtonDown(PadButton::Y) ||
-        (hintButton && Pressed(hintButton) && !hintHeld_)) AskHint();
+        (hintButton && Pressed(hintButton) && !hintHeld_))
+        AskHint();
     hintHeld_ = Pressed(hintButton);
 
     a = ws->alpaca.get();
@@ -314,8 +322,7 @@ void PlayAssist::Update() {
         // The keys' "tap to try again", after the same half second.
         bool again = Input::GetKeyDown(KeyCode::Space) || Input::GetKeyDown(KeyCode::Return) ||
                      Input::GetPadButtonDown(PadButton::A);
-        if (again && ws->death_timer < 0)
-            engine::SceneManager::LoadSceneAsync(engine::SceneManager::activeSceneName());
+        if (again && ws->death_timer < 0) engine::SceneManager::LoadSceneAsync(engine::SceneManager::activeSceneName());
     } else if (a) {
         HandleDirections();
     }

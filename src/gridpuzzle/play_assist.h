@@ -19,13 +19,13 @@ class WorldScript;
 
 class PlayAssist : public engine::Component {
 public:
-    engine::Ref<engine::GameObject> undoButton;   // "Undo Butt"
-    engine::Ref<engine::GameObject> hintButton;   // "Hint Butt"
-    engine::Ref<engine::GameObject> deathUndo;    // the "undo" offered on the death picture
-    engine::Ref<engine::Image> hintArrow;         // drawn over the quadrant to tap
+    engine::Ref<engine::GameObject> undoButton;  // "Undo Butt"
+    engine::Ref<engine::GameObject> hintButton;  // "Hint Butt"
+    engine::Ref<engine::GameObject> deathUndo;   // the "undo" offered on the death picture
+    engine::Ref<engine::Image> hintArrow;        // drawn over the quadrant to tap
     std::array<const engine::Sprite*, 4> arrowSprites{};
-    engine::Ref<engine::Text> hintText;           // "No way on from here: undo or restart"
-    engine::Ref<engine::GameObject> hintMark;     // on the level complete screen
+    engine::Ref<engine::Text> hintText;        // "No way on from here: undo or restart"
+    engine::Ref<engine::GameObject> hintMark;  // on the level complete screen
     float repeatDelay = 0.45f, repeatEvery = 0.12f;
 
     // What the hint says now, as the state JSON spells it: action "quad K", "BlockButt" or
@@ -79,10 +79,10 @@ private:
     gridpuzzle::Board fixed_;
     std::string boardKey_;
     gridpuzzle::HintService::Ticket ticket_ = 0;
-    std::string askedKey_;                    // the state the hint is for
-    std::string searchKey_;                   // the state the worker searches from, for ticket_
-    std::string lookedAhead_;                 // the last state searched without being asked
-    bool wanted_ = false;                     // the player asked for searchKey_'s answer
+    std::string askedKey_;     // the state the hint is for
+    std::string searchKey_;    // the state the worker searches from, for ticket_
+    std::string lookedAhead_;  // the last state searched without being asked
+    bool wanted_ = false;      // the player asked for searchKey_'s answer
     std::optional<gridpuzzle::HintAnswer> answer_;
     bool hintUsed_ = false;
     bool undoHeld_ = false, hintHeld_ = false;

@@ -255,8 +255,7 @@ private:
 
 // An array in fixed chunks: it never copies itself to grow, so the memory it holds is what it
 // reports, and a search near its memory limit is not killed by one doubling.
-template <class T>
-class Chunked {
+template <class T> class Chunked {
 public:
     static constexpr size_t kShift = 13, kChunk = size_t{1} << kShift;
     T& operator[](size_t i) { return chunks_[i >> kShift][i & (kChunk - 1)]; }
@@ -417,7 +416,8 @@ public:
         byG[static_cast<size_t>(g)].push_back(id);
         bytes_ += sizeof(uint32_t);
         if (deepest_ && static_cast<size_t>(f) == f_ && g > top_) top_ = g;
-        if (deepest_ && static_cast<size_t>(f) < f_) f_ = static_cast<size_t>(f), top_ = g;  // never with a consistent bound
+        if (deepest_ && static_cast<size_t>(f) < f_)
+            f_ = static_cast<size_t>(f), top_ = g;  // never with a consistent bound
     }
     // The next open state; `fresh` tells that it starts another (f, g) list. False when none is left.
     bool Pop(int& f, int& g, uint32_t& id, bool& fresh) {
@@ -570,7 +570,8 @@ SolveResult Search(RuleModel& model, const std::vector<int>& movable, bool carry
                         const bool inside = model.InsideBox(a);
                         next[0] = inside ? model.IndexOf(a.x, a.y, a.z) : 0;
                         const int hn = inside ? h(next[0]) : StarDistance::kUnreachable;
-                        if (hn != StarDistance::kUnreachable && (options.upperBound <= 0 || g + 1 + hn <= options.upperBound)) {
+                        if (hn != StarDistance::kUnreachable &&
+                            (options.upperBound <= 0 || g + 1 + hn <= options.upperBound)) {
                             if (undo.removed >= 0 || undo.added >= 0) {
                                 auto first = next.begin() + 1;
                                 auto it = std::find(first, next.end(), undo.removed >= 0 ? undo.removed : cells);
@@ -632,7 +633,8 @@ SolveResult Search(RuleModel& model, const std::vector<int>& movable, bool carry
     std::reverse(result.actions.begin(), result.actions.end());
     result.moves = static_cast<int>(result.actions.size());
     if (count) result.firstMoves = std::popcount(winMask);
-    result.script = ActionsToScript(result.actions, "shortest solution: " + std::to_string(result.moves) + " moves", facing);
+    result.script =
+        ActionsToScript(result.actions, "shortest solution: " + std::to_string(result.moves) + " moves", facing);
     return result;
 }
 
@@ -728,7 +730,8 @@ SolveResult SolutionCache::From(const PuzzleState& state) {
         r.status = SolveResult::Solved;
         r.actions = known->second;
         r.moves = static_cast<int>(r.actions.size());
-        r.script = ActionsToScript(r.actions, "shortest solution: " + std::to_string(r.moves) + " moves", state.facing & 3);
+        r.script =
+            ActionsToScript(r.actions, "shortest solution: " + std::to_string(r.moves) + " moves", state.facing & 3);
         return r;
     }
     ++searches_;
@@ -743,15 +746,15 @@ SolveResult SolutionCache::From(const PuzzleState& state) {
     model.Load(state.alpaca, state.carrying, movable);
     PuzzleState here = state;
     for (size_t i = 0; i < r.actions.size(); ++i) {
-        known_.emplace(Key(here), std::vector<Action>(r.actions.begin() + static_cast<std::ptrdiff_t>(i), r.actions.end()));
+        known_.emplace(Key(here),
+                       std::vector<Action>(r.actions.begin() + static_cast<std::ptrdiff_t>(i), r.actions.end()));
         Undo undo;
         if (model.Apply(r.actions[i], &undo) != Outcome::Moved) break;
         here.alpaca = model.alpaca();
         here.carrying = model.carrying();
         if (undo.removed >= 0 || undo.added >= 0) {
             const Cell gone = undo.removed >= 0 ? model.CellOf(undo.removed) : Cell{};
-            if (undo.removed >= 0)
-                here.movable.erase(std::find(here.movable.begin(), here.movable.end(), gone));
+            if (undo.removed >= 0) here.movable.erase(std::find(here.movable.begin(), here.movable.end(), gone));
             if (undo.added >= 0) here.movable.push_back(model.CellOf(undo.added));
         }
     }
@@ -771,8 +774,10 @@ std::string ActionsToScript(const std::vector<Action>& actions, const std::strin
             s << "quad " << a.dir << "\nwait 8\n";
             facing = a.dir;
         }
-        if (a.kind == Action::Step) s << "quad " << a.dir << "\nwait 20\n";  // the walk or fall ends
-        else s << "click BlockButt\nwait 10\n";
+        if (a.kind == Action::Step)
+            s << "quad " << a.dir << "\nwait 20\n";  // the walk or fall ends
+        else
+            s << "click BlockButt\nwait 10\n";
     }
     return s.str();
 }
@@ -818,8 +823,10 @@ ReplayResult ReplayScript(const Board& board, const std::string& script) {
     auto tap = [&](int d) {
         if (d < 0) return;  // a press that stays in the dead zone does nothing at release
         clickedWhere = d;
-        if (d != lastClickedWhere) lastClickedWhere = d;  // a turn only
-        else act(Action{Action::Step, d});
+        if (d != lastClickedWhere)
+            lastClickedWhere = d;  // a turn only
+        else
+            act(Action{Action::Step, d});
     };
 
     std::istringstream in(script);

@@ -88,9 +88,9 @@ private:
     Outcome Standing() const;
 
     int x0_ = 0, y0_ = 0, z0_ = 0, sx_ = 1, sy_ = 1, sz_ = 1;
-    std::vector<uint8_t> grid_;   // static blocks plus the movable blocks currently placed
-    std::vector<int> movable0_;   // movable cells at the start, sorted
-    std::vector<int> placed_;     // movable cells currently written into grid_ by Load
+    std::vector<uint8_t> grid_;  // static blocks plus the movable blocks currently placed
+    std::vector<int> movable0_;  // movable cells at the start, sorted
+    std::vector<int> placed_;    // movable cells currently written into grid_ by Load
     Cell alpaca_;
     bool carrying_ = false;
     bool tooLarge_ = false;
@@ -115,9 +115,9 @@ private:
 // Where the alpaca and the movable blocks are: the start of a board, or any moment of a play.
 struct PuzzleState {
     Cell alpaca;
-    int facing = 2;              // only changes the taps of the script
+    int facing = 2;  // only changes the taps of the script
     bool carrying = false;
-    std::vector<Cell> movable;   // the movable blocks standing on the board (not the carried one)
+    std::vector<Cell> movable;  // the movable blocks standing on the board (not the carried one)
 };
 
 // The state a board starts in; a board's movable blocks are read as the rule model registers them.
@@ -126,8 +126,8 @@ PuzzleState StartState(const Board& board);
 struct SolveOptions {
     size_t maxStates = 60'000'000;
     size_t maxMemory = size_t{1536} << 20;  // bytes the search may hold before it gives up
-    bool useHeuristic = true;    // false: plain breadth-first order (same optimum, more states)
-    bool countFirstMoves = false;  // also find how many different first moves start a shortest solution
+    bool useHeuristic = true;               // false: plain breadth-first order (same optimum, more states)
+    bool countFirstMoves = false;           // also find how many different first moves start a shortest solution
     // Among states of the same bound, the farthest from the start first: the same optimum from
     // fewer states, but another of the shortest solutions may be the one given. Not with counting.
     bool deepestFirst = false;
@@ -141,13 +141,13 @@ struct SolveOptions {
 struct SolveResult {
     enum Status { Solved, Unsolvable, GaveUp };
     Status status = Unsolvable;
-    int moves = 0;               // counted moves of the shortest solution
+    int moves = 0;  // counted moves of the shortest solution
     std::vector<Action> actions;
-    size_t states = 0;           // distinct states stored
-    size_t peakBytes = 0;        // memory the search held at its largest
-    int firstMoves = -1;         // distinct first moves of shortest solutions, when counted
-    std::string script;          // an `alpaca run` script playing `actions`
-    std::string error;           // why it gave up or could not start, when it did
+    size_t states = 0;     // distinct states stored
+    size_t peakBytes = 0;  // memory the search held at its largest
+    int firstMoves = -1;   // distinct first moves of shortest solutions, when counted
+    std::string script;    // an `alpaca run` script playing `actions`
+    std::string error;     // why it gave up or could not start, when it did
 };
 
 // Shortest solution by A* over (alpaca cell, sorted movable block cells, carrying) with the
@@ -184,12 +184,12 @@ std::string ActionsToScript(const std::vector<Action>& actions, const std::strin
 
 struct ReplayResult {
     bool parsed = false;
-    std::string error;           // one line, when !parsed
+    std::string error;  // one line, when !parsed
     bool won = false;
     bool died = false;
-    int moves = 0;               // counted moves up to the win or death
-    int refused = 0;             // move taps and button presses that changed nothing
-    std::vector<Action> actions; // the counted actions
+    int moves = 0;                // counted moves up to the win or death
+    int refused = 0;              // move taps and button presses that changed nothing
+    std::vector<Action> actions;  // the counted actions
 };
 
 // Plays a script (wait, quad, tap, click BlockButt, dump) through the rule model as the level

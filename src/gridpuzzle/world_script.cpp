@@ -17,7 +17,8 @@
 using engine::Vec3;
 
 WorldScript::WorldScript()
-    : padding(engine::Screen::height() / 12), middle_x(engine::Screen::width() / 2),
+    : padding(engine::Screen::height() / 12),
+      middle_x(engine::Screen::width() / 2),
       middle_y(engine::Screen::height() / 2) {}
 
 void WorldScript::EnsureMap() {
@@ -122,9 +123,11 @@ void WorldScript::ProcessCurrBlock() {
                 // The ending lives on the driver's object or on the level's "FinalSequence" extra.
                 engine::Component* f = gameObject()->GetComponentByName("FinalWinBlockController");
                 if (!f)
-                    if (engine::GameObject* fs = engine::Objects::Find("FinalSequence")) f = fs->GetComponentByName("FinalWinBlockController");
+                    if (engine::GameObject* fs = engine::Objects::Find("FinalSequence"))
+                        f = fs->GetComponentByName("FinalWinBlockController");
                 if (f)
-                    if (const engine::MethodInfo* m = f->type()->Method("BeatFinalLevel")) m->call(f, engine::BindArg{});
+                    if (const engine::MethodInfo* m = f->type()->Method("BeatFinalLevel"))
+                        m->call(f, engine::BindArg{});
             } else if (engine::GameObject* screen = levelCompleteScreen.get()) {
                 if (auto* lcs = screen->GetComponent<LevelCompleteScreen>())
                     lcs->CompletedLevel(level, scoreboardController.get());

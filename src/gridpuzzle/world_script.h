@@ -8,8 +8,8 @@
 
 #include "gridpuzzle/block.h"
 #include "isometric/grid.h"
-#include "platform/audio.h"
 #include "lighting/environment_controller.h"
+#include "platform/audio.h"
 #include "platform/ui.h"
 #include "progress/go_home.h"
 #include "progress/scoreboard_controller.h"

@@ -11,8 +11,10 @@ Vec3 WorldScript::AlpacaRestingCell() const {
     Alpaca* a = alpaca.get();
     if (!a) return {};
     Vec3 p = a->transform()->position();
-    if (a->isMoving) p = a->movingDest;
-    else if (a->dest_y != -100) p.y = a->dest_y;
+    if (a->isMoving)
+        p = a->movingDest;
+    else if (a->dest_y != -100)
+        p.y = a->dest_y;
     return {std::round(p.x), std::round(p.y + Alpaca::OFFSET), std::round(p.z)};
 }
 
@@ -25,7 +27,8 @@ void WorldScript::RecordUndo() {
     s.carrying = a->HasBlock();
     if (auto* sc = scoreboardController.get()) s.moves = sc->numMoves();
     s.movable = map->SaveMovables();
-    if (std::shared_ptr<Block> held = map->heldShared()) s.held = {held, held->p_x, held->p_y, held->p_z, held->getCoords()};
+    if (std::shared_ptr<Block> held = map->heldShared())
+        s.held = {held, held->p_x, held->p_y, held->p_z, held->getCoords()};
     undoHistory.push_back(std::move(s));
 }
 

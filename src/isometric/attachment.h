@@ -96,7 +96,8 @@ private:
         T record;
         if (record.Init(obj, level)) out.push_back(record);
         if (maxDepth < 0 || level + 1 < maxDepth)
-            for (engine::Transform* c : obj->transform()->children()) Collect(c->gameObject(), level + 1, maxDepth, out);
+            for (engine::Transform* c : obj->transform()->children())
+                Collect(c->gameObject(), level + 1, maxDepth, out);
     }
 };
 

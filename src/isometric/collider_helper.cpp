@@ -39,7 +39,8 @@ engine::Collider* ColliderHelper::fAboveGround(engine::Collider* passCollider, V
     return fAboveGround(passCollider ? passCollider->gameObject() : nullptr, position, fMaxOut, _fMaxHeight, q);
 }
 
-float ColliderHelper::DropToFloor(const Bounds&, engine::GameObject* _go, float, bool bDontMove, engine::QueryTriggers) {
+float ColliderHelper::DropToFloor(const Bounds&, engine::GameObject* _go, float, bool bDontMove,
+                                  engine::QueryTriggers) {
     if (!bDontMove && _go) _go->transform()->Translate(_go->transform()->up() * 0.1f);
     return -0.1f;
 }

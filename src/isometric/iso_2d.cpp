@@ -47,7 +47,9 @@ void Iso2DBase::Awake() {
 
 // ---- Iso2DObject -----------------------------------------------------------------------------
 
-Vec3 Iso2DObject::GetPosition_WithoutFudge() const { return transform()->position() - IsoMap::vDepthFudge(fDepthFudge); }
+Vec3 Iso2DObject::GetPosition_WithoutFudge() const {
+    return transform()->position() - IsoMap::vDepthFudge(fDepthFudge);
+}
 
 RegularCollider* Iso2DObject::RC() {
     if (!_rc)

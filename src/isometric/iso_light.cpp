@@ -8,8 +8,8 @@
 
 namespace Zephra::Isometric {
 
-using engine::Rgba;
 using engine::Ref;
+using engine::Rgba;
 
 namespace {
 
@@ -49,7 +49,8 @@ template <class T, class Fn> void ForEachActive(Fn fn) {
 // ---- IsoLight ---------------------------------------------------------------------------------
 
 void IsoLight::init() {
-    targetList.erase(std::remove_if(targetList.begin(), targetList.end(), [](auto& r) { return !r; }), targetList.end());
+    targetList.erase(std::remove_if(targetList.begin(), targetList.end(), [](auto& r) { return !r; }),
+                     targetList.end());
     for (size_t i = 0; i < targetList.size(); ++i)
         if (IsoLightReciver* r = targetList[i].get())
             if (!r->Check(this)) r->AddLight(this);
@@ -57,7 +58,8 @@ void IsoLight::init() {
 }
 
 void IsoLight::DebugLog_TotalTargetCount(const std::string& msg) const {
-    engine::Debug::Log("[" + gameObject()->name() + "] " + msg + " Target - Total(" + std::to_string(targetList.size()) + ")");
+    engine::Debug::Log("[" + gameObject()->name() + "] " + msg + " Target - Total(" +
+                       std::to_string(targetList.size()) + ")");
 }
 
 void IsoLight::AddTarget(IsoLightReciver* r) {
@@ -226,8 +228,8 @@ Rgba IsoLight::Calc(Rgba base, IsoLightReciver* r) {
         float len = to.magnitude();
         if (len > 0) {
             engine::Transform* lightRoot = transform()->root();
-            for (const engine::PhysicsHit& h :
-                 engine::Physics::RaycastAll(origin, to / len, len, engine::Physics::AllLayers, engine::QueryTriggers::Collide)) {
+            for (const engine::PhysicsHit& h : engine::Physics::RaycastAll(
+                     origin, to / len, len, engine::Physics::AllLayers, engine::QueryTriggers::Collide)) {
                 engine::Transform* ht = h.transform();
                 if (!ht) continue;
                 bool harmless = r->transform() == ht || r->transform()->IsChildOf(ht) || ht->IsChildOf(lightRoot) ||
@@ -256,7 +258,8 @@ Rgba IsoLight::Calc(Rgba base, IsoLightReciver* r) {
             return o;
         }
         case ApplyType::Overlay: {
-            Rgba o = ClampedRGB({(1 - a) * base.r + a * c.r, (1 - a) * base.g + a * c.g, (1 - a) * base.b + a * c.b, 1});
+            Rgba o =
+                ClampedRGB({(1 - a) * base.r + a * c.r, (1 - a) * base.g + a * c.g, (1 - a) * base.b + a * c.b, 1});
             o.a = 1;
             return o;
         }

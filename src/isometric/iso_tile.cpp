@@ -40,7 +40,7 @@ Iso2DObject* IsoTile::GetSideObject(Type _type) {
 
 std::vector<Iso2DObject*> IsoTile::GetSideObjects(const std::vector<Type>& _types) {
     static const std::vector<Type> kAllButThrough{Type::Obstacle, Type::Overlay, Type::Side_Union,
-                                                  Type::Side_X, Type::Side_Y, Type::Side_Z};
+                                                  Type::Side_X,   Type::Side_Y,  Type::Side_Z};
     const std::vector<Type>& types = _types.empty() ? kAllButThrough : _types;
     std::vector<Iso2DObject*> out;
     for (auto& a : AttachedList().childList)

@@ -76,7 +76,8 @@ void IsometricSortingOrder::AddUpdateCallBack(IUpdateSortingOrder* cb) {
 }
 
 void IsometricSortingOrder::RemoveUpdateCallBack(IUpdateSortingOrder* cb) {
-    auto it = std::find_if(_updateCallBack.begin(), _updateCallBack.end(), [cb](const CallBack& c) { return c.target == cb; });
+    auto it = std::find_if(_updateCallBack.begin(), _updateCallBack.end(),
+                           [cb](const CallBack& c) { return c.target == cb; });
     if (it != _updateCallBack.end()) _updateCallBack.erase(it);
 }
 
@@ -84,7 +85,8 @@ void IsometricSortingOrder::update_Child(bool bJustDoIt) {
     if (!bJustDoIt && !bCorrupted) return;
     bCorrupted = false;
     _particleSystemRendererList.clear();
-    for (auto* p : GetComponentsInChildren<engine::ParticleSystemRenderer>()) _particleSystemRendererList.emplace_back(p);
+    for (auto* p : GetComponentsInChildren<engine::ParticleSystemRenderer>())
+        _particleSystemRendererList.emplace_back(p);
     _particleLastPositionList.assign(_particleSystemRendererList.size(), Vec3{0, 0, 0});
     _regularColliderList.clear();
     for (auto* rc : GetComponentsInChildren<RegularCollider>()) _regularColliderList.emplace_back(rc);

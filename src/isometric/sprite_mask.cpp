@@ -84,7 +84,8 @@ void SpriteMaskAssist::UpdateSortingOrder() {
     int back = lo - 1;
     int front = std::max(back + 1, hi + 1);
     SpriteRenderer* s = sprr.get();
-    if (s && s->maskInteraction != engine::MaskInteraction::None && order) front = std::min(front, order->iLastSortingOrder - 1);
+    if (s && s->maskInteraction != engine::MaskInteraction::None && order)
+        front = std::min(front, order->iLastSortingOrder - 1);
     m->backSortingOrder = back;
     m->frontSortingOrder = front;
     // The range spans the character's own layer.

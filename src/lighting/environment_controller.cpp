@@ -128,7 +128,8 @@ engine::Routine EnvironmentController::RollForCloud() {
     if (r < cloudProbability && cloudObjects.size() < static_cast<size_t>(MAX_CLOUDS)) {
         if (engine::GameObject* cloud = engine::Objects::Instantiate(cloudPrefab)) {
             if (IsoLight* light = cloud->GetComponent<IsoLight>()) {
-                light->UniquePriority = static_cast<int32_t>(LightPriorityBases::CLOUD) + static_cast<int32_t>(cloudObjects.size());
+                light->UniquePriority =
+                    static_cast<int32_t>(LightPriorityBases::CLOUD) + static_cast<int32_t>(cloudObjects.size());
                 light->AddTarget_All();
             }
             if (auto* mover = cloud->GetComponent<MoveToTarget>()) {

@@ -3,6 +3,4 @@
 #include "lighting/environment_controller.h"
 #include "platform/reflect_fields.h"
 
-void RegisterLightingTypes(engine::TypeRegistry& r) {
-    r.Register<EnvironmentController>("EnvironmentController");
-}
+void RegisterLightingTypes(engine::TypeRegistry& r) { r.Register<EnvironmentController>("EnvironmentController"); }

@@ -8,8 +8,8 @@
 #include "isometric/iso_map.h"
 #include "isometric/iso_tile.h"
 #include "isometric/sorting.h"
-#include "platform/layers.h"
 #include "movement/vec_steps.h"
+#include "platform/layers.h"
 
 namespace Zephra::Isometric {
 
@@ -53,7 +53,9 @@ Vec3 IsometricMovement::HorizontalVector(InGameDirection dir) {
     if (a == 1 || a == 3 || a == 5 || a == 7) scale = 1.414f;
     Vec3 v{static_cast<float>(std::sin(theta)), 0, static_cast<float>(std::cos(theta))};
     // Whole steps stay whole: sin and cos of the right angles come out exact.
-    auto tidy = [](float f) { return std::fabs(f) < 1e-6f ? 0.0f : (std::fabs(std::fabs(f) - 1) < 1e-6f ? std::copysign(1.0f, f) : f); };
+    auto tidy = [](float f) {
+        return std::fabs(f) < 1e-6f ? 0.0f : (std::fabs(std::fabs(f) - 1) < 1e-6f ? std::copysign(1.0f, f) : f);
+    };
     v = {tidy(v.x), 0, tidy(v.z)};
     return v * scale;
 }
@@ -102,8 +104,10 @@ void IsometricMovement::ExecuteDir(InGameDirection dir) {
         d = LastDirection;
     }
     bDashing = d == D::Dash;
-    if (bDashing) d = LastDirection;
-    else LastDirection = d;
+    if (bDashing)
+        d = LastDirection;
+    else
+        LastDirection = d;
     if (bRotateToDirection) {
         Vec3 h = HorizontalVector(d);
         UpdateAnimatorParams(false, h.x, h.z);
@@ -116,8 +120,10 @@ void IsometricMovement::ExecuteDir(InGameDirection dir) {
         if (u.magnitude() > 0.2f && Dot(Normalised(v), Normalised(u)) > 0.866f) v = u * -1.0f;
     }
     Vec3 T = here + groundGridPos(v, bSnapToGroundGrid);
-    if (bDashing) T = T + vHorizontalMovement;
-    else if (bSnapToGroundGrid) T = T + groundGridUnSnapedPosition(T);
+    if (bDashing)
+        T = T + vHorizontalMovement;
+    else if (bSnapToGroundGrid)
+        T = T + groundGridUnSnapedPosition(T);
     bool grounded = Grounding(T, fMaxDropHeight);
     // The step starts where the character stands now, not where the last step meant it to be:
     // glides move it without steps, and going back on a collision must not undo them.
@@ -160,8 +166,10 @@ void IsometricMovement::DirectTranslate(Vec3 vTranslate) {
 }
 
 void IsometricMovement::Jump() {
-    if (!bJumpWithMove || !isOnGround() || isOnJumping()) EnQueueDirection(InGameDirection::Jump_Move);
-    else fJumpingTime = fJumpCurveDuration;
+    if (!bJumpWithMove || !isOnGround() || isOnJumping())
+        EnQueueDirection(InGameDirection::Jump_Move);
+    else
+        fJumpingTime = fJumpCurveDuration;
 }
 
 void IsometricMovement::jumpReset() {

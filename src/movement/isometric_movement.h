@@ -5,10 +5,10 @@
 
 #include <deque>
 
+#include "directcontrol/block_highlights.h"
 #include "platform/animation.h"
 #include "platform/audio.h"
 #include "platform/physics_components.h"
-#include "directcontrol/block_highlights.h"
 #include "platform/ui.h"
 
 namespace Zephra::Isometric {
@@ -170,8 +170,8 @@ public:
     }
 
 protected:
-    void StartBase();      // the start step of the plain engine
-    void UpdateBase();     // the per-frame step of the plain engine
+    void StartBase();         // the start step of the plain engine
+    void UpdateBase();        // the per-frame step of the plain engine
     Vec3 TickStep(float dt);  // one frame of the travel in progress (also used by the variants)
     Vec3 GetVerticalMovementVector();
 };

@@ -4,9 +4,9 @@
 
 #include "directcontrol/key_input_assist.h"
 #include "isometric/sorting.h"
+#include "movement/vec_steps.h"
 #include "platform/physics_components.h"
 #include "platform/render_model.h"
-#include "movement/vec_steps.h"
 
 namespace Zephra::Isometric {
 
@@ -45,8 +45,10 @@ void IsometricNavMeshAgent::Start() {
         fSqrtMinMovement = m * m;
         a->speed = fSpeed;
     }
-    if (a && a->isOnNavMesh() && destination) a->SetDestination(destination->position());
-    else Arrival();
+    if (a && a->isOnNavMesh() && destination)
+        a->SetDestination(destination->position());
+    else
+        Arrival();
     StopJumpOver();
 }
 
@@ -169,8 +171,10 @@ Vec3 IsometricNavMeshAgent::GetHorizontalMovementVector() {
     if (a && bSnapToGroundGrid && a->hasPath() && !a->isPathInvalid() && isRemainingDistanceForNMA()) {
         Vec3 T, D;
         if (!GetTDFromPath(T, D)) {
-            if (a->corners().size() > 2) SetDestination(D, true);
-            else Arrival();
+            if (a->corners().size() > 2)
+                SetDestination(D, true);
+            else
+                Arrival();
         } else {
             SetHorizontalMovement(T);
             R = TickStep(dt);

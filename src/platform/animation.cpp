@@ -5,9 +5,9 @@
 #include <algorithm>
 #include <cmath>
 
+#include "platform/reflect_fields.h"
 #include "platform/render_model.h"
 #include "platform/ui.h"
-#include "platform/reflect_fields.h"
 
 namespace engine {
 
@@ -181,17 +181,23 @@ bool AnimatorController::Parse(const json& j, const std::string& name, AnimatorC
         error = name + ": " + m;
         return false;
     };
-    if (!j.is_object() || !j.contains("states") || !j["states"].is_object()) return fail("expected {\"states\": {...}}");
+    if (!j.is_object() || !j.contains("states") || !j["states"].is_object())
+        return fail("expected {\"states\": {...}}");
     if (j.contains("parameters")) {
         if (!j["parameters"].is_object()) return fail("parameters must be an object");
         for (auto it = j["parameters"].begin(); it != j["parameters"].end(); ++it) {
             AnimParam p;
             std::string t = it->is_string() ? it->get<std::string>() : (it->is_object() ? it->value("type", "") : "");
-            if (t == "bool") p.type = AnimParam::Bool;
-            else if (t == "int") p.type = AnimParam::Int;
-            else if (t == "float") p.type = AnimParam::Float;
-            else if (t == "trigger") p.type = AnimParam::Trigger;
-            else return fail("parameter '" + it.key() + "' has unknown type '" + t + "'");
+            if (t == "bool")
+                p.type = AnimParam::Bool;
+            else if (t == "int")
+                p.type = AnimParam::Int;
+            else if (t == "float")
+                p.type = AnimParam::Float;
+            else if (t == "trigger")
+                p.type = AnimParam::Trigger;
+            else
+                return fail("parameter '" + it.key() + "' has unknown type '" + t + "'");
             if (it->is_object() && it->contains("default")) {
                 const json& d = (*it)["default"];
                 p.defaultValue = d.is_boolean() ? (d.get<bool>() ? 1.f : 0.f) : d.get<float>();
@@ -247,17 +253,23 @@ bool AnimatorController::Parse(const json& j, const std::string& name, AnimatorC
                     AnimCondition cond;
                     if (!c.is_array() || c.empty() || !c[0].is_string()) return fail("a condition is [param, ...]");
                     cond.param = c[0].get<std::string>();
-                    if (!out.params.count(cond.param)) return fail("condition on unknown parameter '" + cond.param + "'");
+                    if (!out.params.count(cond.param))
+                        return fail("condition on unknown parameter '" + cond.param + "'");
                     if (c.size() == 2 && c[1].is_boolean()) {
                         cond.op = c[1].get<bool>() ? AnimCondition::IfTrue : AnimCondition::IfFalse;
                     } else if (c.size() == 3 && c[1].is_string() && c[2].is_number()) {
                         std::string op = c[1].get<std::string>();
                         cond.value = c[2].get<float>();
-                        if (op == ">") cond.op = AnimCondition::Greater;
-                        else if (op == "<") cond.op = AnimCondition::Less;
-                        else if (op == "==") cond.op = AnimCondition::Equals;
-                        else if (op == "!=") cond.op = AnimCondition::NotEqual;
-                        else return fail("unknown condition operator '" + op + "'");
+                        if (op == ">")
+                            cond.op = AnimCondition::Greater;
+                        else if (op == "<")
+                            cond.op = AnimCondition::Less;
+                        else if (op == "==")
+                            cond.op = AnimCondition::Equals;
+                        else if (op == "!=")
+                            cond.op = AnimCondition::NotEqual;
+                        else
+                            return fail("unknown condition operator '" + op + "'");
                     } else if (c.size() != 1) {
                         return fail("a condition is [param], [param, bool] or [param, op, number]");
                     }
@@ -366,12 +378,24 @@ bool Animator::ConditionsHold(const AnimTransition& t) const {
     for (auto& c : t.conditions) {
         float v = GetFloat(c.param);
         switch (c.op) {
-            case AnimCondition::IfTrue: if (v == 0) return false; break;
-            case AnimCondition::IfFalse: if (v != 0) return false; break;
-            case AnimCondition::Greater: if (!(v > c.value)) return false; break;
-            case AnimCondition::Less: if (!(v < c.value)) return false; break;
-            case AnimCondition::Equals: if (v != c.value) return false; break;
-            case AnimCondition::NotEqual: if (v == c.value) return false; break;
+            case AnimCondition::IfTrue:
+                if (v == 0) return false;
+                break;
+            case AnimCondition::IfFalse:
+                if (v != 0) return false;
+                break;
+            case AnimCondition::Greater:
+                if (!(v > c.value)) return false;
+                break;
+            case AnimCondition::Less:
+                if (!(v < c.value)) return false;
+                break;
+            case AnimCondition::Equals:
+                if (v != c.value) return false;
+                break;
+            case AnimCondition::NotEqual:
+                if (v == c.value) return false;
+                break;
         }
     }
     return true;
@@ -437,8 +461,10 @@ void Animator::ApplyLayer(const AnimatorController& c, const std::string& state,
         const Sprite* sp = rs ? rs->sprites.Find(s->frames[i]) : nullptr;
         // An empty frame name ("") hides the picture.
         if (s->frames[i].empty()) sp = nullptr;
-        if (renderer) renderer->sprite = sp;
-        else if (image) image->sprite = sp;
+        if (renderer)
+            renderer->sprite = sp;
+        else if (image)
+            image->sprite = sp;
     }
     if (target == gameObject() && (s->hasPos || s->hasScale || s->hasRot)) {
         Transform* tr = transform();
@@ -458,8 +484,10 @@ void Animator::ApplyLayer(const AnimatorController& c, const std::string& state,
     }
     if (s->hasAlpha) {
         float a = s->alpha.Evaluate(t);
-        if (renderer) renderer->color.a = a;
-        else if (image) image->color.a = a;
+        if (renderer)
+            renderer->color.a = a;
+        else if (image)
+            image->color.a = a;
     }
 }
 

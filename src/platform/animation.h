@@ -110,7 +110,7 @@ public:
     bool HasParameter(const std::string& p) const;
     void Play(const std::string& state, float normalizedTime = 0);
     const std::string& currentStateName() const { return current_; }
-    float currentStateLength() const;       // seconds, with the state's own speed
+    float currentStateLength() const;  // seconds, with the state's own speed
     float currentNormalizedTime() const;
     std::map<std::string, float>& parameters() { return values_; }
     const AnimatorController* controllerData() const { return ctrl_; }

@@ -1,6 +1,6 @@
 #include "platform/audio.h"
-#include "platform/engine.h"
 #include <nlohmann/json.hpp>
+#include "platform/engine.h"
 
 namespace engine {
 

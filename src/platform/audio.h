@@ -37,7 +37,7 @@ struct AudioService {
     std::unique_ptr<AudioDevice> device;
     float listenerVolume = 1;
     const AudioClip* Find(const std::string& name);  // synthesizes on first use
-    std::string lastError;  // why the last Find made no clip
+    std::string lastError;                           // why the last Find made no clip
 };
 
 class AudioSource : public Component {

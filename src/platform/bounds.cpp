@@ -22,8 +22,7 @@ bool Bounds::Contains(Vec3 p) const {
 
 bool Bounds::Intersects(const Bounds& b) const {
     Vec3 a0 = min(), a1 = max(), b0 = b.min(), b1 = b.max();
-    return a0.x <= b1.x && b0.x <= a1.x && a0.y <= b1.y && b0.y <= a1.y && a0.z <= b1.z &&
-           b0.z <= a1.z;
+    return a0.x <= b1.x && b0.x <= a1.x && a0.y <= b1.y && b0.y <= a1.y && a0.z <= b1.z && b0.z <= a1.z;
 }
 
 }  // namespace engine

@@ -23,7 +23,7 @@ struct Bounds {
     void Encapsulate(const Bounds& b);
     // Grows the size by `amount` on every axis (extents by half of it).
     void Expand(float amount) { extents += Vec3(amount, amount, amount) * 0.5f; }
-    bool Contains(Vec3 p) const;      // closed box
+    bool Contains(Vec3 p) const;             // closed box
     bool Intersects(const Bounds& b) const;  // closed boxes
     bool operator==(const Bounds&) const = default;
 };

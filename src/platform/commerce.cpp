@@ -31,10 +31,14 @@ const char* ReasonName(PurchaseFailureReason r) {
 }
 
 bool ParseStoreMode(const std::string& s, StoreMode& out) {
-    if (s == "ok") out = StoreMode::Ok;
-    else if (s == "decline") out = StoreMode::Decline;
-    else if (s == "offline") out = StoreMode::Offline;
-    else return false;
+    if (s == "ok")
+        out = StoreMode::Ok;
+    else if (s == "decline")
+        out = StoreMode::Decline;
+    else if (s == "offline")
+        out = StoreMode::Offline;
+    else
+        return false;
     return true;
 }
 
@@ -114,7 +118,9 @@ public:
         listener_ = listener;
         owner_ = owner;
         if (mode_ == StoreMode::Offline) {
-            mail_.Post(owner, [listener] { listener->OnInitializeFailed(InitializationFailureReason::PurchasingUnavailable); });
+            mail_.Post(owner, [listener] {
+                listener->OnInitializeFailed(InitializationFailureReason::PurchasingUnavailable);
+            });
             return;
         }
         products_.clear();

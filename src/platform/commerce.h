@@ -38,8 +38,14 @@ public:
 enum class ProductType { Consumable, NonConsumable, Subscription };
 enum class InitializationFailureReason { PurchasingUnavailable, NoProductsAvailable, AppNotKnown };
 enum class PurchaseFailureReason {
-    PurchasingUnavailable, ExistingPurchasePending, ProductUnavailable, SignatureInvalid, UserCancelled,
-    PaymentDeclined, DuplicateTransaction, Unknown
+    PurchasingUnavailable,
+    ExistingPurchasePending,
+    ProductUnavailable,
+    SignatureInvalid,
+    UserCancelled,
+    PaymentDeclined,
+    DuplicateTransaction,
+    Unknown
 };
 enum class PurchaseProcessingResult { Complete, Pending };
 const char* ReasonName(InitializationFailureReason r);

@@ -3,11 +3,11 @@
 
 #include <algorithm>
 #include <atomic>
-#include <mutex>
 #include <fstream>
 #include <iostream>
-#include <sstream>
+#include <mutex>
 #include <nlohmann/json.hpp>
+#include <sstream>
 
 namespace engine {
 
@@ -53,12 +53,12 @@ std::suspend_always Routine::promise_type::await_transform(Routine&& r) {
 // ---- input ---------------------------------------------------------------------------
 
 namespace {
-const char* const kKeyNames[] = {"None", "W", "A", "S", "D", "R", "Space", "Return", "Up", "Down", "Left", "Right",
-                                 "Escape", "F11", "Z", "H", "Backspace"};
+const char* const kKeyNames[] = {"None", "W",    "A",     "S",      "D",   "R", "Space", "Return",   "Up",
+                                 "Down", "Left", "Right", "Escape", "F11", "Z", "H",     "Backspace"};
 const char* const kPadNames[] = {"a", "b", "x", "y", "start", "back", "dpup", "dpdown", "dpleft", "dpright"};
 static_assert(std::size(kKeyNames) == static_cast<size_t>(KeyCode::Count));
 static_assert(std::size(kPadNames) == static_cast<size_t>(PadButton::Count));
-}
+}  // namespace
 
 KeyCode KeyFromName(std::string_view name) {
     for (size_t i = 1; i < static_cast<size_t>(KeyCode::Count); ++i)
@@ -72,9 +72,7 @@ PadButton PadButtonFromName(std::string_view name) {
         if (name == kPadNames[i]) return static_cast<PadButton>(i);
     return PadButton::Count;
 }
-const char* PadButtonName(PadButton b) {
-    return b == PadButton::Count ? "" : kPadNames[static_cast<size_t>(b)];
-}
+const char* PadButtonName(PadButton b) { return b == PadButton::Count ? "" : kPadNames[static_cast<size_t>(b)]; }
 
 void InputState::SetKey(KeyCode k, bool isDown) {
     size_t i = static_cast<size_t>(k);
@@ -547,7 +545,8 @@ GameObject* Engine::Instantiate(const std::string& templateName, Transform* pare
         return nullptr;
     }
     GameObject* root = roots.empty() ? nullptr : roots[0];
-    if (root && root->name() == templateName.substr(templateName.rfind('/') + 1)) root->SetName(root->name() + "(Clone)");
+    if (root && root->name() == templateName.substr(templateName.rfind('/') + 1))
+        root->SetName(root->name() + "(Clone)");
     Scene& s = parent ? *parent->gameObject()->scene_ : *active_;
     Adopt(s, owned, roots, parent);
     return root;
@@ -592,7 +591,8 @@ GameObject* Engine::Instantiate(const GameObject* original, Transform* parent) {
     // tree point at the copies; others keep pointing where they did.
     std::vector<std::unique_ptr<GameObject>> owned;
     std::vector<std::pair<const GameObject*, GameObject*>> map;
-    std::function<GameObject*(const GameObject*, GameObject*)> copy = [&](const GameObject* src, GameObject* newParent) {
+    std::function<GameObject*(const GameObject*, GameObject*)> copy = [&](const GameObject* src,
+                                                                          GameObject* newParent) {
         auto go = CloneTree(src, owned, map);
         GameObject* raw = go.get();
         if (newParent) {
@@ -761,7 +761,8 @@ GameObject* Engine::Find(std::string_view nameOrPath) const {
         for (Scene* s : {active_.get(), persistent_.get()}) {
             for (GameObject* r : s->roots_) {
                 if (r->destroyed_ || r->name() != rootName) continue;
-                Transform* t = slash == std::string_view::npos ? r->transform() : r->transform()->Find(p.substr(slash + 1));
+                Transform* t =
+                    slash == std::string_view::npos ? r->transform() : r->transform()->Find(p.substr(slash + 1));
                 if (t && t->gameObject()->activeInHierarchy()) return t->gameObject();
             }
         }

@@ -57,7 +57,7 @@ struct InputState {
 };
 
 struct TimeState {
-    double time = 0;            // seconds since start, advanced once per frame
+    double time = 0;  // seconds since start, advanced once per frame
     float deltaTime = 1.0f / 60.0f;
     float fixedDeltaTime = 0.02f;
     double fixedTime = 0;
@@ -74,8 +74,8 @@ struct SceneEntry {
 using SceneBuilder = std::function<bool(Engine&, Scene&, std::string& error)>;
 
 struct EngineConfig {
-    std::string contentDir;       // the content/ folder
-    std::string dataDir;          // stored settings; empty = in memory
+    std::string contentDir;  // the content/ folder
+    std::string dataDir;     // stored settings; empty = in memory
     int screenWidth = 1080, screenHeight = 1920;
     float deltaTime = 1.0f / 60.0f;
     uint32_t seed = 1;
@@ -130,7 +130,8 @@ public:
     }
     template <class S> S* AddService(std::unique_ptr<S> s) {
         S* raw = s.get();
-        services_[typeid(S).hash_code()] = std::shared_ptr<void>(s.release(), [](void* p) { delete static_cast<S*>(p); });
+        services_[typeid(S).hash_code()] =
+            std::shared_ptr<void>(s.release(), [](void* p) { delete static_cast<S*>(p); });
         return raw;
     }
 
@@ -195,8 +196,8 @@ private:
     void FlushDestroyed(bool freeMemory = true);  // false keeps the memory of the destroyed until later
     void IndexObject(GameObject* go);
     void UnindexObject(GameObject* go);
-    void PurgeIndex();  // drops destroyed objects from the name and tag index in one pass
-    void DestroyScene(Scene& s);  // every root of s at once, the index purged once
+    void PurgeIndex();                // drops destroyed objects from the name and tag index in one pass
+    void DestroyScene(Scene& s);      // every root of s at once, the index purged once
     void DestroyNow(GameObject* go);  // the immediate part of destruction
     void ActivateHierarchy(GameObject* go);
     void RunCreationSteps(const std::vector<GameObject*>& newlyActive);
@@ -227,7 +228,7 @@ private:
     std::unordered_map<std::string, std::vector<GameObject*>> byTag_, byName_;
     std::vector<Component*> updateList_, lateList_, pendingStart_, newUpdaters_;
     std::vector<Component*> routineOwners_, invokeOwners_;
-    std::vector<std::unique_ptr<Object>> graveyard_;       // destroyed, freed at frame end
+    std::vector<std::unique_ptr<Object>> graveyard_;         // destroyed, freed at frame end
     std::vector<std::pair<GameObject*, double>> toDestroy_;  // object, time
     std::vector<Component*> componentsToDestroy_;
     bool listsDirty_ = false;

@@ -20,7 +20,24 @@
 namespace engine {
 
 enum class KeyCode {
-    None, W, A, S, D, R, Space, Return, UpArrow, DownArrow, LeftArrow, RightArrow, Escape, F11, Z, H, Backspace, Count
+    None,
+    W,
+    A,
+    S,
+    D,
+    R,
+    Space,
+    Return,
+    UpArrow,
+    DownArrow,
+    LeftArrow,
+    RightArrow,
+    Escape,
+    F11,
+    Z,
+    H,
+    Backspace,
+    Count
 };
 KeyCode KeyFromName(std::string_view name);  // "W", "Space", "Up", ...; None when unknown
 const char* KeyName(KeyCode k);
@@ -97,14 +114,10 @@ public:
     decltype(auto) operator->() { return value().operator->(); }
     auto get() const { return value().get(); }
     void reset() { value().reset(); }
-    explicit operator bool() const
-        requires(!std::is_arithmetic_v<T> && !std::is_enum_v<T>)
-    {
+    explicit operator bool() const requires(!std::is_arithmetic_v<T> && !std::is_enum_v<T>) {
         return static_cast<bool>(value());
     }
-    bool operator!() const
-        requires(!std::is_arithmetic_v<T> && !std::is_enum_v<T>)
-    {
+    bool operator!() const requires(!std::is_arithmetic_v<T> && !std::is_enum_v<T>) {
         return !static_cast<bool>(value());
     }
 

@@ -21,10 +21,14 @@ size_t Utf8SequenceAt(std::string_view s, size_t i) {
     size_t len = 0;
     uint32_t cp = 0, min = 0;
     if (c < 0x80) return 1;
-    if (c >= 0xC2 && c <= 0xDF) len = 2, cp = c & 0x1F, min = 0x80;
-    else if (c >= 0xE0 && c <= 0xEF) len = 3, cp = c & 0x0F, min = 0x800;
-    else if (c >= 0xF0 && c <= 0xF4) len = 4, cp = c & 0x07, min = 0x10000;
-    else return 0;
+    if (c >= 0xC2 && c <= 0xDF)
+        len = 2, cp = c & 0x1F, min = 0x80;
+    else if (c >= 0xE0 && c <= 0xEF)
+        len = 3, cp = c & 0x0F, min = 0x800;
+    else if (c >= 0xF0 && c <= 0xF4)
+        len = 4, cp = c & 0x07, min = 0x10000;
+    else
+        return 0;
     if (i + len > s.size()) return 0;
     for (size_t k = 1; k < len; ++k) {
         unsigned char cc = static_cast<unsigned char>(s[i + k]);
@@ -114,11 +118,14 @@ int JsonNestingDepth(std::string_view text, int stopAt) {
     for (size_t i = 0; i < text.size(); ++i) {
         char c = text[i];
         if (inString) {
-            if (c == '\\') ++i;
-            else if (c == '"') inString = false;
+            if (c == '\\')
+                ++i;
+            else if (c == '"')
+                inString = false;
             continue;
         }
-        if (c == '"') inString = true;
+        if (c == '"')
+            inString = true;
         else if (c == '[' || c == '{') {
             if (++depth > deepest && (deepest = depth) >= stopAt) return deepest;
         } else if (c == ']' || c == '}') {
@@ -138,7 +145,8 @@ bool ReadInputFile(const std::string& path, std::string& out, std::string& error
     int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
     if (fd < 0) {
         int err = errno;
-        error = shown + (err == ENOENT ? ": no such file" : std::string(": cannot read the file: ") + std::strerror(err));
+        error =
+            shown + (err == ENOENT ? ": no such file" : std::string(": cannot read the file: ") + std::strerror(err));
         return false;
     }
     struct stat st {};
@@ -210,8 +218,8 @@ bool WriteOutputFile(const std::string& path, const std::string& data, std::stri
     }
 
     fs::path dir = fs::path(target).parent_path();
-    std::string tmpl = (dir.empty() ? fs::path(".") : dir).string() + "/." +
-                       fs::path(target).filename().string() + ".XXXXXX";
+    std::string tmpl =
+        (dir.empty() ? fs::path(".") : dir).string() + "/." + fs::path(target).filename().string() + ".XXXXXX";
     int fd = ::mkstemp(tmpl.data());
     if (fd < 0) return fail("cannot create a file beside it", errno);
     int err = writeAll(fd);

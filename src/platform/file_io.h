@@ -16,8 +16,7 @@ constexpr int kMaxJsonDepth = 200;
 
 // The whole file as bytes. Only regular files (after following links) up to `limit` bytes;
 // otherwise false with error = "<path>: <why>", the path shown printable.
-bool ReadInputFile(const std::string& path, std::string& out, std::string& error,
-                   size_t limit = kMaxInputFileBytes);
+bool ReadInputFile(const std::string& path, std::string& out, std::string& error, size_t limit = kMaxInputFileBytes);
 // Standard input up to `limit` bytes; false with error = "<name>: <why>" past it.
 bool ReadInputStream(int fd, const std::string& name, std::string& out, std::string& error,
                      size_t limit = kMaxInputFileBytes);

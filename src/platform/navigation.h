@@ -14,8 +14,8 @@
 namespace engine {
 
 struct NavMeshBuildInput {
-    std::vector<Vec3> tops;                       // centre of each walkable top face
-    std::vector<std::pair<Vec3, Vec3>> links;     // two-way off-mesh links, end to end
+    std::vector<Vec3> tops;                    // centre of each walkable top face
+    std::vector<std::pair<Vec3, Vec3>> links;  // two-way off-mesh links, end to end
     float agentRadius = 0.15f;
     float agentHeight = 0.6f;
 };

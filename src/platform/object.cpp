@@ -177,9 +177,7 @@ void Transform::SetPosition(Vec3 p) {
         SetLocalPosition(p);
     }
 }
-void Transform::SetRotation(Quat q) {
-    SetLocalRotation(parent_ ? parent_->rotation().inverse() * q : q);
-}
+void Transform::SetRotation(Quat q) { SetLocalRotation(parent_ ? parent_->rotation().inverse() * q : q); }
 
 Vec3 Transform::TransformPoint(Vec3 local) const {
     UpdateWorld();

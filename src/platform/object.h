@@ -46,8 +46,7 @@ private:
     HandleTable* table_ = nullptr;
 };
 
-template <class T>
-class Ref {
+template <class T> class Ref {
 public:
     Ref() = default;
     Ref(std::nullptr_t) {}
@@ -57,8 +56,7 @@ public:
             gen_ = p->generation();
         }
     }
-    template <class U, class = std::enable_if_t<std::is_base_of_v<T, U>>>
-    Ref(const Ref<U>& o) : Ref(o.get()) {}
+    template <class U, class = std::enable_if_t<std::is_base_of_v<T, U>>> Ref(const Ref<U>& o) : Ref(o.get()) {}
 
     T* get() const { return slot_ ? static_cast<T*>(Object::Resolve(slot_, gen_)) : nullptr; }
     T* operator->() const { return get(); }
@@ -213,7 +211,7 @@ private:
     bool awoken_ = false;
     bool enableCalled_ = false;  // OnEnable ran and OnDisable has not
     bool started_ = false;
-    bool destroyed_ = false;     // OnDestroy ran or is pending
+    bool destroyed_ = false;  // OnDestroy ran or is pending
     uint64_t seq_ = 0;
     struct PendingInvoke {
         std::string method;

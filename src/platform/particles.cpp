@@ -56,7 +56,8 @@ Vec3 ParticleSystem::SpawnPosition() const {
     switch (main.simulationSpace) {
         case ParticleSystemSimulationSpace::World: return transform()->position();
         case ParticleSystemSimulationSpace::Custom:
-            if (Transform* t = main.customSimulationSpace.get()) return t->InverseTransformPoint(transform()->position());
+            if (Transform* t = main.customSimulationSpace.get())
+                return t->InverseTransformPoint(transform()->position());
             return transform()->position();
         case ParticleSystemSimulationSpace::Local: break;
     }
@@ -81,7 +82,7 @@ void ParticleSystem::Emit(int count) {
         p.randomSeed = RandomWord();
         float pick = static_cast<float>(p.randomSeed & 0xFFFFFF) / static_cast<float>(0xFFFFFF);
         p.color = main.startColor.mode == ParticleGradientMode::RandomColor ? main.startColor.Evaluate(pick)
-                                                                             : main.startColor.Evaluate(t, pick);
+                                                                            : main.startColor.Evaluate(t, pick);
         particles_.push_back(p);
     }
     if (count > 0) playing_ = true;

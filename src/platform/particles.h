@@ -81,9 +81,9 @@ struct Particle {
     Vec3 velocity{0, 0, 0};
     float remainingLifetime = 0;
     float startLifetime = 0;
-    float size = 1;           // world units
+    float size = 1;              // world units
     Rgba color = Rgba::white();  // the particle's (start) colour
-    uint32_t randomSeed = 0;  // fixed per particle; random colour modes read it
+    uint32_t randomSeed = 0;     // fixed per particle; random colour modes read it
 };
 
 class ParticleSystemRenderer;

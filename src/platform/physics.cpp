@@ -25,8 +25,7 @@ inline Vec3 VClamp(Vec3 p, Vec3 mn, Vec3 mx) {
 }
 inline bool Finite(Vec3 v) { return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z); }
 inline bool AabbTouch(Vec3 a0, Vec3 a1, Vec3 b0, Vec3 b1) {
-    return a0.x <= b1.x && b0.x <= a1.x && a0.y <= b1.y && b0.y <= a1.y && a0.z <= b1.z &&
-           b0.z <= a1.z;
+    return a0.x <= b1.x && b0.x <= a1.x && a0.y <= b1.y && b0.y <= a1.y && a0.z <= b1.z && b0.z <= a1.z;
 }
 
 Quat Normalized(Quat q) {
@@ -96,8 +95,7 @@ Vec3 ClosestOnTriangle(Vec3 p, Vec3 a, Vec3 b, Vec3 c) {
     float vb = d5 * d2 - d1 * d6;
     if (vb <= 0 && d2 >= 0 && d6 <= 0) return a + ac * (d2 / (d2 - d6));
     float va = d3 * d6 - d5 * d4;
-    if (va <= 0 && (d4 - d3) >= 0 && (d5 - d6) >= 0)
-        return b + (c - b) * ((d4 - d3) / ((d4 - d3) + (d5 - d6)));
+    if (va <= 0 && (d4 - d3) >= 0 && (d5 - d6) >= 0) return b + (c - b) * ((d4 - d3) / ((d4 - d3) + (d5 - d6)));
     float sum = va + vb + vc;
     if (!(std::fabs(sum) > 1e-30f)) {  // degenerate triangle: nearest of its edges
         Vec3 q1 = ClosestOnSegment(p, a, b), q2 = ClosestOnSegment(p, b, c), q3 = ClosestOnSegment(p, c, a);
@@ -300,9 +298,7 @@ struct CellRange {
         if (empty()) return 0;
         return int64_t(hi[0] - lo[0] + 1) * (hi[1] - lo[1] + 1) * (hi[2] - lo[2] + 1);
     }
-    bool operator==(const CellRange& o) const {
-        return std::equal(lo, lo + 3, o.lo) && std::equal(hi, hi + 3, o.hi);
-    }
+    bool operator==(const CellRange& o) const { return std::equal(lo, lo + 3, o.lo) && std::equal(hi, hi + 3, o.hi); }
 };
 
 // Cells meeting the interior of [mn, mx]; a flat side takes the cell holding it.
@@ -538,9 +534,9 @@ struct PhysicsWorld::Impl {
     size_t count = 0;
 
     CellMap cells;
-    std::vector<uint32_t> large;  // slots tested by every query
-    std::vector<uint32_t> bodies; // slots with a rigid body, sorted, for StepContacts
-    CellRange gridBox;            // grows only; bounds ray walks
+    std::vector<uint32_t> large;   // slots tested by every query
+    std::vector<uint32_t> bodies;  // slots with a rigid body, sorted, for StepContacts
+    CellRange gridBox;             // grows only; bounds ray walks
     mutable std::vector<uint32_t> marks;
     mutable uint32_t mark = 0;
 
@@ -598,8 +594,7 @@ struct PhysicsWorld::Impl {
     }
 
     // Calls f(slot) once for each listed collider whose cells meet the closed box.
-    template <class F>
-    void ForEachNear(Vec3 mn, Vec3 mx, F&& f) const {
+    template <class F> void ForEachNear(Vec3 mn, Vec3 mx, F&& f) const {
         uint32_t m = NewMark();
         for (uint32_t s : large) {
             marks[s] = m;
@@ -639,13 +634,11 @@ struct PhysicsWorld::Impl {
     }
 
     float RayShape(uint32_t slot, const Ray& ray, float tMax, Vec3& n) const;
-    template <class F>
-    void WalkRay(Vec3 o, Vec3 d, float tMax, const float* stopAt, F&& visit) const;
+    template <class F> void WalkRay(Vec3 o, Vec3 d, float tMax, const float* stopAt, F&& visit) const;
     // Every shape the ray meets once, within `*reach` (which `onHit` may shorten to stop the walk
     // early): onHit(slot, t, normal).
-    template <class F>
-    void CastRay(const Ray& ray, const float* reach, bool stopAtReach, uint32_t mask, bool hitTriggers,
-                 F&& onHit) const {
+    template <class F> void CastRay(const Ray& ray, const float* reach, bool stopAtReach, uint32_t mask,
+                                    bool hitTriggers, F&& onHit) const {
         uint32_t m = NewMark();
         auto test = [&](uint32_t s) {
             if (marks[s] == m) return;
@@ -688,8 +681,10 @@ void PhysicsWorld::Impl::Build(uint32_t slot) {
             for (int i = 0; i < 3 && aligned; ++i) {
                 Vec3 a = VAbs(ax[i]);
                 int j = a.x > 0.999999f ? 0 : (a.y > 0.999999f ? 1 : (a.z > 0.999999f ? 2 : -1));
-                if (j < 0) aligned = false;
-                else perm[i] = j;
+                if (j < 0)
+                    aligned = false;
+                else
+                    perm[i] = j;
             }
             if (aligned && perm[0] != perm[1] && perm[1] != perm[2] && perm[0] != perm[2]) {
                 s.kind = kAabb;
@@ -824,9 +819,7 @@ float PhysicsWorld::Impl::RayShape(uint32_t slot, const Ray& ray, float tMax, Ve
         }
         case kMesh: {
             int axis;
-            if (RaySlab(ray, s.bmin, s.bmax, kInf, axis, false) < 0 &&
-                !AabbTouch(o, o, s.bmin, s.bmax))
-                return -1;
+            if (RaySlab(ray, s.bmin, s.bmax, kInf, axis, false) < 0 && !AabbTouch(o, o, s.bmin, s.bmax)) return -1;
             const std::vector<Vec3>& tris = cold[slot].tris;
             float best = -1;
             for (size_t i = 0; i + 2 < tris.size(); i += 3) {
@@ -842,8 +835,7 @@ float PhysicsWorld::Impl::RayShape(uint32_t slot, const Ray& ray, float tMax, Ve
 
 // Walks the grid cells along the ray from t = 0 to tMax, calling visit(slot) once per listed
 // collider met. With stopAt, the walk ends once a cell starts beyond *stopAt (first-hit mode).
-template <class F>
-void PhysicsWorld::Impl::WalkRay(Vec3 o, Vec3 d, float tMax, const float* stopAt, F&& visit) const {
+template <class F> void PhysicsWorld::Impl::WalkRay(Vec3 o, Vec3 d, float tMax, const float* stopAt, F&& visit) const {
     if (gridBox.empty()) return;
     double od[3] = {o.x, o.y, o.z}, dd[3] = {d.x, d.y, d.z};
     double inv[3] = {dd[0] != 0 ? 1 / dd[0] : 0, dd[1] != 0 ? 1 / dd[1] : 0, dd[2] != 0 ? 1 / dd[2] : 0};
@@ -863,12 +855,8 @@ void PhysicsWorld::Impl::WalkRay(Vec3 o, Vec3 d, float tMax, const float* stopAt
     // Cell holding the ray at t0; cells are half-open [k - 0.5, k + 0.5).
     int k[3], step[3];
     double next[3];
-    auto exitT = [&](int i, int cell) {
-        return ((step[i] > 0 ? cell + 0.5 : cell - 0.5) - od[i]) * inv[i];
-    };
-    auto entryT = [&](int i, int cell) {
-        return ((step[i] > 0 ? cell - 0.5 : cell + 0.5) - od[i]) * inv[i];
-    };
+    auto exitT = [&](int i, int cell) { return ((step[i] > 0 ? cell + 0.5 : cell - 0.5) - od[i]) * inv[i]; };
+    auto entryT = [&](int i, int cell) { return ((step[i] > 0 ? cell - 0.5 : cell + 0.5) - od[i]) * inv[i]; };
     for (int i = 0; i < 3; ++i) {
         step[i] = dd[i] > 0 ? 1 : (dd[i] < 0 ? -1 : 0);
         int c = int(std::floor(od[i] + t0 * dd[i] + 0.5));
@@ -909,8 +897,7 @@ bool PhysicsWorld::Impl::ShapesOverlap(const Shape& a, const Cold* ca, const Sha
     bool aBox = A.kind == kAabb || A.kind == kObb;
     switch (B.kind) {
         case kAabb:
-        case kObb:
-            return BoxesOverlap(ViewBox(A), ViewBox(B));
+        case kObb: return BoxesOverlap(ViewBox(A), ViewBox(B));
         case kSphere:
             if (aBox) return PointBoxDistSq(ViewBox(A), B.c) <= B.r * B.r;
             return (A.c - B.c).sqrMagnitude() <= (A.r + B.r) * (A.r + B.r);
@@ -954,8 +941,7 @@ std::vector<ColliderId> PhysicsWorld::Impl::Overlap(const Shape& q, uint32_t mas
         if (!Sees(sh, mask, hitTriggers)) return;
         if (ShapesOverlap(q, nullptr, sh, &cold[s])) found.push_back(s);
     });
-    std::sort(found.begin(), found.end(),
-              [&](uint32_t x, uint32_t y) { return shapes[x].serial < shapes[y].serial; });
+    std::sort(found.begin(), found.end(), [&](uint32_t x, uint32_t y) { return shapes[x].serial < shapes[y].serial; });
     std::vector<ColliderId> ids;
     ids.reserve(found.size());
     for (uint32_t s : found) ids.push_back(IdOfSlot(s));
@@ -1059,8 +1045,8 @@ bool PhysicsWorld::Raycast(Vec3 origin, Vec3 dir, RaycastHit& hit, float maxDist
     if (!(len > 0) || !Finite(origin) || !Finite(dir) || !(maxDistance >= 0)) return false;
     Vec3 d = dir / len;
     const Ray ray(origin, d);
-    bool hitTriggers = triggers == QueryTriggers::Collide ||
-                       (triggers == QueryTriggers::UseGlobal && queriesHitTriggers);
+    bool hitTriggers =
+        triggers == QueryTriggers::Collide || (triggers == QueryTriggers::UseGlobal && queriesHitTriggers);
     float best = maxDistance;
     int bestSlot = -1;
     Vec3 bestN;
@@ -1087,8 +1073,8 @@ std::vector<RaycastHit> PhysicsWorld::RaycastAll(Vec3 origin, Vec3 dir, float ma
     if (!(len > 0) || !Finite(origin) || !Finite(dir) || !(maxDistance >= 0)) return {};
     Vec3 d = dir / len;
     const Ray ray(origin, d);
-    bool hitTriggers = triggers == QueryTriggers::Collide ||
-                       (triggers == QueryTriggers::UseGlobal && queriesHitTriggers);
+    bool hitTriggers =
+        triggers == QueryTriggers::Collide || (triggers == QueryTriggers::UseGlobal && queriesHitTriggers);
     std::vector<std::pair<uint32_t, RaycastHit>> found;  // (serial, hit)
     found.reserve(32);
     w.CastRay(ray, &maxDistance, false, layerMask, hitTriggers, [&](uint32_t s, float t, Vec3 n) {
@@ -1111,18 +1097,17 @@ std::vector<RaycastHit> PhysicsWorld::RaycastAll(Vec3 origin, Vec3 dir, float ma
     return out;
 }
 
-std::vector<ColliderId> PhysicsWorld::OverlapBox(Vec3 center, Vec3 halfExtents, Quat orientation,
-                                                 uint32_t layerMask, QueryTriggers triggers) const {
+std::vector<ColliderId> PhysicsWorld::OverlapBox(Vec3 center, Vec3 halfExtents, Quat orientation, uint32_t layerMask,
+                                                 QueryTriggers triggers) const {
     if (!Finite(center) || !Finite(halfExtents)) return {};
-    bool hitTriggers = triggers == QueryTriggers::Collide ||
-                       (triggers == QueryTriggers::UseGlobal && queriesHitTriggers);
+    bool hitTriggers =
+        triggers == QueryTriggers::Collide || (triggers == QueryTriggers::UseGlobal && queriesHitTriggers);
     Quat q = Normalized(orientation);
     Shape s;
     s.c = center;
     Vec3 h = VAbs(halfExtents);
     Vec3 ax[3] = {q * Vec3::right(), q * Vec3::up(), q * Vec3::forward()};
-    bool aligned = std::fabs(ax[0].x) > 0.999999f && std::fabs(ax[1].y) > 0.999999f &&
-                   std::fabs(ax[2].z) > 0.999999f;
+    bool aligned = std::fabs(ax[0].x) > 0.999999f && std::fabs(ax[1].y) > 0.999999f && std::fabs(ax[2].z) > 0.999999f;
     if (aligned) {
         s.kind = kAabb;
         s.e = h;
@@ -1137,8 +1122,8 @@ std::vector<ColliderId> PhysicsWorld::OverlapBox(Vec3 center, Vec3 halfExtents, 
 std::vector<ColliderId> PhysicsWorld::OverlapSphere(Vec3 center, float radius, uint32_t layerMask,
                                                     QueryTriggers triggers) const {
     if (!Finite(center) || !std::isfinite(radius) || radius < 0) return {};
-    bool hitTriggers = triggers == QueryTriggers::Collide ||
-                       (triggers == QueryTriggers::UseGlobal && queriesHitTriggers);
+    bool hitTriggers =
+        triggers == QueryTriggers::Collide || (triggers == QueryTriggers::UseGlobal && queriesHitTriggers);
     Shape s;
     s.kind = kSphere;
     s.c = center;
@@ -1194,12 +1179,12 @@ std::vector<PhysicsWorld::ContactEvent> PhysicsWorld::StepContacts() {
     while (i < old.size() || j < now.size()) {
         if (j == now.size() || (i < old.size() && less(old[i], now[j]))) {
             const Impl::Pair& p = old[i++];
-            exits.push_back({p.trigger ? ContactEvent::TriggerExit : ContactEvent::CollisionExit, p.a, p.b,
-                             p.ownerA, p.ownerB});
+            exits.push_back(
+                {p.trigger ? ContactEvent::TriggerExit : ContactEvent::CollisionExit, p.a, p.b, p.ownerA, p.ownerB});
         } else if (i == old.size() || less(now[j], old[i])) {
             const Impl::Pair& p = now[j++];
-            enters.push_back({p.trigger ? ContactEvent::TriggerEnter : ContactEvent::CollisionEnter, p.a, p.b,
-                              p.ownerA, p.ownerB});
+            enters.push_back(
+                {p.trigger ? ContactEvent::TriggerEnter : ContactEvent::CollisionEnter, p.a, p.b, p.ownerA, p.ownerB});
         } else {
             ++i, ++j;
         }
@@ -1321,8 +1306,7 @@ bool SweepSphere(const Mover& m, Vec3 dir, float L, Vec3 sc, float sr, SweepHit&
 
 // Conservative advancement for any convex obstacle given by a distance function: the distance
 // along the move is convex, so Newton steps from the start never pass the first contact.
-template <class DistF>
-bool SweepConvex(const Mover& m, Vec3 dir, float L, float extra, DistF dist, SweepHit& h) {
+template <class DistF> bool SweepConvex(const Mover& m, Vec3 dir, float L, float extra, DistF dist, SweepHit& h) {
     float t = 0;
     float R = m.R + extra;
     for (int it = 0; it < 64; ++it) {
@@ -1415,21 +1399,21 @@ uint32_t MoveCharacter(PhysicsWorld& world, CharacterController& cc, Vec3 motion
                 case kSphere: hit = SweepSphere(mv, dir, L, sh.c, sh.r, h); break;
                 case kObb: {
                     BoxView b = ViewBox(sh);
-                    hit = SweepConvex(mv, dir, L, 0, [&](Vec3 a, Vec3 c, Vec3& ps, Vec3& po) {
-                        return SegBoxViewDistSq(b, a, c, ps, po);
-                    }, h);
+                    hit = SweepConvex(
+                        mv, dir, L, 0,
+                        [&](Vec3 a, Vec3 c, Vec3& ps, Vec3& po) { return SegBoxViewDistSq(b, a, c, ps, po); }, h);
                     break;
                 }
                 case kCapsule:
-                    hit = SweepConvex(mv, dir, L, sh.r, [&](Vec3 a, Vec3 c, Vec3& ps, Vec3& po) {
-                        return SegSegDistSq(a, c, sh.c, sh.e, ps, po);
-                    }, h);
+                    hit = SweepConvex(
+                        mv, dir, L, sh.r,
+                        [&](Vec3 a, Vec3 c, Vec3& ps, Vec3& po) { return SegSegDistSq(a, c, sh.c, sh.e, ps, po); }, h);
                     break;
                 case kMesh: {
                     const Vec3* tri = &w.cold[cd.slot].tris[size_t(cd.tri)];
-                    hit = SweepConvex(mv, dir, L, 0, [&](Vec3 a, Vec3 c, Vec3& ps, Vec3& po) {
-                        return SegTriDistSq(a, c, tri, ps, po);
-                    }, h);
+                    hit = SweepConvex(
+                        mv, dir, L, 0,
+                        [&](Vec3 a, Vec3 c, Vec3& ps, Vec3& po) { return SegTriDistSq(a, c, tri, ps, po); }, h);
                     break;
                 }
             }

@@ -38,11 +38,11 @@ enum class ShapeType { Box, Sphere, Capsule, Mesh };
 
 struct ColliderDesc {
     ShapeType shape = ShapeType::Box;
-    Vec3 center{0, 0, 0};   // local centre (box, sphere, capsule; meshes ignore it)
-    Vec3 size{1, 1, 1};     // box size, local
-    float radius = 0.5f;    // sphere and capsule
-    float height = 2.0f;    // capsule, end to end
-    int direction = 1;      // capsule axis: 0 local x, 1 local y, 2 local z
+    Vec3 center{0, 0, 0};         // local centre (box, sphere, capsule; meshes ignore it)
+    Vec3 size{1, 1, 1};           // box size, local
+    float radius = 0.5f;          // sphere and capsule
+    float height = 2.0f;          // capsule, end to end
+    int direction = 1;            // capsule axis: 0 local x, 1 local y, 2 local z
     std::vector<Vec3> triangles;  // mesh: three local vertices per triangle
     bool enabled = true;
     bool isTrigger = false;
@@ -64,8 +64,8 @@ struct PoseTRS {
 struct RaycastHit {
     ColliderId collider = 0;
     Vec3 point{0, 0, 0};
-    Vec3 normal{0, 0, 0};   // surface normal at the point, facing the ray
-    float distance = 0;     // along the normalised direction
+    Vec3 normal{0, 0, 0};  // surface normal at the point, facing the ray
+    float distance = 0;    // along the normalised direction
     void* owner = nullptr;
 };
 
@@ -102,11 +102,10 @@ public:
     // Ray casts. `dir` need not be normalised (a zero direction hits nothing); distances are in
     // world units along it; a hit at exactly maxDistance counts. Only enabled colliders whose
     // layer bit is in layerMask are seen.
-    bool Raycast(Vec3 origin, Vec3 dir, RaycastHit& hit, float maxDistance = INFINITY,
-                 uint32_t layerMask = ~0u, QueryTriggers triggers = QueryTriggers::UseGlobal) const;
+    bool Raycast(Vec3 origin, Vec3 dir, RaycastHit& hit, float maxDistance = INFINITY, uint32_t layerMask = ~0u,
+                 QueryTriggers triggers = QueryTriggers::UseGlobal) const;
     // Every collider the ray passes through, each once, nearest first.
-    std::vector<RaycastHit> RaycastAll(Vec3 origin, Vec3 dir, float maxDistance = INFINITY,
-                                       uint32_t layerMask = ~0u,
+    std::vector<RaycastHit> RaycastAll(Vec3 origin, Vec3 dir, float maxDistance = INFINITY, uint32_t layerMask = ~0u,
                                        QueryTriggers triggers = QueryTriggers::UseGlobal) const;
 
     // Colliders that touch or overlap the box / sphere, in the order they were added.
@@ -121,9 +120,9 @@ public:
     Vec3 gravity{0, -9.81f, 0};
 
     // Layers by name: the engine's one table (platform/layers.h). Index 0 is "Default".
-    static int NameToLayer(const std::string& name);   // -1 when unknown
-    static std::string LayerToName(int index);          // "" when unnamed
-    static void DefineLayer(int index, const std::string& name);  // "" clears the name
+    static int NameToLayer(const std::string& name);                    // -1 when unknown
+    static std::string LayerToName(int index);                          // "" when unnamed
+    static void DefineLayer(int index, const std::string& name);        // "" clears the name
     static uint32_t GetMask(std::initializer_list<std::string> names);  // unknown names add nothing
 
     // Contact events. Call once per fixed step after poses changed; it compares the contacts
@@ -147,8 +146,7 @@ public:
 
 private:
     struct Impl;
-    friend uint32_t MoveCharacter(PhysicsWorld&, CharacterController&, Vec3,
-                                  std::vector<ControllerHit>*);
+    friend uint32_t MoveCharacter(PhysicsWorld&, CharacterController&, Vec3, std::vector<ControllerHit>*);
     std::unique_ptr<Impl> impl_;
 };
 
@@ -161,13 +159,13 @@ constexpr uint32_t None = 0, Sides = 1, Above = 2, Below = 4;
 // Its shape is the capsule grown by skinWidth, so it rests skinWidth above a floor.
 struct CharacterController {
     float height = 2, radius = 0.5f, skinWidth = 0.08f, minMoveDistance = 0.001f;
-    float slopeLimit = 45;   // degrees; steeper surfaces act as walls
-    float stepOffset = 0.3f; // steps up to this high are climbed while grounded
-    Vec3 center{0, 0, 0};    // capsule centre relative to position
-    Vec3 position{0, 0, 0};  // world position of the object
+    float slopeLimit = 45;    // degrees; steeper surfaces act as walls
+    float stepOffset = 0.3f;  // steps up to this high are climbed while grounded
+    Vec3 center{0, 0, 0};     // capsule centre relative to position
+    Vec3 position{0, 0, 0};   // world position of the object
     bool isGrounded = false;
     uint32_t collisionFlags = CollisionFlag::None;
-    ColliderId self = 0;     // the controller's own collider, never collided with
+    ColliderId self = 0;  // the controller's own collider, never collided with
     uint32_t layerMask = ~0u;
 };
 

@@ -124,9 +124,7 @@ public:
     std::vector<Vec3> triangles;
 
     ColliderDesc Describe() const override;
-    static void reflect(Reflector<MeshCollider>& r) {
-        r.base<Collider>().field("triangles", &MeshCollider::triangles);
-    }
+    static void reflect(Reflector<MeshCollider>& r) { r.base<Collider>().field("triangles", &MeshCollider::triangles); }
 
 protected:
     Bounds ComputeBounds() const override;

@@ -73,7 +73,8 @@ bool NavMeshWorld::Build(const NavMeshBuildInput& in, std::string* error) {
     for (Vec3 c : in.tops) {
         int base = static_cast<int>(verts.size() / 3);
         const float h = 0.5f;
-        Vec3 q[4] = {{c.x - h, c.y, c.z - h}, {c.x - h, c.y, c.z + h}, {c.x + h, c.y, c.z + h}, {c.x + h, c.y, c.z - h}};
+        Vec3 q[4] = {
+            {c.x - h, c.y, c.z - h}, {c.x - h, c.y, c.z + h}, {c.x + h, c.y, c.z + h}, {c.x + h, c.y, c.z - h}};
         for (Vec3 p : q) {
             verts.insert(verts.end(), {p.x, p.y, p.z});
             lo = {std::min(lo.x, p.x), std::min(lo.y, p.y), std::min(lo.z, p.z)};
@@ -124,9 +125,11 @@ bool NavMeshWorld::Build(const NavMeshBuildInput& in, std::string* error) {
     if (!p.cset || !rcBuildContours(&ctx, *p.chf, cfg.maxSimplificationError, cfg.maxEdgeLen, *p.cset))
         return fail("cannot build contours");
     p.pmesh = rcAllocPolyMesh();
-    if (!p.pmesh || !rcBuildPolyMesh(&ctx, *p.cset, cfg.maxVertsPerPoly, *p.pmesh)) return fail("cannot build polygons");
+    if (!p.pmesh || !rcBuildPolyMesh(&ctx, *p.cset, cfg.maxVertsPerPoly, *p.pmesh))
+        return fail("cannot build polygons");
     p.dmesh = rcAllocPolyMeshDetail();
-    if (!p.dmesh || !rcBuildPolyMeshDetail(&ctx, *p.pmesh, *p.chf, cfg.detailSampleDist, cfg.detailSampleMaxError, *p.dmesh))
+    if (!p.dmesh ||
+        !rcBuildPolyMeshDetail(&ctx, *p.pmesh, *p.chf, cfg.detailSampleDist, cfg.detailSampleMaxError, *p.dmesh))
         return fail("cannot build the detail mesh");
     if (p.pmesh->npolys == 0) return fail("no walkable polygons");
     for (int i = 0; i < p.pmesh->npolys; ++i) {
@@ -236,7 +239,8 @@ bool NavMeshWorld::FindPath(Vec3 from, Vec3 to, std::vector<NavCorner>& corners)
     unsigned char flags[kMaxPolys];
     dtPolyRef refs[kMaxPolys];
     int n = 0;
-    if (dtStatusFailed(m_->query->findStraightPath(sn, en, polys, npolys, straight, flags, refs, &n, kMaxPolys))) return false;
+    if (dtStatusFailed(m_->query->findStraightPath(sn, en, polys, npolys, straight, flags, refs, &n, kMaxPolys)))
+        return false;
     for (int i = 0; i < n; ++i)
         corners.push_back({{straight[3 * i], straight[3 * i + 1], straight[3 * i + 2]},
                            (flags[i] & DT_STRAIGHTPATH_OFFMESH_CONNECTION) != 0});
@@ -251,7 +255,8 @@ bool NavMeshWorld::FindPath(Vec3 from, Vec3 to, std::vector<NavCorner>& corners)
             for (int v = 0; v < 2; ++v) {
                 const float* p = &tile->verts[poly->verts[v] * 3];
                 float dx = p[0] - start.x, dz = p[2] - start.z;
-                if (dx * dx + dz * dz < 0.05f * 0.05f && std::fabs(p[1] - start.y) < 0.3f) corners[0].offMeshStart = true;
+                if (dx * dx + dz * dz < 0.05f * 0.05f && std::fabs(p[1] - start.y) < 0.3f)
+                    corners[0].offMeshStart = true;
             }
         }
     }

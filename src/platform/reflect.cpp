@@ -69,7 +69,8 @@ bool FieldCodec<Rgba>::Read(const json& j, Rgba& v, LoadContext& c) {
     if (j.is_array() && (j.size() == 3 || j.size() == 4)) {
         float f[4] = {1, 1, 1, 1};
         for (size_t i = 0; i < j.size(); ++i) {
-            if (!j[i].is_number() || !(std::fabs(j[i].get<double>()) <= 1e30)) return c.Fail("expected numbers in the colour");
+            if (!j[i].is_number() || !(std::fabs(j[i].get<double>()) <= 1e30))
+                return c.Fail("expected numbers in the colour");
             f[i] = static_cast<float>(j[i].get<double>());
         }
         v = {f[0], f[1], f[2], f[3]};

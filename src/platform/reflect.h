@@ -45,13 +45,13 @@ struct LoadContext {
     std::string objectPath;
     std::string field;
     GameObject* self = nullptr;
-    std::vector<GameObject*> roots;               // roots of what is being loaded
-    std::map<std::string, GameObject*> ids;       // "id" values given in the file
+    std::vector<GameObject*> roots;          // roots of what is being loaded
+    std::map<std::string, GameObject*> ids;  // "id" values given in the file
     struct Fixup {
         std::string ref, file, objectPath, field;
         GameObject* self;
-        std::function<bool(Object*)> assign;      // false: wrong target type
-        std::function<Object*(GameObject*)> pick; // object or component of the target
+        std::function<bool(Object*)> assign;       // false: wrong target type
+        std::function<Object*(GameObject*)> pick;  // object or component of the target
     };
     std::vector<Fixup> fixups;
     std::string error;  // first error, "file: /Path: field: message"
@@ -103,8 +103,6 @@ private:
     std::map<size_t, TypeInfo*> byType_;
 };
 
-
-
 // ---- field codecs ------------------------------------------------------------------
 
 // Specialised in platform/reflect_fields.h (and next to the types with codecs of their own).
@@ -125,9 +123,12 @@ std::string PathOf(const Object* o);
 // for virtual functions, so the type is what is asked.
 template <class T, class M> constexpr bool OverridesHook(M) { return !std::is_same_v<M, void (Component::*)()>; }
 template <class T> Object* PickFrom(GameObject* go) {
-    if constexpr (std::is_same_v<T, GameObject>) return go;
-    else if constexpr (std::is_same_v<T, Transform>) return go->transform();
-    else return go->GetComponent<T>();
+    if constexpr (std::is_same_v<T, GameObject>)
+        return go;
+    else if constexpr (std::is_same_v<T, Transform>)
+        return go->transform();
+    else
+        return go->GetComponent<T>();
 }
 }  // namespace detail
 
@@ -162,7 +163,8 @@ public:
     }
     Reflector& method(const std::string& name, void (T::*fn)(float)) {
         t_.methods.push_back({name, MethodInfo::Arg::Float, nullptr, [fn](Component* c, const BindArg& a) {
-                                  (static_cast<T*>(c)->*fn)(std::holds_alternative<float>(a) ? std::get<float>(a) : 0.f);
+                                  (static_cast<T*>(c)->*fn)(std::holds_alternative<float>(a) ? std::get<float>(a)
+                                                                                             : 0.f);
                               }});
         return *this;
     }

@@ -18,14 +18,15 @@ template <> struct FieldCodec<bool> {
     }
     static json Write(const bool& v) { return v; }
 };
-template <class V>
-struct FieldCodec<V, std::enable_if_t<std::is_integral_v<V> && !std::is_same_v<V, bool>>> {
+template <class V> struct FieldCodec<V, std::enable_if_t<std::is_integral_v<V> && !std::is_same_v<V, bool>>> {
     static bool Read(const json& j, V& v, LoadContext& c) {
         if (!j.is_number_integer()) return c.Fail("expected a whole number");
         // Compared as the JSON holds it: a huge value must not wrap into a small one.
-        bool fits = j.is_number_unsigned() ? j.get<unsigned long long>() <= static_cast<unsigned long long>(std::numeric_limits<V>::max())
-                                           : j.get<long long>() >= static_cast<long long>(std::numeric_limits<V>::min()) &&
-                                                 (std::is_unsigned_v<V> || j.get<long long>() <= static_cast<long long>(std::numeric_limits<V>::max()));
+        bool fits = j.is_number_unsigned()
+                        ? j.get<unsigned long long>() <= static_cast<unsigned long long>(std::numeric_limits<V>::max())
+                        : j.get<long long>() >= static_cast<long long>(std::numeric_limits<V>::min()) &&
+                              (std::is_unsigned_v<V> ||
+                               j.get<long long>() <= static_cast<long long>(std::numeric_limits<V>::max()));
         if (!fits) return c.Fail("whole number out of range");
         v = static_cast<V>(j.get<long long>());
         return true;
@@ -35,7 +36,8 @@ struct FieldCodec<V, std::enable_if_t<std::is_integral_v<V> && !std::is_same_v<V
 template <class V> struct FieldCodec<V, std::enable_if_t<std::is_enum_v<V>>> {
     static bool Read(const json& j, V& v, LoadContext& c) {
         if (!j.is_number_integer()) return c.Fail("expected a whole number");
-        if (j.is_number_unsigned() ? j.get<unsigned long long>() > 255 : (j.get<long long>() < -255 || j.get<long long>() > 255))
+        if (j.is_number_unsigned() ? j.get<unsigned long long>() > 255
+                                   : (j.get<long long>() < -255 || j.get<long long>() > 255))
             return c.Fail("value out of range");
         v = static_cast<V>(j.get<long long>());
         return true;
@@ -169,12 +171,12 @@ template <class V, size_t N> struct FieldCodec<std::array<V, N>> {
 // ---- the per-type describer: field bodies -------------------------------------------
 
 template <class T> template <class V> Reflector<T>& Reflector<T>::field(const std::string& name, V T::*member) {
-    t_.fields.push_back(FieldInfo{
-        name,
-        [member](Component* c, const json& j, LoadContext& ctx) {
-            return FieldCodec<V>::Read(j, static_cast<T*>(c)->*member, ctx);
-        },
-        [member](const Component* c) { return FieldCodec<V>::Write(static_cast<const T*>(c)->*member); }});
+    t_.fields.push_back(
+        FieldInfo{name,
+                  [member](Component* c, const json& j, LoadContext& ctx) {
+                      return FieldCodec<V>::Read(j, static_cast<T*>(c)->*member, ctx);
+                  },
+                  [member](const Component* c) { return FieldCodec<V>::Write(static_cast<const T*>(c)->*member); }});
     return *this;
 }
 template <class T> template <class V>

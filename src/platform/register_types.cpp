@@ -6,10 +6,10 @@
 #include "platform/navigation.h"
 #include "platform/particles.h"
 #include "platform/physics_components.h"
+#include "platform/reflect_fields.h"
 #include "platform/render_model.h"
 #include "platform/ui.h"
 #include "platform/ui_layout.h"
-#include "platform/reflect_fields.h"
 
 void RegisterPlatformTypes(engine::TypeRegistry& r) {
     r.Register<engine::Renderer>("Renderer");

@@ -4,14 +4,14 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
-#include <filesystem>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 
-#include "platform/file_io.h"
 #include <nlohmann/json.hpp>
+#include "platform/file_io.h"
 
 namespace engine {
 
@@ -56,7 +56,9 @@ Size ImageSize(const std::string& path, int& w, int& h) {
         }
         return 0;
     };
-    auto toPixels = [](double v) { return v >= 0.5 && v < 1e7 ? static_cast<int>(v + 0.5) : v >= 1e7 ? kMaxArtSide + 1 : 0; };
+    auto toPixels = [](double v) {
+        return v >= 0.5 && v < 1e7 ? static_cast<int>(v + 0.5) : v >= 1e7 ? kMaxArtSide + 1 : 0;
+    };
     w = toPixels(attr("width"));
     h = toPixels(attr("height"));
     if (w <= 0 || h <= 0) {
@@ -115,8 +117,8 @@ bool SpriteRegistry::Load(const std::string& artDir, std::string* error) {
         if (e.contains("ppu") && !(number(e["ppu"]) && e["ppu"].get<double>() > 0))
             return bad(it.key() + ".ppu", "a number above 0");
         if (e.contains("smooth") && !e["smooth"].is_boolean()) return bad(it.key() + ".smooth", "true or false");
-        if (e.contains("pivot") && !(e["pivot"].is_array() && e["pivot"].size() == 2 && number(e["pivot"][0]) &&
-                                     number(e["pivot"][1])))
+        if (e.contains("pivot") &&
+            !(e["pivot"].is_array() && e["pivot"].size() == 2 && number(e["pivot"][0]) && number(e["pivot"][1])))
             return bad(it.key() + ".pivot", "[x, y] in pixels");
         auto s = std::make_unique<Sprite>();
         s->name = it.key();
@@ -227,7 +229,6 @@ int SortingLayers::IndexOf(const std::string& name) {
 
 // ---- bounds ----------------------------------------------------------------------------------
 
-
 Bounds Renderer::bounds() const { return Bounds(transform()->position(), {0, 0, 0}); }
 
 // A sprite is a flat picture facing the camera; its bounds are the box around that picture
@@ -245,7 +246,8 @@ Bounds SpriteRenderer::bounds() const {
     Quat r = cam ? cam->transform()->rotation() : transform()->rotation();
     Vec3 right = r * Vec3::right(), up = r * Vec3::up();
     Vec3 c = p + right * cx + up * cy;
-    Vec3 ext{(std::fabs(right.x) * w + std::fabs(up.x) * h) * 0.5f, (std::fabs(right.y) * w + std::fabs(up.y) * h) * 0.5f,
+    Vec3 ext{(std::fabs(right.x) * w + std::fabs(up.x) * h) * 0.5f,
+             (std::fabs(right.y) * w + std::fabs(up.y) * h) * 0.5f,
              (std::fabs(right.z) * w + std::fabs(up.z) * h) * 0.5f};
     return Bounds(c, ext * 2.0f);
 }

@@ -16,8 +16,8 @@ namespace engine {
 
 // A picture from content/art/, described in content/art/sprites.json.
 struct Sprite {
-    std::string name;  // "blocks/grass"
-    std::string file;  // path relative to content/art/
+    std::string name;           // "blocks/grass"
+    std::string file;           // path relative to content/art/
     int width = 0, height = 0;  // pixels
     Vec2 pivot;                 // pixels from the top-left corner
     float pixelsPerUnit = 128;
@@ -26,7 +26,7 @@ struct Sprite {
     bool smooth = false;
     // Generated sprites (text banners, previews) are drawn from pixels made at run time.
     std::shared_ptr<std::vector<uint32_t>> pixels;  // RGBA8, width*height, when generated
-    mutable void* backendTexture = nullptr;           // cached by the renderer
+    mutable void* backendTexture = nullptr;         // cached by the renderer
 };
 
 class SpriteRegistry {
@@ -53,8 +53,6 @@ struct SortingLayers {
 };
 
 enum class MaskInteraction { None = 0, VisibleInsideMask = 1, VisibleOutsideMask = 2 };
-
-
 
 // Anything with a place in the drawing order.
 class Renderer : public Component {
@@ -123,9 +121,9 @@ public:
     Rgba backgroundColor{0.75f, 0.88f, 0.96f, 1};
     float nearClip = -100, farClip = 1000;
 
-    static Camera* main();  // the first active camera tagged "MainCamera"
-    float pixelsPerUnit() const;  // screen pixels per world unit
-    Vec3 WorldToScreenPoint(Vec3 world) const;  // pixels from the bottom-left; z = depth
+    static Camera* main();                       // the first active camera tagged "MainCamera"
+    float pixelsPerUnit() const;                 // screen pixels per world unit
+    Vec3 WorldToScreenPoint(Vec3 world) const;   // pixels from the bottom-left; z = depth
     Vec3 ScreenToWorldPoint(Vec3 screen) const;  // on the plane through the camera at depth z
     Ray ScreenPointToRay(Vec2 screen) const;
 

@@ -25,10 +25,10 @@ public:
 
     // Why a routine is suspended: a time, a frame, or a child routine.
     struct promise_type {
-        double wakeTime = -1;         // engine time at which to resume
-        long long wakeFrame = -1;     // frame number after which to resume
-        Handle child{};               // routine awaited by this one
-        Handle parent{};              // routine awaiting this one
+        double wakeTime = -1;      // engine time at which to resume
+        long long wakeFrame = -1;  // frame number after which to resume
+        Handle child{};            // routine awaited by this one
+        Handle parent{};           // routine awaiting this one
         bool done = false;
 
         Routine get_return_object() { return Routine{Handle::from_promise(*this)}; }

@@ -68,14 +68,17 @@ bool ParseCoord(std::string_view t, float& out, std::string& why) {
     return true;
 }
 
-const char* const kKeyNames[] = {"W", "A", "S", "D", "R", "Z", "H", "Space", "Return", "Backspace",
-                                 "Escape", "Up", "Down", "Left", "Right"};
+const char* const kKeyNames[] = {"W",      "A",         "S",      "D",  "R",    "Z",    "H",    "Space",
+                                 "Return", "Backspace", "Escape", "Up", "Down", "Left", "Right"};
 const char* const kPadNames[] = {"a", "b", "x", "y", "start", "back", "dpup", "dpdown", "dpleft", "dpright"};
 
 bool ParsePressAction(std::string_view t, ScriptCommand& cmd, std::string& why) {
-    if (t == "down") cmd.keyAction = ScriptCommand::KeyDown;
-    else if (t == "up") cmd.keyAction = ScriptCommand::KeyUp;
-    else if (t == "tap") cmd.keyAction = ScriptCommand::KeyTap;
+    if (t == "down")
+        cmd.keyAction = ScriptCommand::KeyDown;
+    else if (t == "up")
+        cmd.keyAction = ScriptCommand::KeyUp;
+    else if (t == "tap")
+        cmd.keyAction = ScriptCommand::KeyTap;
     else {
         why = "unknown " + std::string(cmd.kind == ScriptCommand::Pad ? "button" : "key") + " action '" +
               std::string(t) + "' (down, up or tap)";
@@ -130,18 +133,15 @@ bool ParseLine(std::string_view body, ScriptCommand& cmd, std::string& why) {
     size_t got = tok.size() - 1;
     if (got != use->args) {
         why = std::string(use->name) + " takes " + std::to_string(use->args) +
-              (use->args == 1 ? " argument" : " arguments") + ", got " + std::to_string(got) + " (" +
-              use->text + ")";
+              (use->args == 1 ? " argument" : " arguments") + ", got " + std::to_string(got) + " (" + use->text + ")";
         return false;
     }
 
     switch (cmd.kind) {
-        case ScriptCommand::Wait:
-            return ParseCount(tok[1], cmd.frames, why);
+        case ScriptCommand::Wait: return ParseCount(tok[1], cmd.frames, why);
         case ScriptCommand::Down:
         case ScriptCommand::Move:
-        case ScriptCommand::Tap:
-            return ParseCoord(tok[1], cmd.x, why) && ParseCoord(tok[2], cmd.y, why);
+        case ScriptCommand::Tap: return ParseCoord(tok[1], cmd.x, why) && ParseCoord(tok[2], cmd.y, why);
         case ScriptCommand::Quad:
             if (tok[1].size() != 1 || tok[1][0] < '0' || tok[1][0] > '3') {
                 why = "quad takes a quadrant 0 to 3, got '" + std::string(tok[1]) + "'";
@@ -170,15 +170,14 @@ bool ParseLine(std::string_view body, ScriptCommand& cmd, std::string& why) {
             cmd.key = std::string(tok[1]);
             return ParsePressAction(tok[2], cmd, why);
         }
-        default:
-            return true;  // up, dump: no arguments
+        default: return true;  // up, dump: no arguments
     }
 }
 
 }  // namespace
 
-bool ParseRunScript(const std::string& text, const std::string& fileName,
-                    std::vector<ScriptCommand>& out, std::string& error) {
+bool ParseRunScript(const std::string& text, const std::string& fileName, std::vector<ScriptCommand>& out,
+                    std::string& error) {
     out.clear();
     std::string_view rest = text;
     if (rest.substr(0, 3) == "\xEF\xBB\xBF") rest.remove_prefix(3);  // editors' byte order mark

@@ -68,8 +68,8 @@ constexpr int kMaxObjectDepth = 64;
 // A scene or template is some hundreds of objects; templates that multiply stop here.
 constexpr size_t kMaxObjectsPerLoad = 50000;
 
-const std::set<std::string> kObjectKeys = {"name", "tag", "layer", "active", "position", "rotation", "scale",
-                                           "children", "components", "template", "id", "comment"};
+const std::set<std::string> kObjectKeys = {"name",  "tag",      "layer",      "active",   "position", "rotation",
+                                           "scale", "children", "components", "template", "id",       "comment"};
 
 struct Loader {
     LoadContext& ctx;
@@ -347,7 +347,8 @@ bool LoadObjects(const json& list, LoadContext& ctx, std::vector<std::unique_ptr
             ctx.file = fx.file;
             ctx.objectPath = fx.objectPath;
             ctx.field = fx.field;
-            ctx.Fail(target ? "'" + fx.ref + "' has no component of the wanted type" : "broken reference '" + fx.ref + "'");
+            ctx.Fail(target ? "'" + fx.ref + "' has no component of the wanted type"
+                            : "broken reference '" + fx.ref + "'");
             owned.clear();
             roots.clear();
             return false;

@@ -3,6 +3,7 @@
 
 #include <fstream>
 
+#include <nlohmann/json.hpp>
 #include "platform/animation.h"
 #include "platform/audio.h"
 #include "platform/layers.h"
@@ -10,7 +11,6 @@
 #include "platform/render_model.h"
 #include "platform/ui.h"
 #include "platform/vibration.h"
-#include <nlohmann/json.hpp>
 
 namespace engine {
 

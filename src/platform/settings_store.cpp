@@ -11,8 +11,8 @@
 #include <vector>
 
 #include <fcntl.h>
-#include <sys/stat.h>
 #include <pwd.h>
+#include <sys/stat.h>
 #include <unistd.h>
 #include <nlohmann/json.hpp>
 
@@ -34,15 +34,21 @@ bool IsValidUtf8(const std::string& s, std::string* fixed) {
         unsigned char c = static_cast<unsigned char>(s[i]);
         size_t len = 0;
         uint32_t cp = 0, min = 0;
-        if (c < 0x80) len = 1, cp = c;
-        else if (c >= 0xC2 && c <= 0xDF) len = 2, cp = c & 0x1F, min = 0x80;
-        else if (c >= 0xE0 && c <= 0xEF) len = 3, cp = c & 0x0F, min = 0x800;
-        else if (c >= 0xF0 && c <= 0xF4) len = 4, cp = c & 0x07, min = 0x10000;
+        if (c < 0x80)
+            len = 1, cp = c;
+        else if (c >= 0xC2 && c <= 0xDF)
+            len = 2, cp = c & 0x1F, min = 0x80;
+        else if (c >= 0xE0 && c <= 0xEF)
+            len = 3, cp = c & 0x0F, min = 0x800;
+        else if (c >= 0xF0 && c <= 0xF4)
+            len = 4, cp = c & 0x07, min = 0x10000;
         bool ok = len > 0 && i + len <= n;
         for (size_t k = 1; ok && k < len; ++k) {
             unsigned char cc = static_cast<unsigned char>(s[i + k]);
-            if ((cc & 0xC0) != 0x80) ok = false;
-            else cp = (cp << 6) | (cc & 0x3F);
+            if ((cc & 0xC0) != 0x80)
+                ok = false;
+            else
+                cp = (cp << 6) | (cc & 0x3F);
         }
         if (ok && len > 1 && (cp < min || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF))) ok = false;
         if (ok) {
@@ -105,10 +111,14 @@ nlohmann::json FloatToJson(float f) {
 bool FloatFromJson(const nlohmann::json& v, float& out) {
     if (v.is_string()) {
         const std::string& s = v.get_ref<const std::string&>();
-        if (s == "nan") out = std::numeric_limits<float>::quiet_NaN();
-        else if (s == "inf") out = std::numeric_limits<float>::infinity();
-        else if (s == "-inf") out = -std::numeric_limits<float>::infinity();
-        else return false;
+        if (s == "nan")
+            out = std::numeric_limits<float>::quiet_NaN();
+        else if (s == "inf")
+            out = std::numeric_limits<float>::infinity();
+        else if (s == "-inf")
+            out = -std::numeric_limits<float>::infinity();
+        else
+            return false;
         return true;
     }
     if (!v.is_number()) return false;
@@ -290,13 +300,15 @@ bool SettingsStore::Open(const std::string& dataDir, std::string* logLine) {
     std::string damage;  // why the file as a whole is unusable
     nlohmann::json doc;
     if (err != 0) {
-        damage = err == EINVAL ? "not a regular file"
+        damage = err == EINVAL  ? "not a regular file"
                  : err == EFBIG ? "larger than " + std::to_string(kMaxSettingsBytes >> 20) + " MB"
                                 : "unreadable: " + ErrnoText(err);
     } else {
         doc = nlohmann::json::parse(text, nullptr, /*allow_exceptions=*/false);
-        if (doc.is_discarded()) damage = "not valid JSON";
-        else if (!doc.is_object()) damage = "not a JSON object";
+        if (doc.is_discarded())
+            damage = "not valid JSON";
+        else if (!doc.is_object())
+            damage = "not a JSON object";
         else {
             for (const char* name : kMapNames) {
                 auto it = doc.find(name);
@@ -311,13 +323,13 @@ bool SettingsStore::Open(const std::string& dataDir, std::string* logLine) {
     if (!damage.empty()) {
         std::string aside = AsidePath(path_);
         if (::rename(path_.c_str(), aside.c_str()) != 0)
-            return fail(path_ + " is damaged (" + damage + ") and cannot be moved aside: " +
-                        ErrnoText(errno) + "; settings will not be saved");
+            return fail(path_ + " is damaged (" + damage + ") and cannot be moved aside: " + ErrnoText(errno) +
+                        "; settings will not be saved");
         SyncDir(dir_);
         backed_ = true;
         if (logLine)
-            *logLine = "settings: " + path_ + " is damaged (" + damage + "); moved to " + aside +
-                       ", starting with defaults";
+            *logLine =
+                "settings: " + path_ + " is damaged (" + damage + "); moved to " + aside + ", starting with defaults";
         return true;
     }
 
@@ -368,8 +380,7 @@ bool SettingsStore::Open(const std::string& dataDir, std::string* logLine) {
             std::string line = "settings: " + path_ + ": dropped " + std::to_string(dropped.size()) +
                                (dropped.size() == 1 ? " entry: " : " entries: ");
             const size_t shown = 10;  // a hand-edited file may have many; one line stays readable
-            for (size_t i = 0; i < dropped.size() && i < shown; ++i)
-                line += (i ? ", " : "") + dropped[i];
+            for (size_t i = 0; i < dropped.size() && i < shown; ++i) line += (i ? ", " : "") + dropped[i];
             if (dropped.size() > shown) line += ", and " + std::to_string(dropped.size() - shown) + " more";
             line += kept ? "; original kept as " + aside : "; could not keep the original: " + copyError;
             *logLine = line;

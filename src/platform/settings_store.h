@@ -78,8 +78,8 @@ private:
     std::map<std::string, std::string> strings_;
     std::string path_;
     std::string dir_;
-    bool backed_ = false;      // false: in memory, or Open failed
-    std::string openError_;    // why Save cannot write, when Open failed
+    bool backed_ = false;    // false: in memory, or Open failed
+    std::string openError_;  // why Save cannot write, when Open failed
     bool dirty_ = false;
     unsigned long long writes_ = 0;
 };

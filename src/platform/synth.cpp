@@ -95,23 +95,19 @@ void CheckKeys(const json& obj, const std::set<std::string>& allowed, const std:
         if (!allowed.count(it.key())) Fail(where, "unknown key " + Quote(it.key()));
 }
 
-double GetNumber(const json& obj, const char* key, double def, double lo, double hi,
-                 const std::string& where) {
+double GetNumber(const json& obj, const char* key, double def, double lo, double hi, const std::string& where) {
     auto it = obj.find(key);
     if (it == obj.end()) return def;
     if (!it->is_number()) Fail(where, Quote(key) + " must be a number");
     double v = it->get<double>();
     if (!std::isfinite(v) || v < lo || v > hi)
-        Fail(where, Quote(key) + " must be between " + Num(lo) + " and " + Num(hi) + " (got " +
-                        Num(v) + ")");
+        Fail(where, Quote(key) + " must be between " + Num(lo) + " and " + Num(hi) + " (got " + Num(v) + ")");
     return v;
 }
 
-double GetInt(const json& obj, const char* key, double def, double lo, double hi,
-              const std::string& where) {
+double GetInt(const json& obj, const char* key, double def, double lo, double hi, const std::string& where) {
     double v = GetNumber(obj, key, def, lo, hi, where);
-    if (v != std::floor(v))
-        Fail(where, Quote(key) + " must be a whole number (got " + Num(v) + ")");
+    if (v != std::floor(v)) Fail(where, Quote(key) + " must be a whole number (got " + Num(v) + ")");
     return v;
 }
 
@@ -163,8 +159,8 @@ public:
     void Parse() {
         if (!root_.is_object()) Fail("", "a recipe must be a JSON object");
         CheckKeys(root_,
-                  {"sampleRate", "loop", "length", "bars", "tempo", "beatsPerBar", "gain", "peak",
-                   "instruments", "voices", "tracks"},
+                  {"sampleRate", "loop", "length", "bars", "tempo", "beatsPerBar", "gain", "peak", "instruments",
+                   "voices", "tracks"},
                   "");
         sampleRate = static_cast<int>(GetInt(root_, "sampleRate", 44100, 8000, 192000, ""));
         if (root_.contains("loop")) {
@@ -186,13 +182,11 @@ public:
         }
         if (auto it = root_.find("voices"); it != root_.end()) {
             if (!it->is_array()) Fail("", "\"voices\" must be an array");
-            for (size_t i = 0; i < it->size(); ++i)
-                ParseVoice((*it)[i], "voice " + std::to_string(i + 1));
+            for (size_t i = 0; i < it->size(); ++i) ParseVoice((*it)[i], "voice " + std::to_string(i + 1));
         }
         if (auto it = root_.find("tracks"); it != root_.end()) {
             if (!it->is_array()) Fail("", "\"tracks\" must be an array");
-            for (size_t i = 0; i < it->size(); ++i)
-                ParseTrack((*it)[i], "track " + std::to_string(i + 1));
+            for (size_t i = 0; i < it->size(); ++i) ParseTrack((*it)[i], "track " + std::to_string(i + 1));
         }
     }
 
@@ -226,15 +220,13 @@ private:
         double v = root_[key].get<double>();
         if (!(v > 0)) Fail("", Quote(key) + " must be positive (got " + Num(v) + ")");
         lengthSeconds = hasLength ? v : v * beatsPerBar * BeatSeconds();
-        if (lengthSeconds > kMaxClipSeconds)
-            Fail("", "clip is longer than " + Num(kMaxClipSeconds) + " s");
+        if (lengthSeconds > kMaxClipSeconds) Fail("", "clip is longer than " + Num(kMaxClipSeconds) + " s");
     }
 
     static const std::set<std::string>& SoundKeys() {
         static const std::set<std::string> keys = {
-            "instrument", "wave",        "duty", "seed",    "pitch",   "pitchEnd",
-            "bend",       "sweep",       "env",  "vibrato", "lowpass", "lowpassEnd",
-            "highpass",   "highpassEnd", "gain", "echo"};
+            "instrument", "wave",    "duty",    "seed",       "pitch",    "pitchEnd",    "bend", "sweep",
+            "env",        "vibrato", "lowpass", "lowpassEnd", "highpass", "highpassEnd", "gain", "echo"};
         return keys;
     }
 
@@ -254,8 +246,7 @@ private:
 
     void CheckFrequency(double hz, const std::string& what, const std::string& where) const {
         if (!(hz > 0) || hz >= sampleRate / 2.0)
-            Fail(where, Quote(what) + " frequency " + Num(hz) + " Hz is outside 0.." +
-                            Num(sampleRate / 2.0) + " Hz");
+            Fail(where, Quote(what) + " frequency " + Num(hz) + " Hz is outside 0.." + Num(sampleRate / 2.0) + " Hz");
     }
 
     // Keys present in obj override the sound it names as "instrument" (or the defaults).
@@ -274,8 +265,8 @@ private:
             if (!it->is_string()) Fail(where, "\"wave\" must be a string");
             auto w = kWaves.find(it->get<std::string>());
             if (w == kWaves.end())
-                Fail(where, "unknown waveform " + Quote(it->get<std::string>()) +
-                                " (sine, square, triangle, saw, noise)");
+                Fail(where,
+                     "unknown waveform " + Quote(it->get<std::string>()) + " (sine, square, triangle, saw, noise)");
             s.wave = w->second;
         }
         s.duty = GetNumber(obj, "duty", s.duty, 0.01, 0.99, where);
@@ -316,16 +307,13 @@ private:
         s.lowpassEnd = GetNumber(obj, "lowpassEnd", s.lowpassEnd, 1, nyquist, where);
         s.highpass = GetNumber(obj, "highpass", s.highpass, 1, nyquist, where);
         s.highpassEnd = GetNumber(obj, "highpassEnd", s.highpassEnd, 1, nyquist, where);
-        if (obj.contains("lowpassEnd") && s.lowpass == 0)
-            Fail(where, "\"lowpassEnd\" needs \"lowpass\"");
-        if (obj.contains("highpassEnd") && s.highpass == 0)
-            Fail(where, "\"highpassEnd\" needs \"highpass\"");
+        if (obj.contains("lowpassEnd") && s.lowpass == 0) Fail(where, "\"lowpassEnd\" needs \"lowpass\"");
+        if (obj.contains("highpassEnd") && s.highpass == 0) Fail(where, "\"highpassEnd\" needs \"highpass\"");
         s.gain = GetNumber(obj, "gain", s.gain, 0, 100, where);
         if (auto it = obj.find("echo"); it != obj.end()) {
             std::string w = where + " echo";
             CheckKeys(*it, {"times", "delay", "gain"}, w);
-            s.echoTimes =
-                static_cast<int>(GetInt(*it, "times", s.echoTimes > 0 ? s.echoTimes : 2, 0, 16, w));
+            s.echoTimes = static_cast<int>(GetInt(*it, "times", s.echoTimes > 0 ? s.echoTimes : 2, 0, 16, w));
             s.echoDelay = GetNumber(*it, "delay", s.echoDelay, 0.001, 10, w);
             s.echoGain = GetNumber(*it, "gain", s.echoGain, 0, 1, w);
         }
@@ -347,8 +335,7 @@ private:
         e.start = GetNumber(v, "start", 0, 0, kMaxClipSeconds, where);
         double rest = std::max(0.0, lengthSeconds - e.start);
         if (v.contains("length") && v["length"].is_number() && v["length"].get<double>() < 0)
-            Fail(where,
-                 "\"length\" must not be negative (got " + Num(v["length"].get<double>()) + ")");
+            Fail(where, "\"length\" must not be negative (got " + Num(v["length"].get<double>()) + ")");
         e.gate = GetNumber(v, "length", rest, 0, kMaxClipSeconds, where);
         if (!s->hasPitch && s->wave != Wave::Noise) Fail(where, "missing \"pitch\"");
         e.freq = s->hasPitch ? s->pitch : 0;
@@ -358,8 +345,8 @@ private:
 
     // One step or note: "C4", "C4+E4+G4", "x" (the instrument's own pitch), each with an
     // optional ":velocity"; or a number in Hz.
-    void AddNotes(const json& pitch, const Sound* s, double transpose, double startBeat,
-                  double beats, double velocity, uint32_t& noteIndex, const std::string& where) {
+    void AddNotes(const json& pitch, const Sound* s, double transpose, double startBeat, double beats, double velocity,
+                  uint32_t& noteIndex, const std::string& where) {
         std::vector<double> freqs;
         double shift = std::exp2(transpose / 12.0);
         if (pitch.is_number()) {
@@ -380,8 +367,7 @@ private:
                 std::string name = text.substr(pos, plus == std::string::npos ? plus : plus - pos);
                 double hz = 0;
                 if (name == "x") {
-                    if (!s->hasPitch && s->wave != Wave::Noise)
-                        Fail(where, "\"x\" needs the instrument's \"pitch\"");
+                    if (!s->hasPitch && s->wave != Wave::Noise) Fail(where, "\"x\" needs the instrument's \"pitch\"");
                     hz = s->hasPitch ? s->pitch : 0;
                 } else if (!ParseNoteName(name, hz)) {
                     Fail(where, "bad note name " + Quote(name));
@@ -414,10 +400,7 @@ private:
     };
 
     void ParseTrack(const json& t, const std::string& where) {
-        CheckKeys(t,
-                  {"instrument", "gain", "transpose", "offset", "repeat", "every", "step", "steps",
-                   "notes"},
-                  where);
+        CheckKeys(t, {"instrument", "gain", "transpose", "offset", "repeat", "every", "step", "steps", "notes"}, where);
         Sound base;
         if (auto it = t.find("instrument"); it != t.end()) {
             if (it->is_string()) {
@@ -476,15 +459,14 @@ private:
             for (size_t i = 0; i < notes.size(); ++i) {
                 const json& n = notes[i];
                 std::string w = where + " note " + std::to_string(i + 1);
-                if (!n.is_array() || n.size() < 3 || n.size() > 4 || !n[1].is_number() ||
-                    !n[2].is_number() || (n.size() == 4 && !n[3].is_number()))
+                if (!n.is_array() || n.size() < 3 || n.size() > 4 || !n[1].is_number() || !n[2].is_number() ||
+                    (n.size() == 4 && !n[3].is_number()))
                     Fail(w,
                          "a note is [pitch, startBeat, lengthBeats] or [pitch, startBeat, "
                          "lengthBeats, velocity]");
                 double start = n[1].get<double>(), beats = n[2].get<double>();
                 double vel = n.size() == 4 ? n[3].get<double>() : 1.0;
-                if (!(start >= 0))
-                    Fail(w, "start beat must not be negative (got " + Num(start) + ")");
+                if (!(start >= 0)) Fail(w, "start beat must not be negative (got " + Num(start) + ")");
                 if (!(beats > 0)) Fail(w, "length must be positive (got " + Num(beats) + ")");
                 if (!(vel >= 0) || vel > 4) Fail(w, "velocity must be between 0 and 4");
                 pattern.push_back({n[0], start, beats, vel, w});
@@ -497,8 +479,7 @@ private:
         uint32_t noteIndex = 0;
         for (int r = 0; r < repeat; ++r)
             for (const PatternNote& p : pattern)
-                AddNotes(p.pitch, s, transpose, offset + r * every + p.start, p.beats, p.velocity,
-                         noteIndex, p.where);
+                AddNotes(p.pitch, s, transpose, offset + r * every + p.start, p.beats, p.velocity, noteIndex, p.where);
     }
 };
 
@@ -605,8 +586,7 @@ int64_t AudibleSamples(const Envelope& env, double gate, double sr) {
 // Oscillator output for one control block, in which the frequency is constant, so
 // each sample's phase follows from the block's first one without a running sum.
 template <Wave W>
-void Oscillate(double phase0, double dt, double duty, int count, Noise& noise, float& held,
-               float* buf) {
+void Oscillate(double phase0, double dt, double duty, int count, Noise& noise, float& held, float* buf) {
     const SineTable& sine = Sine();
     const double dutyDc = 2.0 * duty - 1.0;
     for (int j = 0; j < count; ++j) {
@@ -636,9 +616,8 @@ void Oscillate(double phase0, double dt, double duty, int count, Noise& noise, f
     }
 }
 
-template <Wave W>
-void RenderNoteAs(const NoteEvent& e, double startSec, double amp, int sampleRate, bool loop,
-                  std::vector<float>& mix, int64_t lo, int64_t hi) {
+template <Wave W> void RenderNoteAs(const NoteEvent& e, double startSec, double amp, int sampleRate, bool loop,
+                                    std::vector<float>& mix, int64_t lo, int64_t hi) {
     const Sound& s = *e.sound;
     const int64_t n = static_cast<int64_t>(mix.size());
     if (n == 0 || amp == 0) return;
@@ -690,15 +669,13 @@ void RenderNoteAs(const NoteEvent& e, double startSec, double amp, int sampleRat
         // One-pole filters, written as blends so the loop-carried chain is one multiply-add.
         if (useLp) {
             if (b == 0 || s.lowpassEnd > 0)
-                lpA = static_cast<float>(
-                    OnePoleCoef(Glide(s.lowpass, s.lowpassEnd, t, filterTime), sampleRate));
+                lpA = static_cast<float>(OnePoleCoef(Glide(s.lowpass, s.lowpassEnd, t, filterTime), sampleRate));
             const float a = lpA, keep = 1.0f - a;
             for (int j = 0; j < count; ++j) buf[j] = lp = keep * lp + a * buf[j];
         }
         if (useHp) {
             if (b == 0 || s.highpassEnd > 0)
-                hpA = static_cast<float>(
-                    OnePoleCoef(Glide(s.highpass, s.highpassEnd, t, filterTime), sampleRate));
+                hpA = static_cast<float>(OnePoleCoef(Glide(s.highpass, s.highpassEnd, t, filterTime), sampleRate));
             const float a = hpA, keep = 1.0f - a;
             for (int j = 0; j < count; ++j) {
                 hpLow = keep * hpLow + a * buf[j];
@@ -709,8 +686,7 @@ void RenderNoteAs(const NoteEvent& e, double startSec, double amp, int sampleRat
         const double first = static_cast<double>(b), last = static_cast<double>(b + count - 1);
         if (envelope.Stage(first) == envelope.Stage(last)) {
             const float e0 = static_cast<float>(amp * envelope(first));
-            const float step =
-                count > 1 ? static_cast<float>((amp * envelope(last) - e0) / (count - 1)) : 0.0f;
+            const float step = count > 1 ? static_cast<float>((amp * envelope(last) - e0) / (count - 1)) : 0.0f;
             for (int j = 0; j < count; ++j) buf[j] *= e0 + step * j;
         } else {
             for (int j = 0; j < count; ++j) buf[j] *= static_cast<float>(amp * envelope(first + j));
@@ -732,19 +708,14 @@ void RenderNoteAs(const NoteEvent& e, double startSec, double amp, int sampleRat
     }
 }
 
-void RenderNote(const NoteEvent& e, double startSec, double amp, int sampleRate, bool loop,
-                std::vector<float>& mix, int64_t lo, int64_t hi) {
+void RenderNote(const NoteEvent& e, double startSec, double amp, int sampleRate, bool loop, std::vector<float>& mix,
+                int64_t lo, int64_t hi) {
     switch (e.sound->wave) {
-        case Wave::Sine:
-            return RenderNoteAs<Wave::Sine>(e, startSec, amp, sampleRate, loop, mix, lo, hi);
-        case Wave::Square:
-            return RenderNoteAs<Wave::Square>(e, startSec, amp, sampleRate, loop, mix, lo, hi);
-        case Wave::Triangle:
-            return RenderNoteAs<Wave::Triangle>(e, startSec, amp, sampleRate, loop, mix, lo, hi);
-        case Wave::Saw:
-            return RenderNoteAs<Wave::Saw>(e, startSec, amp, sampleRate, loop, mix, lo, hi);
-        case Wave::Noise:
-            return RenderNoteAs<Wave::Noise>(e, startSec, amp, sampleRate, loop, mix, lo, hi);
+        case Wave::Sine: return RenderNoteAs<Wave::Sine>(e, startSec, amp, sampleRate, loop, mix, lo, hi);
+        case Wave::Square: return RenderNoteAs<Wave::Square>(e, startSec, amp, sampleRate, loop, mix, lo, hi);
+        case Wave::Triangle: return RenderNoteAs<Wave::Triangle>(e, startSec, amp, sampleRate, loop, mix, lo, hi);
+        case Wave::Saw: return RenderNoteAs<Wave::Saw>(e, startSec, amp, sampleRate, loop, mix, lo, hi);
+        case Wave::Noise: return RenderNoteAs<Wave::Noise>(e, startSec, amp, sampleRate, loop, mix, lo, hi);
     }
 }
 
@@ -821,8 +792,7 @@ void Render(const RecipeParser& r, PcmClip& out) {
 
 }  // namespace
 
-bool SynthesizeRecipe(const std::string& recipeJson, const std::string& name, PcmClip& out,
-                      std::string& error) {
+bool SynthesizeRecipe(const std::string& recipeJson, const std::string& name, PcmClip& out, std::string& error) {
     json root;
     if (JsonNestingDepth(recipeJson) > kMaxJsonDepth) {
         error = OneLine(name + ": bad JSON: nested deeper than " + std::to_string(kMaxJsonDepth) + " levels");
@@ -832,8 +802,7 @@ bool SynthesizeRecipe(const std::string& recipeJson, const std::string& name, Pc
         root = json::parse(recipeJson, nullptr, true, /*ignore_comments=*/true);
     } catch (const json::parse_error& e) {
         std::string what = e.what();
-        if (auto close = what.find("] ");
-            what.rfind("[json.exception", 0) == 0 && close != std::string::npos)
+        if (auto close = what.find("] "); what.rfind("[json.exception", 0) == 0 && close != std::string::npos)
             what = what.substr(close + 2);
         error = OneLine(name + ": bad JSON: " + what);
         return false;

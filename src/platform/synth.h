@@ -50,8 +50,7 @@ inline constexpr float kSynthCeiling = 0.8912509f;
 // returns false and sets error to one line naming the recipe and the problem.
 // Safe to call from several threads; long clips also mix on a few threads of their own,
 // with the same result as on one.
-bool SynthesizeRecipe(const std::string& recipeJson, const std::string& name, PcmClip& out,
-                      std::string& error);
+bool SynthesizeRecipe(const std::string& recipeJson, const std::string& name, PcmClip& out, std::string& error);
 // Same for a recipe file; the recipe's name is the file name without folder and extension.
 bool SynthesizeFile(const std::string& path, PcmClip& out, std::string& error);
 

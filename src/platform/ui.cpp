@@ -93,7 +93,8 @@ Rect RectTransform::screenRect() const {
 
 void Image::SetNativeSize() {
     const Sprite* s = activeSprite();
-    if (auto* rt = rectTransform(); rt && s) rt->sizeDelta = {static_cast<float>(s->width), static_cast<float>(s->height)};
+    if (auto* rt = rectTransform(); rt && s)
+        rt->sizeDelta = {static_cast<float>(s->width), static_cast<float>(s->height)};
 }
 
 // ---- bindings ----------------------------------------------------------------------------
@@ -130,8 +131,7 @@ bool FieldCodec<Binding>::Read(const json& j, Binding& v, LoadContext& c) {
             case MethodInfo::Arg::Object:
                 if (!FieldCodec<Ref<GameObject>>::Read(a, v.argObject, c)) return false;
                 break;
-            case MethodInfo::Arg::None:
-                return c.Fail("method '" + v.method + "' takes no argument");
+            case MethodInfo::Arg::None: return c.Fail("method '" + v.method + "' takes no argument");
         }
     }
     return true;
@@ -205,7 +205,9 @@ void UiSystem::AddCanvas(Canvas* c) {
     if (std::find(canvases_.begin(), canvases_.end(), c) == canvases_.end()) canvases_.push_back(c);
 }
 
-void UiSystem::RemoveCanvas(Canvas* c) { canvases_.erase(std::remove(canvases_.begin(), canvases_.end(), c), canvases_.end()); }
+void UiSystem::RemoveCanvas(Canvas* c) {
+    canvases_.erase(std::remove(canvases_.begin(), canvases_.end(), c), canvases_.end());
+}
 
 std::vector<Graphic*> UiSystem::DrawList() const {
     std::vector<Canvas*> canvases;
@@ -348,7 +350,9 @@ int BestFitFontSize(const std::string& text, int maxSize, int minSize, float max
     if (fits(maxSize, w)) return maxSize;
     // Text grows about in proportion to its size: start from that guess, then step to the
     // exact answer, so only a few sizes are ever measured.
-    float ratio = std::min(w > 0 ? maxWidth / w : 1.0f, maxHeight / std::max(1.0f, lineSkip(maxSize) * static_cast<float>(lines.size() - 1) + lineHeight(maxSize)));
+    float ratio = std::min(
+        w > 0 ? maxWidth / w : 1.0f,
+        maxHeight / std::max(1.0f, lineSkip(maxSize) * static_cast<float>(lines.size() - 1) + lineHeight(maxSize)));
     int size = std::clamp(static_cast<int>(static_cast<float>(maxSize) * ratio), minSize, maxSize);
     while (size > minSize && !fits(size, widest(size))) --size;
     while (size < maxSize && fits(size + 1, widest(size + 1))) ++size;

@@ -36,7 +36,7 @@ public:
     // Never narrower than the reference: a row of buttons laid out for its width stays whole
     // on a tall phone, which gets more room below instead.
     bool keepReferenceWidth = false;
-    bool constantPixelSize = false;   // one canvas unit is one screen pixel
+    bool constantPixelSize = false;  // one canvas unit is one screen pixel
     // Screen pixels per canvas unit.
     float scaleFactor() const;
     Rect rect() const;  // the whole screen in canvas units
@@ -63,9 +63,9 @@ public:
     // the picture it belongs to is larger than the screen.
     bool anchorToCanvas = false;
 
-    Rect rect() const;          // in canvas units, before scaling
-    Rect screenRect() const;    // in screen pixels, with the objects' scales applied
-    Canvas* canvas() const;     // the root canvas above
+    Rect rect() const;        // in canvas units, before scaling
+    Rect screenRect() const;  // in screen pixels, with the objects' scales applied
+    Canvas* canvas() const;   // the root canvas above
     void SetSizeWithCurrentAnchors(Vec2 size) { sizeDelta = size; }  // for fixed anchors
 
     static void reflect(Reflector<RectTransform>& r) {
@@ -111,7 +111,15 @@ public:
 };
 
 enum class TextAnchor {
-    UpperLeft, UpperCenter, UpperRight, MiddleLeft, MiddleCenter, MiddleRight, LowerLeft, LowerCenter, LowerRight
+    UpperLeft,
+    UpperCenter,
+    UpperRight,
+    MiddleLeft,
+    MiddleCenter,
+    MiddleRight,
+    LowerLeft,
+    LowerCenter,
+    LowerRight
 };
 
 class Text : public Graphic {
@@ -193,7 +201,7 @@ public:
 class Toggle : public Selectable {
 public:
     bool isOn = true;
-    Ref<Graphic> graphic;  // shown while on
+    Ref<Graphic> graphic;                 // shown while on
     std::vector<Binding> onValueChanged;  // called with the new value
     void SetIsOn(bool on);
     void Start() override;

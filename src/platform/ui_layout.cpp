@@ -45,7 +45,8 @@ void FitOnScreen::LateUpdate() {
     }
     // Positions changed by others (a slide-in) become the new authored ones.
     for (auto& a : authored_)
-        if (RectTransform* rt = a.rt.get(); rt && !Same(rt->anchoredPosition, a.placed)) a.position = rt->anchoredPosition;
+        if (RectTransform* rt = a.rt.get(); rt && !Same(rt->anchoredPosition, a.placed))
+            a.position = rt->anchoredPosition;
     // Extents from the parent's centre at the authored layout.
     float k = 1;
     for (auto& a : authored_) {
@@ -62,7 +63,8 @@ void FitOnScreen::LateUpdate() {
         float sx = std::fabs(a.scale.x), sy = std::fabs(a.scale.y);
         float x0 = p.x + (u.x - p.x) * sx, x1 = p.x + (u.x + u.width - p.x) * sx;
         float y0 = p.y + (u.y - p.y) * sy, y1 = p.y + (u.y + u.height - p.y) * sy;
-        float dx = std::max(std::fabs(x0 - c.x), std::fabs(x1 - c.x)), dy = std::max(std::fabs(y0 - c.y), std::fabs(y1 - c.y));
+        float dx = std::max(std::fabs(x0 - c.x), std::fabs(x1 - c.x)),
+              dy = std::max(std::fabs(y0 - c.y), std::fabs(y1 - c.y));
         float roomX = parent.width * 0.5f - margin, roomY = parent.height * 0.5f - margin;
         if (dx > 0 && roomX > 0) k = std::min(k, roomX / dx);
         if (dy > 0 && roomY > 0) k = std::min(k, roomY / dy);
@@ -90,7 +92,8 @@ void LandscapeLayout::Capture() {
     if (started_) return;
     RectTransform* rt = GetComponent<RectTransform>();
     if (!rt) return;
-    portrait_[0] = rt->anchorMin, portrait_[1] = rt->anchorMax, portrait_[2] = rt->pivot, portrait_[3] = rt->anchoredPosition;
+    portrait_[0] = rt->anchorMin, portrait_[1] = rt->anchorMax, portrait_[2] = rt->pivot,
+    portrait_[3] = rt->anchoredPosition;
     portrait_[4] = rt->sizeDelta;
     placedPos_ = rt->anchoredPosition;
     started_ = true;

@@ -98,8 +98,7 @@ int WorkerPool::RunFor(double ms) {
 
 void WorkerPool::RunQueued() {
     if (!threads_.empty()) return;
-    while (RunFor(1e9) > 0) {
-    }
+    while (RunFor(1e9) > 0) {}
 }
 
 void WorkerPool::Loop() {

@@ -34,8 +34,7 @@ public:
 
     int size() const { return static_cast<int>(threads_.size()); }
 
-    template <class F>
-    auto Submit(F&& f) -> std::future<std::invoke_result_t<std::decay_t<F>>> {
+    template <class F> auto Submit(F&& f) -> std::future<std::invoke_result_t<std::decay_t<F>>> {
         using R = std::invoke_result_t<std::decay_t<F>>;
         auto task = std::make_shared<std::packaged_task<R()>>(std::forward<F>(f));
         std::future<R> result = task->get_future();

@@ -6,7 +6,8 @@
 namespace {
 // Escape (or the pad's Start) closes a pop-up as a tap does.
 bool EscapePressed() {
-    return engine::Input::GetKeyDown(engine::KeyCode::Escape) || engine::Input::GetPadButtonDown(engine::PadButton::Start);
+    return engine::Input::GetKeyDown(engine::KeyCode::Escape) ||
+           engine::Input::GetPadButtonDown(engine::PadButton::Start);
 }
 }  // namespace
 

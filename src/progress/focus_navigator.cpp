@@ -94,7 +94,8 @@ void FocusNavigator::PlaceRing() {
     rt->sizeDelta = {28, 28};
     engine::Rect r = b->GetComponent<engine::RectTransform>()->rect();
     bool wide = r.width > 1.4f * r.height;
-    if (auto* img = ring->GetComponent<engine::Image>()) img->sprite = wide && wideRingSprite ? wideRingSprite : ringSprite;
+    if (auto* img = ring->GetComponent<engine::Image>())
+        img->sprite = wide && wideRingSprite ? wideRingSprite : ringSprite;
 }
 
 void FocusNavigator::Update() {
@@ -103,10 +104,14 @@ void FocusNavigator::Update() {
         return (keys && (Input::GetKeyDown(k1) || Input::GetKeyDown(k2))) || Input::GetPadButtonDown(p);
     };
     float dx = 0, dy = 0;
-    if (pressed(KeyCode::UpArrow, KeyCode::W, PadButton::DpUp)) dy = 1;
-    else if (pressed(KeyCode::DownArrow, KeyCode::S, PadButton::DpDown)) dy = -1;
-    else if (pressed(KeyCode::LeftArrow, KeyCode::A, PadButton::DpLeft)) dx = -1;
-    else if (pressed(KeyCode::RightArrow, KeyCode::D, PadButton::DpRight)) dx = 1;
+    if (pressed(KeyCode::UpArrow, KeyCode::W, PadButton::DpUp))
+        dy = 1;
+    else if (pressed(KeyCode::DownArrow, KeyCode::S, PadButton::DpDown))
+        dy = -1;
+    else if (pressed(KeyCode::LeftArrow, KeyCode::A, PadButton::DpLeft))
+        dx = -1;
+    else if (pressed(KeyCode::RightArrow, KeyCode::D, PadButton::DpRight))
+        dx = 1;
     bool press = pressed(KeyCode::Return, KeyCode::Space, PadButton::A);
     bool back = Input::GetPadButtonDown(PadButton::B);
 
@@ -123,8 +128,10 @@ void FocusNavigator::Update() {
         return b && std::find(all.begin(), all.end(), b) != all.end() ? b : all.front();
     };
     if (dx != 0 || dy != 0) {
-        if (!f) Focus(first());  // the first move shows the ring
-        else if (engine::Button* n = Neighbour(f, dx, dy)) Focus(n);
+        if (!f)
+            Focus(first());  // the first move shows the ring
+        else if (engine::Button* n = Neighbour(f, dx, dy))
+            Focus(n);
         return;
     }
     if (press) {

@@ -1,6 +1,5 @@
 #include "progress/go_home.h"
 
-
 using engine::SceneManager;
 
 namespace {
@@ -76,7 +75,8 @@ void GoHome::goToLevelSelect_Bypass() { SceneManager::LoadSceneAsync(levelSelect
 void GoHome::goToLevelSelectFromMainMenu() {
     if (engine::GameObject* p = engine::Objects::Find(kRecordName)) {
         currentLevelScript = p->GetComponent<currentLevelName>();
-        if (currentLevelName* rec = currentLevelScript.get()) rec->currentLevelNameString = SceneManager::activeSceneName();
+        if (currentLevelName* rec = currentLevelScript.get())
+            rec->currentLevelNameString = SceneManager::activeSceneName();
     }
     SceneManager::LoadSceneAsync(levelSelect);
 }

@@ -4,9 +4,9 @@
 #include <filesystem>
 #include <map>
 
+#include "levels/level_catalogue.h"
 #include "platform/engine.h"
 #include "platform/render_model.h"
-#include "levels/level_catalogue.h"
 
 namespace progress {
 
@@ -18,7 +18,6 @@ namespace {
 // Bump when previews are drawn differently, so pictures stored by an older game are redrawn.
 constexpr int kPictureVersion = 2;
 
-
 uint64_t Fnv1a(const std::string& s) {
     uint64_t h = 1469598103934665603ull;
     for (unsigned char c : s) {
@@ -29,7 +28,8 @@ uint64_t Fnv1a(const std::string& s) {
 }
 
 std::string PreviewKey(const std::string& boardText, int width, int height) {
-    std::string salt = "|" + std::to_string(width) + "x" + std::to_string(height) + "|v" + std::to_string(kPictureVersion);
+    std::string salt =
+        "|" + std::to_string(width) + "x" + std::to_string(height) + "|v" + std::to_string(kPictureVersion);
     char buf[17];
     std::snprintf(buf, sizeof(buf), "%016llx", static_cast<unsigned long long>(Fnv1a(boardText + salt)));
     return buf;

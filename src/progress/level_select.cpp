@@ -88,7 +88,9 @@ void UpdateLevelSelectMenu::PrevLevelClicked() {
     ShowLevel();
 }
 
-void UpdateLevelSelectMenu::CurrLevelClicked() { engine::SceneManager::LoadScene("B" + std::to_string(currentLevel + 1)); }
+void UpdateLevelSelectMenu::CurrLevelClicked() {
+    engine::SceneManager::LoadScene("B" + std::to_string(currentLevel + 1));
+}
 
 void UpdateLevelSelectMenu::flipAlpacaSprite() {
     if (engine::Animator* a = alpacaCursorAnim.get()) a->SetBool("is_facing_left", !a->GetBool("is_facing_left"));

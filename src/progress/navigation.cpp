@@ -2,9 +2,9 @@
 
 #include <cmath>
 
-#include "progress/credits_disappear.h"
 #include "platform/render_model.h"
 #include "platform/ui_layout.h"
+#include "progress/credits_disappear.h"
 #include "progress/go_home.h"
 
 using engine::Input;
@@ -107,8 +107,10 @@ void MenuSelectorController::Start() {
 }
 
 void MenuSelectorController::Update() {
-    bool back = Input::GetKeyDown(KeyCode::LeftArrow) || Input::GetKeyDown(KeyCode::A) || Input::GetKeyDown(KeyCode::DownArrow);
-    bool fwd = Input::GetKeyDown(KeyCode::RightArrow) || Input::GetKeyDown(KeyCode::D) || Input::GetKeyDown(KeyCode::UpArrow);
+    bool back =
+        Input::GetKeyDown(KeyCode::LeftArrow) || Input::GetKeyDown(KeyCode::A) || Input::GetKeyDown(KeyCode::DownArrow);
+    bool fwd =
+        Input::GetKeyDown(KeyCode::RightArrow) || Input::GetKeyDown(KeyCode::D) || Input::GetKeyDown(KeyCode::UpArrow);
     bool pick = Input::GetKeyDown(KeyCode::Space) || Input::GetKeyDown(KeyCode::Return);
     auto* marker = GetComponent<engine::SpriteRenderer>();
     if (!back && !fwd && !pick) {
@@ -141,11 +143,8 @@ void MenuSelectorController::select(int i) {
             DestroyMenuMusic();
             SceneManager::LoadScene("B0.5 - Intro");
             break;
-        case 2:
-            SceneManager::LoadScene("Level Select Menu");
-            break;
-        default:
-            break;
+        case 2: SceneManager::LoadScene("Level Select Menu"); break;
+        default: break;
     }
 }
 
@@ -154,7 +153,9 @@ void MenuSelectorController::PlaceMarker() {
     engine::Vec3 p = posArray[selection];
     // The fixed spots suit the 9:16 screen they were placed on; on other shapes the buttons
     // stand elsewhere (the landscape layout moves them), so the marker goes just left of the one picked.
-    engine::RectTransform* b = selection == 0 ? creditsButton.get() : selection == 1 ? startButton.get() : levelsButton.get();
+    engine::RectTransform* b = selection == 0   ? creditsButton.get()
+                               : selection == 1 ? startButton.get()
+                                                : levelsButton.get();
     engine::Camera* cam = engine::Camera::main();
     float w = static_cast<float>(engine::Screen::width()), h = static_cast<float>(engine::Screen::height());
     if (b && cam && h > 0 && std::fabs(w / h - 1080.0f / 1920.0f) > 0.01f) {

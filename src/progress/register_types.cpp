@@ -1,5 +1,6 @@
 #include "progress/register_types.h"
 
+#include "platform/reflect_fields.h"
 #include "progress/credits_disappear.h"
 #include "progress/current_level_name.h"
 #include "progress/focus_navigator.h"
@@ -13,7 +14,6 @@
 #include "progress/player_settings.h"
 #include "progress/scene_link.h"
 #include "progress/scoreboard_controller.h"
-#include "platform/reflect_fields.h"
 
 void RegisterProgressTypes(engine::TypeRegistry& r) {
     r.Register<LevelHintMark>("LevelHintMark");

@@ -2,8 +2,8 @@
 
 #include <algorithm>
 
-#include "platform/engine.h"
 #include <nlohmann/json.hpp>
+#include "platform/engine.h"
 #include "support/iap_manager.h"
 #include "support/support_us_between_levels.h"
 

@@ -15,10 +15,14 @@ void CornerButtonHighlights::Update() {
     using engine::KeyCode;
     // The first held key wins.
     int lit = -1;
-    if (Input::GetKey(KeyCode::W)) lit = 0;
-    else if (Input::GetKey(KeyCode::A)) lit = 1;
-    else if (Input::GetKey(KeyCode::S)) lit = 2;
-    else if (Input::GetKey(KeyCode::D)) lit = 3;
+    if (Input::GetKey(KeyCode::W))
+        lit = 0;
+    else if (Input::GetKey(KeyCode::A))
+        lit = 1;
+    else if (Input::GetKey(KeyCode::S))
+        lit = 2;
+    else if (Input::GetKey(KeyCode::D))
+        lit = 3;
     engine::Ref<engine::Image>* images[4] = {&W_butt_im, &A_butt_im, &S_butt_im, &D_butt_im};
     for (int i = 0; i < 4; ++i)
         if (engine::Image* im = images[i]->get()) im->color = i == lit ? highlightedColor : defaultColor;

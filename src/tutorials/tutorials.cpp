@@ -8,9 +8,7 @@
 using engine::Vec3;
 
 namespace {
-bool BoardPressed() {
-    return engine::Input::GetMouseButton(0) && !engine::EventSystem::IsPointerOverGameObject();
-}
+bool BoardPressed() { return engine::Input::GetMouseButton(0) && !engine::EventSystem::IsPointerOverGameObject(); }
 int RoundHalfEven(float v) { return static_cast<int>(std::nearbyint(v)); }
 void SetActive(const engine::Ref<engine::GameObject>& g, bool on) {
     if (engine::GameObject* o = g.get()) o->SetActive(on);

@@ -36,7 +36,8 @@ MinMaxGradientData::MinMaxGradientData(Rgba c) : _color1(c) {
     _startColor = MakeMinMaxGradient(_mode, _color1, _color2, _gradient1, _gradient2);
 }
 
-MinMaxGradientData::MinMaxGradientData(Rgba c1, Rgba c2) : _mode(ParticleGradientMode::TwoColors), _color1(c1), _color2(c2) {
+MinMaxGradientData::MinMaxGradientData(Rgba c1, Rgba c2)
+    : _mode(ParticleGradientMode::TwoColors), _color1(c1), _color2(c2) {
     _startColor = MakeMinMaxGradient(_mode, _color1, _color2, _gradient1, _gradient2);
 }
 
@@ -138,8 +139,8 @@ void ParticleTrickData::Apply_SortingData(engine::ParticleSystemRenderer* prr, f
     if (!prr) return;
     prr->sortingFudge = fudge;
     const auto& names = engine::SortingLayers::names();
-    prr->sortingLayerName = layer >= 0 && layer < static_cast<int>(names.size()) ? names[layer]
-                                                                                 : (names.empty() ? "Default" : names[0]);
+    prr->sortingLayerName =
+        layer >= 0 && layer < static_cast<int>(names.size()) ? names[layer] : (names.empty() ? "Default" : names[0]);
 }
 
 void ParticleTrickData::Sync_ColorData(bool bUpside) {

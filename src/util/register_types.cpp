@@ -1,9 +1,9 @@
 #include "util/register_types.h"
 
+#include "platform/reflect_fields.h"
 #include "util/move_to_target.h"
 #include "util/particle_sorting_trick.h"
 #include "util/touch_tiles.h"
-#include "platform/reflect_fields.h"
 
 void RegisterUtilTypes(engine::TypeRegistry& r) {
     r.Register<Zephra::Util::ParticleSortingTrick>("ParticleSortingTrick");

@@ -16,7 +16,8 @@ public:
 
     static bool IsNull() {
         if (!_instance)
-            _instance = engine::CurrentEngine() ? engine::Ref<T>(engine::Objects::FindObjectOfType<T>()) : engine::Ref<T>();
+            _instance =
+                engine::CurrentEngine() ? engine::Ref<T>(engine::Objects::FindObjectOfType<T>()) : engine::Ref<T>();
         return !_instance;
     }
     static T* instance() { return IsNull() ? nullptr : _instance.get(); }

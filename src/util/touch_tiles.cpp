@@ -30,7 +30,8 @@ IsoTile* TouchUtility::GetTile(EventType eventType, engine::Camera* cam,
     return GetTile_ScreenPos(cam, engine::Input::GetTouch(0).position, exceptionList);
 }
 
-IsoTile* TouchUtility::GetTile_ScreenPos(engine::Camera*, Vec2 p, const std::vector<engine::Ref<IsoTile>>* exceptionList) {
+IsoTile* TouchUtility::GetTile_ScreenPos(engine::Camera*, Vec2 p,
+                                         const std::vector<engine::Ref<IsoTile>>* exceptionList) {
     // The ray always comes from the main camera; an orthographic ray starts on its near plane.
     engine::Camera* main = engine::Camera::main();
     if (!main) return nullptr;
@@ -45,7 +46,8 @@ IsoTile* TouchUtility::GetTile_ScreenPos(engine::Camera*, Vec2 p, const std::vec
         if (std::find(tiles.begin(), tiles.end(), t) == tiles.end()) tiles.push_back(t);
     }
     std::stable_sort(tiles.begin(), tiles.end(), [&](IsoTile* a, IsoTile* b) {
-        return (a->transform()->position() - ray.origin).magnitude() < (b->transform()->position() - ray.origin).magnitude();
+        return (a->transform()->position() - ray.origin).magnitude() <
+               (b->transform()->position() - ray.origin).magnitude();
     });
     return tiles.empty() ? nullptr : tiles.front();
 }
@@ -169,7 +171,8 @@ void TouchManager::GhostTile_Create() {
 }
 
 void TouchManager::ToTile_Set() {
-    IsoTile* t = FindTopTile(TouchUtility::GetTile_ScreenPos(Cam(), {PointerPosition().x, PointerPosition().y}, nullptr));
+    IsoTile* t =
+        FindTopTile(TouchUtility::GetTile_ScreenPos(Cam(), {PointerPosition().x, PointerPosition().y}, nullptr));
     if (!t) return;
     if (t != toTile.get()) {
         ToTile_Reset();
@@ -196,7 +199,7 @@ void TouchManager::GhostTile_Update() {
     } else {
         target.y = from->transform()->position().y;
         for (engine::Collider* c : engine::Physics::OverlapSphere(target, 0.1f, engine::Physics::AllLayers,
-                                                                   engine::QueryTriggerInteraction::Ignore)) {
+                                                                  engine::QueryTriggerInteraction::Ignore)) {
             for (auto* o : c->GetComponentsInChildren<Isometric::Iso2DObject>(true))
                 if (o->IsSideOfTile()) return;  // the place is taken: the ghost stays where it is
         }

@@ -20,7 +20,8 @@ public:
     enum class EventType : int32_t { Mouse = 0, Touch = 1 };
     // With Mouse, only in the frame the primary button went down; with Touch, every frame
     // with a touch, at the first one.
-    static IsoTile* GetTile(EventType eventType, engine::Camera* cam, const std::vector<engine::Ref<IsoTile>>* exceptionList);
+    static IsoTile* GetTile(EventType eventType, engine::Camera* cam,
+                            const std::vector<engine::Ref<IsoTile>>* exceptionList);
     static IsoTile* GetTile_ScreenPos(engine::Camera* cam, engine::Vec2 p,
                                       const std::vector<engine::Ref<IsoTile>>* exceptionList);
 };

@@ -44,7 +44,7 @@ TEST(FrameTimingTest, AFrameIsItsWorkAndItsPresentAndTheFirstStandsApart) {
     FrameTimes t;
     t.Add(400, 30);  // loading the scene
     t.Add(5, 4);
-    t.Add(12, 6);    // 18 ms whole: over the budget though neither part is
+    t.Add(12, 6);  // 18 ms whole: over the budget though neither part is
     t.Add(3, 2);
     EXPECT_DOUBLE_EQ(t.FirstWholeMs(), 430);
     TimeSummary whole = t.Whole(), work = t.Work(), present = t.Present();

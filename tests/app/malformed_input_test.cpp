@@ -106,7 +106,10 @@ TEST_F(MalformedInputTest, EveryReaderAnswersWithOneLine) {
              return std::vector<std::string>{"--board", (dir_ / "ctl.board").string()};
          },
          {"ctl.board:2:", "\\x1b[31m", "expected 'NAME X Y Z'"}},
-        {"script that is /dev/zero", [&](const fs::path&) { return std::vector<std::string>{"--script", "/dev/zero"}; },
+        {"script that is /dev/zero",
+         [&](const fs::path&) {
+             return std::vector<std::string>{"--script", "/dev/zero"};
+         },
          {"/dev/zero", "not a regular file"}},
         {"wait past the frame limit",
          [&](const fs::path&) {
@@ -185,7 +188,9 @@ TEST_F(MalformedInputTest, EveryReaderAnswersWithOneLine) {
          },
          {"sprites.json", ".pivot", "expected [x, y]"}},
         {"scene name with terminal control bytes",
-         [&](const fs::path&) { return std::vector<std::string>{"--scene", "\x1b]0;owned\x07"}; },
+         [&](const fs::path&) {
+             return std::vector<std::string>{"--scene", "\x1b]0;owned\x07"};
+         },
          {"unknown scene", "\\x1b]0;owned\\x07"}},
         {"sound recipe with a text for its length",
          [&](const fs::path& c) {
@@ -195,24 +200,29 @@ TEST_F(MalformedInputTest, EveryReaderAnswersWithOneLine) {
              return std::vector<std::string>{"--content", c.string(), "--board", Board()};
          },
          {"unknown sound 'jump'", "\"length\" must be a number"}},
-        {"content folder that is not one", [&](const fs::path&) { return std::vector<std::string>{"--content", dir_.string()}; },
+        {"content folder that is not one",
+         [&](const fs::path&) {
+             return std::vector<std::string>{"--content", dir_.string()};
+         },
          {"--content", "not a content folder"}},
         {"state written to a full disk",
          [&](const fs::path&) {
-             return std::vector<std::string>{"--content", TestContent(), "--scene", "Test Scene", "--dump", "/dev/full"};
+             return std::vector<std::string>{"--content",  TestContent(), "--scene",
+                                             "Test Scene", "--dump",      "/dev/full"};
          },
          {"/dev/full", "cannot write", "No space left"}},
         {"state written over a folder",
          [&](const fs::path&) {
              fs::create_directories(dir_ / "out");
-             return std::vector<std::string>{"--content", TestContent(), "--scene", "Test Scene", "--dump",
-                                             (dir_ / "out").string()};
+             return std::vector<std::string>{"--content",  TestContent(), "--scene",
+                                             "Test Scene", "--dump",      (dir_ / "out").string()};
          },
          {"out", "is a folder"}},
         {"screenshot written to a full disk",
          [&](const fs::path&) {
-             return std::vector<std::string>{"--content", TestContent(), "--scene", "Test Scene", "--screen", "64x96",
-                                             "--dump", (dir_ / "state.json").string(), "--screenshot", "/dev/full"};
+             return std::vector<std::string>{"--content",    TestContent(), "--scene", "Test Scene",
+                                             "--screen",     "64x96",       "--dump",  (dir_ / "state.json").string(),
+                                             "--screenshot", "/dev/full"};
          },
          {"/dev/full", "cannot write"}},
     };
@@ -236,12 +246,17 @@ TEST_F(MalformedInputTest, ScriptFromAnEndlessStandardInputStopsAtTheLimit) {
 // Names and paths that are not UTF-8 reach the state JSON replaced, never as an exception.
 TEST_F(MalformedInputTest, InvalidBytesInNamesAndPathsLeaveTheStateReadable) {
     fs::path board = dir_ / "odd.board";
-    WriteFile(board, ReadFile(Board()) + "gr\xff\xfe" "ass 9 0 9\n");
+    WriteFile(board, ReadFile(Board()) +
+                         "gr\xff\xfe"
+                         "ass 9 0 9\n");
     RunResult r = Run({"--board", board.string(), "--level", "1", "--frames", "2"});
     ASSERT_EQ(r.code, 0) << r.err;
     json state = json::parse(r.out);
     bool found = false;
-    for (auto& b : state["blocks"]) found |= b["name"] == "gr\xEF\xBF\xBD\xEF\xBF\xBD" "ass";
+    for (auto& b : state["blocks"])
+        found |= b["name"] ==
+                 "gr\xEF\xBF\xBD\xEF\xBF\xBD"
+                 "ass";
     EXPECT_TRUE(found) << state["blocks"].dump();
 
     // A damaged settings.json in a data folder whose path is not UTF-8: the log line that
@@ -249,7 +264,8 @@ TEST_F(MalformedInputTest, InvalidBytesInNamesAndPathsLeaveTheStateReadable) {
     fs::path data = dir_ / "data\xff\xfe";
     WriteFile(data / "settings.json", "{broken");
     fs::path dump = dir_ / "state.json";
-    r = Run({"--content", TestContent(), "--scene", "Test Scene", "--data-dir", data.string(), "--dump", dump.string()});
+    r = Run(
+        {"--content", TestContent(), "--scene", "Test Scene", "--data-dir", data.string(), "--dump", dump.string()});
     ASSERT_EQ(r.code, 0) << r.err;
     json s = json::parse(ReadFile(dump));
     ASSERT_FALSE(s["log"].empty());
@@ -270,7 +286,8 @@ TEST_F(MalformedInputTest, ArtDeclaredHugeIsDrawnAsEmptyWithALogLine) {
     ASSERT_EQ(r.code, 0) << r.err;
     json state = json::parse(r.out);
     int lines = 0;
-    for (auto& l : state["log"]) lines += l.get<std::string>().find("ui/btn_home.svg: larger than 8192x8192") != std::string::npos;
+    for (auto& l : state["log"])
+        lines += l.get<std::string>().find("ui/btn_home.svg: larger than 8192x8192") != std::string::npos;
     EXPECT_EQ(lines, 1) << state["log"].dump();
     EXPECT_GT(fs::file_size(dir_ / "shot.png"), 1000u);
 }
@@ -283,12 +300,14 @@ TEST_F(MalformedInputTest, AnimationOfTheWrongShapeIsLoggedAndTheLevelPlays) {
     a["parameters"]["countdown"] = {{"type", 5}};
     WriteFile(c / "animations/alpaca.json", a.dump());
     std::string solution = std::string(ALPACA_SOURCE_DIR) + "/content/solutions/B1.script";
-    RunResult r = Run({"--content", c.string(), "--board", Board(), "--level", "1", "--script", solution, "--frames", "60"});
+    RunResult r =
+        Run({"--content", c.string(), "--board", Board(), "--level", "1", "--script", solution, "--frames", "60"});
     ASSERT_EQ(r.code, 0) << r.err;
     json state = json::parse(r.out);
     EXPECT_EQ(state["won"], true);
     int lines = 0;
-    for (auto& l : state["log"]) lines += l.get<std::string>().find("animations/alpaca.json: wrong kind of value") != std::string::npos;
+    for (auto& l : state["log"])
+        lines += l.get<std::string>().find("animations/alpaca.json: wrong kind of value") != std::string::npos;
     EXPECT_EQ(lines, 1) << state["log"].dump();
 }
 
@@ -301,11 +320,14 @@ TEST_F(MalformedInputTest, LevelListOfTheWrongShapeIsNamedByEveryCommand) {
         std::vector<std::string> want;
     } cases[] = {
         {"a number where a level belongs", R"({"levels": [5]})", {"levels.json", "levels[0]", "expected an object"}},
-        {"a text as the level number", R"({"levels": [{"level": "one", "board": "boards/B1.board"}]})",
+        {"a text as the level number",
+         R"({"levels": [{"level": "one", "board": "boards/B1.board"}]})",
          {"levels.json", "levels[0].level", "expected a level number"}},
-        {"a number as the title", R"({"levels": [{"level": 1, "title": 3, "board": "boards/B1.board"}]})",
+        {"a number as the title",
+         R"({"levels": [{"level": 1, "title": 3, "board": "boards/B1.board"}]})",
          {"levels.json", "levels[0].title", "expected a string"}},
-        {"nested past the limit", R"({"levels": )" + std::string(5000, '[') + std::string(5000, ']') + "}",
+        {"nested past the limit",
+         R"({"levels": )" + std::string(5000, '[') + std::string(5000, ']') + "}",
          {"levels.json", "nested deeper than 200"}},
         {"a FIFO", "", {"levels.json", "not a regular file"}},
     };
@@ -313,13 +335,16 @@ TEST_F(MalformedInputTest, LevelListOfTheWrongShapeIsNamedByEveryCommand) {
         SCOPED_TRACE(c.name);
         fs::path content = FreshContent();
         fs::remove(content / "levels.json");
-        if (c.text.empty()) ASSERT_EQ(mkfifo((content / "levels.json").c_str(), 0600), 0);
-        else WriteFile(content / "levels.json", c.text);
+        if (c.text.empty())
+            ASSERT_EQ(mkfifo((content / "levels.json").c_str(), 0600), 0);
+        else
+            WriteFile(content / "levels.json", c.text);
         ExpectOneLine(Run({"--content", content.string(), "--scene", "Tile Lab"}), c.want);
         ExpectOneLine(Run({"--content", content.string(), "--board", Board(), "--level", "1"}), c.want);
         RunResult check = RunTool("levels", {"--content", content.string(), "--check"});
         EXPECT_EQ(check.code, 2) << check.out << check.err;
-        for (const std::string& w : c.want) EXPECT_NE(check.err.find(w), std::string::npos) << w << " in: " << check.err;
+        for (const std::string& w : c.want)
+            EXPECT_NE(check.err.find(w), std::string::npos) << w << " in: " << check.err;
     }
 }
 
@@ -361,8 +386,8 @@ TEST_F(MalformedInputTest, ImpossibleStoredBestsAreReplacedByAWin) {
               R"({"ints": {"LevelPassed": 1, "Level1BestNumMovesMade": -4, "Level1BestScore": 99},
                   "floats": {"Level1BestTime": "nan"}, "strings": {}})");
     std::string solution = std::string(ALPACA_SOURCE_DIR) + "/content/solutions/B1.script";
-    RunResult r = Run({"--board", Board(), "--level", "1", "--script", solution, "--frames", "240", "--data-dir",
-                       data.string()});
+    RunResult r =
+        Run({"--board", Board(), "--level", "1", "--script", solution, "--frames", "240", "--data-dir", data.string()});
     ASSERT_EQ(r.code, 0) << r.err;
     json state = json::parse(r.out);
     ASSERT_EQ(state["won"], true);
@@ -379,7 +404,8 @@ TEST_F(MalformedInputTest, ImpossibleStoredBestsAreReplacedByAWin) {
     EXPECT_EQ(best.find("-2147483648"), std::string::npos) << best;
 
     // And infinity the same way, over the scores written just now.
-    WriteFile(data / "settings.json", R"({"ints": {"LevelPassed": 1}, "floats": {"Level1BestTime": "inf"}, "strings": {}})");
+    WriteFile(data / "settings.json",
+              R"({"ints": {"LevelPassed": 1}, "floats": {"Level1BestTime": "inf"}, "strings": {}})");
     r = Run({"--board", Board(), "--level", "1", "--script", solution, "--frames", "240", "--data-dir", data.string()});
     ASSERT_EQ(r.code, 0) << r.err;
     state = json::parse(r.out);

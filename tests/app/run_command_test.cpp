@@ -72,10 +72,12 @@ TEST_F(RunCommandTest, BadInputExitsTwoWithOneLineNamingIt) {
         {"malformed screen size", {"--screen", "wide"}, nullptr, {"--screen", "wide"}},
         {"level without a board", {"--level", "3"}, nullptr, {"--level"}},
         {"unknown scene", {"--scene", "No Such Scene"}, nullptr, {"No Such Scene"}},
-        {"scene of the test content in the game's own", {"--scene", "Test Scene"}, nullptr, {"unknown scene", "Test Scene"}},
+        {"scene of the test content in the game's own",
+         {"--scene", "Test Scene"},
+         nullptr,
+         {"unknown scene", "Test Scene"}},
         {"unreadable script", {"--script", "MISSING"}, nullptr, {"missing-script.txt"}},
-        {"unknown script command", {"--script", "SCRIPT"}, "wait 1\n# a comment\njump 3\n",
-         {"script.txt:3:", "jump"}},
+        {"unknown script command", {"--script", "SCRIPT"}, "wait 1\n# a comment\njump 3\n", {"script.txt:3:", "jump"}},
         {"malformed coordinate", {"--script", "SCRIPT"}, "wait 1\ntap 10 abc\n", {"script.txt:2:", "abc"}},
         {"negative frame count", {"--script", "SCRIPT"}, "wait -1\n", {"script.txt:1:", "-1"}},
         {"unknown key", {"--script", "SCRIPT"}, "\n\nkey Q tap\n", {"script.txt:3:", "Q"}},
@@ -86,9 +88,12 @@ TEST_F(RunCommandTest, BadInputExitsTwoWithOneLineNamingIt) {
         std::string stdinText = std::string(c.name) == "script from standard input" ? "wait 1\nhop\n" : "";
         std::vector<std::string> args;
         for (const std::string& a : c.args) {
-            if (a == "SCRIPT") args.push_back(Write("script.txt", c.script).string());
-            else if (a == "MISSING") args.push_back((dir_ / "missing-script.txt").string());
-            else args.push_back(a);
+            if (a == "SCRIPT")
+                args.push_back(Write("script.txt", c.script).string());
+            else if (a == "MISSING")
+                args.push_back((dir_ / "missing-script.txt").string());
+            else
+                args.push_back(a);
         }
         RunResult r = Run(args, stdinText);
         EXPECT_EQ(r.code, 2);
@@ -127,7 +132,8 @@ TEST_F(RunCommandTest, ScriptCommandsAdvanceTheirFramesAndDumpPrintsOnTheWay) {
                             "dump\n"
                             "down 10 10\nmove 20 20\nup\n"
                             "quad 2\n");
-    RunResult r = Run({"--content", kTestContent, "--scene", "Test Scene", "--script", script.string(), "--frames", "4"});
+    RunResult r =
+        Run({"--content", kTestContent, "--scene", "Test Scene", "--script", script.string(), "--frames", "4"});
     ASSERT_EQ(r.code, 0) << r.err;
     EXPECT_EQ(r.err, "");
     std::vector<std::string> lines = Lines(r.out);

@@ -12,8 +12,8 @@
 #include <vector>
 
 #include "platform/backend/renderer.h"
-#include "platform/engine.h"
 #include "platform/backend/screenshot.h"
+#include "platform/engine.h"
 #include "platform/render_model.h"
 #include "platform/ui.h"
 #include "progress/level_select.h"
@@ -150,7 +150,8 @@ std::vector<Rect> BoardOnScreen(ShapedGame& g) {
             engine::Bounds b = r->bounds();
             float x0 = 1e9f, y0 = 1e9f, x1 = -1e9f, y1 = -1e9f;
             for (int i = 0; i < 8; ++i) {
-                engine::Vec3 c{i & 1 ? b.max().x : b.min().x, i & 2 ? b.max().y : b.min().y, i & 4 ? b.max().z : b.min().z};
+                engine::Vec3 c{i & 1 ? b.max().x : b.min().x, i & 2 ? b.max().y : b.min().y,
+                               i & 4 ? b.max().z : b.min().z};
                 engine::Vec3 p = cam->WorldToScreenPoint(c);
                 x0 = std::min(x0, p.x), x1 = std::max(x1, p.x), y0 = std::min(y0, p.y), y1 = std::max(y1, p.y);
             }
@@ -176,7 +177,8 @@ std::string LayerGaps(ShapedGame& g, const std::string& layer, int screenW) {
             engine::Bounds b = r->bounds();
             float x0 = 1e9f, x1 = -1e9f;
             for (int i = 0; i < 8; ++i) {
-                engine::Vec3 c{i & 1 ? b.max().x : b.min().x, i & 2 ? b.max().y : b.min().y, i & 4 ? b.max().z : b.min().z};
+                engine::Vec3 c{i & 1 ? b.max().x : b.min().x, i & 2 ? b.max().y : b.min().y,
+                               i & 4 ? b.max().z : b.min().z};
                 float x = cam->WorldToScreenPoint(c).x;
                 x0 = std::min(x0, x), x1 = std::max(x1, x);
             }
@@ -189,10 +191,12 @@ std::string LayerGaps(ShapedGame& g, const std::string& layer, int screenW) {
     float reached = 0;
     std::string gaps;
     for (auto [a, b] : spans) {
-        if (a > reached + 0.5f) gaps += "[" + std::to_string(static_cast<int>(reached)) + "," + std::to_string(static_cast<int>(a)) + ") ";
+        if (a > reached + 0.5f)
+            gaps += "[" + std::to_string(static_cast<int>(reached)) + "," + std::to_string(static_cast<int>(a)) + ") ";
         reached = std::max(reached, b);
     }
-    if (reached < screenW - 0.5f) gaps += "[" + std::to_string(static_cast<int>(reached)) + "," + std::to_string(screenW) + ") ";
+    if (reached < screenW - 0.5f)
+        gaps += "[" + std::to_string(static_cast<int>(reached)) + "," + std::to_string(screenW) + ") ";
     return gaps.empty() ? "" : layer + " leaves " + gaps;
 }
 
@@ -202,8 +206,8 @@ std::string LayerGaps(ShapedGame& g, const std::string& layer, int screenW) {
 
 struct BackdropCase {
     const char* scene;
-    const char* settings;  // stored progress, for screens that show more with it
-    const char* script;    // played before the frame is drawn
+    const char* settings;                  // stored progress, for screens that show more with it
+    const char* script;                    // played before the frame is drawn
     std::vector<std::string> layers = {};  // layers in front of the sky that must span the width
 };
 
@@ -234,7 +238,9 @@ INSTANTIATE_TEST_SUITE_P(
                       BackdropCase{"B3", "", "wait 5\nclick Zoom Butt\nwait 150\n", kLayers},
                       BackdropCase{"B12", "", "wait 5\nclick Zoom Butt\nwait 150\n", kLayers},
                       BackdropCase{"B21", "", "wait 5\nclick Zoom Butt\nwait 150\n", kLayers},
-                      BackdropCase{"Level Select Menu Mobile", "{\"ints\": {\"LevelPassed\": 5}}", "wait 20\n",
+                      BackdropCase{"Level Select Menu Mobile",
+                                   "{\"ints\": {\"LevelPassed\": 5}}",
+                                   "wait 20\n",
                                    {"SidePeaks", "SideHills"}},
                       BackdropCase{"Level Select Menu", "{\"ints\": {\"LevelPassed\": 5}}", "wait 20\n"},
                       BackdropCase{"B0.5 - Intro", "", "wait 30\n"}, BackdropCase{"End Credits", "", "wait 30\n"}),
@@ -259,8 +265,10 @@ class OnScreen : public ::testing::TestWithParam<OnScreenCase> {};
 // Whole inside the screen: nothing cut off by an edge.
 TEST_P(OnScreen, NothingCutOff) {
     const OnScreenCase& c = GetParam();
-    std::string script = *c.script ? std::string(c.script)
-                                   : ReadFile(std::string(ALPACA_SOURCE_DIR) + "/content/solutions/" + c.scene + ".script") + "wait 60\n";
+    std::string script =
+        *c.script
+            ? std::string(c.script)
+            : ReadFile(std::string(ALPACA_SOURCE_DIR) + "/content/solutions/" + c.scene + ".script") + "wait 60\n";
     for (Shape s : kShapes) {
         SCOPED_TRACE(std::string(c.scene) + " at " + Name(s));
         ShapedGame g(c.scene, s, c.settings);
@@ -287,13 +295,20 @@ std::vector<std::string> LevelButtons() {
 INSTANTIATE_TEST_SUITE_P(
     Screens, OnScreen,
     ::testing::Values(
-        OnScreenCase{"B3", "", "", {"/Canvas/LevelComplete/Panel", "/Canvas/LevelComplete/Panel/Banner",
-                                    "/Canvas/LevelComplete/Panel/Title", "/Canvas/LevelComplete/Panel/NextLevelButton"}},
-        OnScreenCase{"B0 - Menu", "{\"ints\": {\"LevelPassed\": 5}}", "wait 10\n",
-                     {"StartButton", "ResumeButton", "LevelSelectButton", "CreditsButton", "PrivacyButton", "ModeButton",
-                      "/Canvas/TitleText", "/Canvas/Music Butt"}},
+        OnScreenCase{"B3",
+                     "",
+                     "",
+                     {"/Canvas/LevelComplete/Panel", "/Canvas/LevelComplete/Panel/Banner",
+                      "/Canvas/LevelComplete/Panel/Title", "/Canvas/LevelComplete/Panel/NextLevelButton"}},
+        OnScreenCase{"B0 - Menu",
+                     "{\"ints\": {\"LevelPassed\": 5}}",
+                     "wait 10\n",
+                     {"StartButton", "ResumeButton", "LevelSelectButton", "CreditsButton", "PrivacyButton",
+                      "ModeButton", "/Canvas/TitleText", "/Canvas/Music Butt"}},
         OnScreenCase{"Level Select Menu", "{\"ints\": {\"LevelPassed\": 26}}", "wait 10\n", LevelButtons()},
-        OnScreenCase{"Level Select Menu Mobile", "{\"ints\": {\"LevelPassed\": 5}}", "wait 10\n",
+        OnScreenCase{"Level Select Menu Mobile",
+                     "{\"ints\": {\"LevelPassed\": 5}}",
+                     "wait 10\n",
                      {"PrevLevelArrow", "NextLevelArrow", "PlayLevelButton", "BackButton", "/Canvas/PreviewFrame"}},
         OnScreenCase{"B0.5 - Intro", "", "wait 10\n", {"SkipButton", "TapHint", "/Canvas/Story1/Caption"}}),
     [](const auto& info) {
@@ -454,8 +469,8 @@ TEST(MainMenu, ButtonsWholeApartAGoodSizeAndWalkedByKeys) {
             };
             std::vector<Item> items;
             std::vector<std::pair<const char*, float>> shown = {
-                {"StartButton", 0.10f}, {"CreditsButton", 0.065f}, {"PrivacyButton", 0.065f},
-                {"ModeButton", 0.065f}, {"TitleText", 0}, {"TitleArt", 0}, {"Music Butt", 0}};
+                {"StartButton", 0.10f}, {"CreditsButton", 0.065f}, {"PrivacyButton", 0.065f}, {"ModeButton", 0.065f},
+                {"TitleText", 0},       {"TitleArt", 0},           {"Music Butt", 0}};
             if (played) {
                 shown.push_back({"ResumeButton", 0.11f});
                 shown.push_back({"LevelSelectButton", 0.10f});
@@ -469,9 +484,11 @@ TEST(MainMenu, ButtonsWholeApartAGoodSizeAndWalkedByKeys) {
                     items.push_back({name, rt->screenRect(), least});
                 }
                 for (size_t i = 0; i < items.size(); ++i) {
-                    EXPECT_TRUE(Inside(items[i].r, s)) << items[i].name << " at " << Show(items[i].r) << " leaves the screen";
+                    EXPECT_TRUE(Inside(items[i].r, s))
+                        << items[i].name << " at " << Show(items[i].r) << " leaves the screen";
                     if (s.w > s.h) {
-                        EXPECT_GE(items[i].r.height, items[i].least * s.h) << items[i].name << " at " << Show(items[i].r);
+                        EXPECT_GE(items[i].r.height, items[i].least * s.h)
+                            << items[i].name << " at " << Show(items[i].r);
                     }
                     for (size_t j = i + 1; j < items.size(); ++j) {
                         // In portrait the title's box runs under the corner button; its words do not.
@@ -492,7 +509,8 @@ TEST(MainMenu, ButtonsWholeApartAGoodSizeAndWalkedByKeys) {
             if (played) {
                 // The marker stands just left of the button picked, clear of the one before it.
                 const std::pair<const char*, const char*> walk[] = {
-                    {"key Left tap\nwait 2\n", "CreditsButton"}, {"key Right tap\nkey Right tap\nwait 2\n", "LevelSelectButton"}};
+                    {"key Left tap\nwait 2\n", "CreditsButton"},
+                    {"key Right tap\nkey Right tap\nwait 2\n", "LevelSelectButton"}};
                 for (auto [keys, button] : walk) {
                     g.Play(keys);
                     engine::Engine::Scope scope(g.engine());
@@ -505,7 +523,8 @@ TEST(MainMenu, ButtonsWholeApartAGoodSizeAndWalkedByKeys) {
                         << "marker at " << at.x << "," << at.y << " for " << button << " at " << Show(b);
                     if (std::string(button) == "LevelSelectButton") {
                         Rect start = g.RectOf("StartButton")->screenRect();
-                        EXPECT_GT(at.x, start.x + start.width) << "marker at " << at.x << " under Start at " << Show(start);
+                        EXPECT_GT(at.x, start.x + start.width)
+                            << "marker at " << at.x << " under Start at " << Show(start);
                     }
                 }
                 auto state = g.Play("key Return tap\nwait 3\n");
@@ -579,7 +598,7 @@ TEST(MapSelect, NoStopUnderAButton) {
 // included (shown here as it is when there is a block in front).
 TEST(LevelButtons, StayOffTheBoard) {
     const char* buttons[] = {"BlockButt", "Home Butt", "Reset Butt", "Levels Butt", "Music Butt",
-                             "Zoom Butt", "Pan Butt", "Undo Butt", "Hint Butt"};
+                             "Zoom Butt", "Pan Butt",  "Undo Butt",  "Hint Butt"};
     for (const char* level : {"B2", "B3", "B5"})
         for (Shape s : kShapes) {
             SCOPED_TRACE(std::string(level) + " at " + Name(s));
@@ -608,8 +627,8 @@ TEST(LevelButtons, StayOffTheBoard) {
 // around the level and of the screen's edges; in a landscape window it also keeps off the
 // board, which there fills the middle of a short screen.
 TEST(LevelBanner, ClearOfTheButtonsAndInLandscapeOfTheBoard) {
-    const char* buttons[] = {"Home Butt", "Reset Butt", "Levels Butt", "Hint Butt", "Undo Butt",
-                             "Music Butt", "Zoom Butt", "Pan Butt", "BlockButt"};
+    const char* buttons[] = {"Home Butt",  "Reset Butt", "Levels Butt", "Hint Butt", "Undo Butt",
+                             "Music Butt", "Zoom Butt",  "Pan Butt",    "BlockButt"};
     std::vector<Shape> shapes(std::begin(kShapes), std::end(kShapes));
     shapes.push_back({1080, 2520});  // 9:21
     shapes.push_back({1440, 1080});  // 4:3
@@ -640,8 +659,8 @@ TEST(LevelBanner, ClearOfTheButtonsAndInLandscapeOfTheBoard) {
             }
             if (s.w > s.h) {
                 for (const Rect& block : board)
-                    EXPECT_FALSE(Overlap(banner, block)) << "the banner at " << Show(banner) << " covers a block at "
-                                                         << Show(block);
+                    EXPECT_FALSE(Overlap(banner, block))
+                        << "the banner at " << Show(banner) << " covers a block at " << Show(block);
             }
         }
 }

@@ -170,8 +170,8 @@ protected:
 TEST_F(WindowTest, OpensTakesAClickAndWritesTheStateOnSigterm) {
     std::string state = dir_ + "/state.json";
     // A bare scene with one button, from the tests' own content folder.
-    game_ = Spawn({ALPACA_BINARY, "play", "--content", std::string(ALPACA_SOURCE_DIR) + "/tests/data/content", "--scene",
-                   "Test Scene", "--size", "540x960", "--state-file", state, "--data-dir", dir_ + "/data"},
+    game_ = Spawn({ALPACA_BINARY, "play", "--content", std::string(ALPACA_SOURCE_DIR) + "/tests/data/content",
+                   "--scene", "Test Scene", "--size", "540x960", "--state-file", state, "--data-dir", dir_ + "/data"},
                   WindowEnv(display_), dir_ + "/game.log");
     ASSERT_GT(game_, 0);
     std::string xdo = "DISPLAY=" + display_ + " xdotool ";
@@ -179,12 +179,14 @@ TEST_F(WindowTest, OpensTakesAClickAndWritesTheStateOnSigterm) {
     ASSERT_NO_FATAL_FAILURE(WaitForWindow(xdo, wid));
     std::string geometry = Capture(xdo + "getwindowgeometry " + wid);
     EXPECT_NE(geometry.find("540x960"), std::string::npos) << geometry;
-    auto running = WaitForState(state, [](const nlohmann::json& j) { return FrameOf(j) > 1; }, "a running game");
+    auto running = WaitForState(
+        state, [](const nlohmann::json& j) { return FrameOf(j) > 1; }, "a running game");
     // The "Hello" button sits in the middle of the screen.
     EXPECT_EQ(std::system((xdo + "mousemove --window " + wid + " 270 480 click 1").c_str()), 0);
     // A few frames on, the click has gone through the frame loop.
     long long clicked = FrameOf(running);
-    WaitForState(state, [clicked](const nlohmann::json& j) { return FrameOf(j) > clicked + 5; }, "frames after the click");
+    WaitForState(
+        state, [clicked](const nlohmann::json& j) { return FrameOf(j) > clicked + 5; }, "frames after the click");
 
     ASSERT_EQ(kill(game_, SIGTERM), 0);
     int status = 0;
@@ -202,7 +204,8 @@ TEST_F(WindowTest, OpensTakesAClickAndWritesTheStateOnSigterm) {
 
 TEST(PlayCommand, WithoutADisplayItPointsToRunAndExits2) {
     std::string cmd = std::string("env -u DISPLAY -u WAYLAND_DISPLAY -u SDL_VIDEODRIVER '") + ALPACA_BINARY +
-                      "' play --content '" ALPACA_SOURCE_DIR "/tests/data/content' --scene 'Test Scene' 2>&1 >/dev/null; echo \"rc=$?\"";
+                      "' play --content '" ALPACA_SOURCE_DIR
+                      "/tests/data/content' --scene 'Test Scene' 2>&1 >/dev/null; echo \"rc=$?\"";
     std::string out = Capture(cmd);
     EXPECT_NE(out.find("alpaca run"), std::string::npos) << out;
     EXPECT_NE(out.find("rc=2"), std::string::npos) << out;
@@ -237,8 +240,8 @@ TEST_F(WindowTest, MouseClicksOnTheQuadrantsWalkTheAlpaca) {
     // The first frame of a level rasterizes its backdrop, which takes seconds in a sanitized
     // build: the clicks wait until the level runs and the alpaca stands still.
     auto standing = [](const nlohmann::json& j) {
-        return FrameOf(j) > 2 && j.contains("alpaca") && j["alpaca"].is_object() && !j["alpaca"].value("walking", true) &&
-               !j["alpaca"].value("falling", true);
+        return FrameOf(j) > 2 && j.contains("alpaca") && j["alpaca"].is_object() &&
+               !j["alpaca"].value("walking", true) && !j["alpaca"].value("falling", true);
     };
     auto now = WaitForState(state, standing, "the level running");
     // Window pixels from the top-left: the bottom-right quadrant walks +x (the alpaca already

@@ -76,7 +76,8 @@ void CheckStart(Levels& run, int level, Screen screen) {
     ASSERT_NE(star, nullptr) << "every level has a star";
     float aspect = static_cast<float>(screen.w) / static_cast<float>(screen.h);
     // A block reaches about 0.7 to each side of its centre and 0.8 above and below.
-    bool boardFitsWide = hx - lx + 1.4f <= 2 * zoomer->ZOOM_OUT_AMNT * aspect && hy - ly + 1.6f <= 2 * zoomer->ZOOM_OUT_AMNT;
+    bool boardFitsWide =
+        hx - lx + 1.4f <= 2 * zoomer->ZOOM_OUT_AMNT * aspect && hy - ly + 1.6f <= 2 * zoomer->ZOOM_OUT_AMNT;
 
     if (e.FindObjectOfType<LvlBlockTutorial_2>()) {
         EXPECT_FALSE(board->gameObject()->activeSelf()) << "the land stays hidden until zoomed out";
@@ -106,7 +107,8 @@ TEST_P(StartFraming, AlpacaAndStarInSightOnEveryLevel) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Shapes, StartFraming,
-                         ::testing::Values(Screen{1080, 1920}, Screen{1920, 1080}, Screen{720, 1600}, Screen{2560, 1080}),
+                         ::testing::Values(Screen{1080, 1920}, Screen{1920, 1080}, Screen{720, 1600},
+                                           Screen{2560, 1080}),
                          [](const ::testing::TestParamInfo<Screen>& i) {
                              return std::to_string(i.param.w) + "x" + std::to_string(i.param.h);
                          });

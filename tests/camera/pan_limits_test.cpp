@@ -16,7 +16,8 @@ namespace {
 std::string Field() {
     std::string b = "alpaca 2 1 2\n";
     for (int x = 0; x < 5; ++x)
-        for (int z = 0; z < 5; ++z) b += (x == 2 && z == 2 ? "start " : "grass ") + std::to_string(x) + " 0 " + std::to_string(z) + "\n";
+        for (int z = 0; z < 5; ++z)
+            b += (x == 2 && z == 2 ? "start " : "grass ") + std::to_string(x) + " 0 " + std::to_string(z) + "\n";
     return b;
 }
 

@@ -4,10 +4,11 @@
 #include <cmath>
 #include <fstream>
 
-#include "progress/credits_disappear.h"
-#include "platform/engine.h"
 #include "cutscenes/cutscene_controller.h"
+#include "platform/engine.h"
+#include "progress/credits_disappear.h"
 
+#include <nlohmann/json.hpp>
 #include "cutscenes/final_level.h"
 #include "cutscenes/volcano_animation.h"
 #include "gridpuzzle/board_file.h"
@@ -17,7 +18,6 @@
 #include "platform/ui.h"
 #include "platform/vibration.h"
 #include "support/scripted_game.h"
-#include <nlohmann/json.hpp>
 
 namespace {
 
@@ -121,7 +121,8 @@ TEST(FinalLevel, WinningRisesIntoTheCreditsAndTheEndSongLastsToTheLastPicture) {
         if (engine::Transform* ct = run.engine().activeScene()->name() == "B26" && fin ? fin->cam_tf.get() : nullptr)
             sawCamTop |= std::fabs(ct->position().y - FinalWinBlockController::final_pan_pos_c) < 1e-4f;
         if (engine::GameObject* c = run.Find("FinalSequence"))
-            if (engine::Transform* t = c->transform()->Find("FinalCredits")) sawCredits |= t->gameObject()->activeSelf();
+            if (engine::Transform* t = c->transform()->Find("FinalCredits"))
+                sawCredits |= t->gameObject()->activeSelf();
     };
     std::string scene;
     for (int i = 0; i < 60 * 30 && scene != "End Credits"; ++i) scene = run.Play("wait 1")["scene"];

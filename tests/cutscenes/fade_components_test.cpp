@@ -1,12 +1,12 @@
 // The pieces of slide shows and movers, each in a small scene built for the case.
 #include <gtest/gtest.h>
 
-#include "progress/credits_disappear.h"
 #include "cutscenes/cutscene_controller.h"
 #include "cutscenes/fades.h"
-#include "util/move_to_target.h"
 #include "platform/audio.h"
+#include "progress/credits_disappear.h"
 #include "support/engine_fixture.h"
+#include "util/move_to_target.h"
 
 namespace {
 

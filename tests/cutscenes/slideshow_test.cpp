@@ -31,7 +31,9 @@ TEST(Intro, TappedThroughStillShowsEveryPictureInOrder) {
     EXPECT_EQ(run.scene(), "B1");
     for (int k = 0; k < 5; ++k) {
         EXPECT_GE(seen[k], 0) << "picture " << k + 1 << " was never shown";
-        if (k > 0) { EXPECT_GT(seen[k], seen[k - 1]) << "picture " << k + 1 << " came too early"; }
+        if (k > 0) {
+            EXPECT_GT(seen[k], seen[k - 1]) << "picture " << k + 1 << " came too early";
+        }
     }
     // Taps shorten the show a lot: five pictures of several seconds each took a few seconds.
     float seconds = static_cast<float>(run.engine().time.frameCount) * run.engine().time.deltaTime;

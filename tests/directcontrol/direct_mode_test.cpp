@@ -9,10 +9,10 @@
 
 #include <cmath>
 
-#include "platform/render_model.h"
-#include "platform/engine.h"
-#include "platform/ui.h"
 #include "app/keys_command.h"
+#include "platform/engine.h"
+#include "platform/render_model.h"
+#include "platform/ui.h"
 #include "support/scripted_game.h"
 
 namespace {
@@ -85,7 +85,8 @@ TEST(DirectLevels, EveryShippedLevelWithoutAKeyScriptIsWonByKeysAlongItsTapSolut
     ASSERT_TRUE(levels.is_object());
     for (auto& l : levels.value("levels", nlohmann::json::array())) {
         int n = l.value("level", 0);
-        if (!l.contains("solution") || fs::exists(content + "/solutions/direct/B" + std::to_string(n) + ".script")) continue;
+        if (!l.contains("solution") || fs::exists(content + "/solutions/direct/B" + std::to_string(n) + ".script"))
+            continue;
         SCOPED_TRACE("B" + std::to_string(n));
         app::GameOptions opt;
         opt.contentDir = content;
@@ -185,7 +186,9 @@ TEST(DirectLevels, AFatalStepShowsTheDeathScreenAndRRestartsTheLevelInThisMode) 
 TEST(CornerButtons, TheFirstHeldKeyLightsAlone) {
     DirectGame g("B1");
     g.Play("key W down\nkey D down\nwait 1");
-    auto colour = [&](const std::string& b) { return g.engine().Find("/Canvas/CornerButtons/" + b)->GetComponent<engine::Image>()->color; };
+    auto colour = [&](const std::string& b) {
+        return g.engine().Find("/Canvas/CornerButtons/" + b)->GetComponent<engine::Image>()->color;
+    };
     EXPECT_FLOAT_EQ(colour("W").b, 0.2f);
     for (const char* other : {"A", "S", "D"}) EXPECT_FLOAT_EQ(colour(other).b, 1.0f) << other;
     g.Play("key W up\nwait 1");
@@ -202,7 +205,8 @@ TEST(CharacterLab, EachVariantTakesTheBoardWithItsName) {
     struct Case {
         const char* button;
         const char* name;
-    } cases[] = {{"SimpleButton", "IsometricMovement"}, {"AdvancedButton", "IsometricCharacterController"},
+    } cases[] = {{"SimpleButton", "IsometricMovement"},
+                 {"AdvancedButton", "IsometricCharacterController"},
                  {"NavButton", "IsometricNavMeshAgent"}};
     for (auto c : cases) {
         State s = g.Play(std::string("click ") + c.button + "\nwait 30");
@@ -231,10 +235,10 @@ TEST(Navigation, APressOnAReachableCubeWalksThereInGridStepsAnUnreachableOneDoes
         engine::Vec3 cube;
         std::vector<int> end;
     } cases[] = {
-        {{-2, 0, 2}, {-2, 1, 2}},   // across the field
-        {{-1, 0, 4}, {-1, 1, 4}},   // round the corner, past the gap
-        {{2, 1, 1}, {2, 2, 1}},     // one block up: a jump along the link
-        {{4, 0, -2}, {0, 1, 0}},    // the island: no way leads there
+        {{-2, 0, 2}, {-2, 1, 2}},  // across the field
+        {{-1, 0, 4}, {-1, 1, 4}},  // round the corner, past the gap
+        {{2, 1, 1}, {2, 2, 1}},    // one block up: a jump along the link
+        {{4, 0, -2}, {0, 1, 0}},   // the island: no way leads there
     };
     for (auto& c : cases) {
         SCOPED_TRACE(c.cube.x);

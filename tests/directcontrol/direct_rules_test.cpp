@@ -4,10 +4,10 @@
 #include <fstream>
 
 #include "directcontrol/block_highlights.h"
-#include "platform/engine.h"
-#include "platform/animation.h"
 #include "directcontrol/key_input_assist.h"
 #include "movement/isometric_movement.h"
+#include "platform/animation.h"
+#include "platform/engine.h"
 #include "platform/render_model.h"
 #include "support/scripted_game.h"
 
@@ -46,9 +46,9 @@ TEST(DirectRules, OnePressClimbsOneBlockButNeverTwo) {
         const char* extra;
         std::vector<int> afterPress, afterHold;
     } cases[] = {
-        {"grass 1 1 0\ngrass 2 1 0\n", {1, 2, 0}, {3, 1, 0}},   // one block: up at once; held, on and down again
-        {"grass 1 1 0\ngrass 1 2 0\n", {0, 1, 0}, {0, 1, 0}},   // two high: no climb, and walking in is undone
-        {"grass 1 1 0\ngrass 0 2 0\n", {0, 1, 0}, {0, 1, 0}},   // no head room above the player
+        {"grass 1 1 0\ngrass 2 1 0\n", {1, 2, 0}, {3, 1, 0}},  // one block: up at once; held, on and down again
+        {"grass 1 1 0\ngrass 1 2 0\n", {0, 1, 0}, {0, 1, 0}},  // two high: no climb, and walking in is undone
+        {"grass 1 1 0\ngrass 0 2 0\n", {0, 1, 0}, {0, 1, 0}},  // no head room above the player
     };
     for (auto& c : cases) {
         SCOPED_TRACE(c.extra);
@@ -75,8 +75,10 @@ TEST(DirectRules, AStepOverADropFallsToTheGroundAndOverTheAbyssIsFatal) {
         BoardGame g(c.board);
         State s = g.Play("key D tap\nwait 120");
         EXPECT_EQ(s["alpaca"]["dead"].get<bool>(), c.dead);
-        if (!c.dead) EXPECT_EQ(Cell(s), c.landed);
-        else EXPECT_LT(s["alpaca"]["position"][1].get<float>(), -5.0f);
+        if (!c.dead)
+            EXPECT_EQ(Cell(s), c.landed);
+        else
+            EXPECT_LT(s["alpaca"]["position"][1].get<float>(), -5.0f);
     }
 }
 
@@ -130,7 +132,8 @@ TEST(DirectRules, AStickyBlockDropsOneLevelAPlainOneToTheBottom) {
         ASSERT_NE(block, nullptr);
         // Each has its own look.
         ASSERT_NE(FirstSprite(block)->sprite, nullptr);
-        EXPECT_EQ(FirstSprite(block)->sprite->name, std::string(c.name) == "sticky" ? "blocks/sticky" : "blocks/movable");
+        EXPECT_EQ(FirstSprite(block)->sprite->name,
+                  std::string(c.name) == "sticky" ? "blocks/sticky" : "blocks/movable");
         g.Play("key D tap\nwait 2\nkey Space tap\nwait 2\nkey W tap\nwait 2\nkey Space tap\nwait 2");
         EXPECT_FLOAT_EQ(block->transform()->position().y, c.y);
         EXPECT_FLOAT_EQ(block->transform()->position().z, 1.0f);
@@ -146,8 +149,9 @@ TEST(DirectRules, ADropOverAnOpenColumnIsRefused) {
 TEST(DirectRules, APressInTheDoublePressWindowOfAWalkPutsTheCarriedBlockDown) {
     // Carrying, the player glides along +z; a press on the middle of the screen (in no quarter)
     // while the double-press window is open drops the block in front.
-    BoardGame g("alpaca 0 1 0\ngrass 0 0 0\ngrass 0 0 1\ngrass 0 0 2\ngrass 0 0 3\ngrass 0 0 4\ngrass 0 0 5\n"
-                "grass 1 0 0\ninteractable 1 1 0\nwinblock 5 0 5\n");
+    BoardGame g(
+        "alpaca 0 1 0\ngrass 0 0 0\ngrass 0 0 1\ngrass 0 0 2\ngrass 0 0 3\ngrass 0 0 4\ngrass 0 0 5\n"
+        "grass 1 0 0\ninteractable 1 1 0\nwinblock 5 0 5\n");
     engine::GameObject* block = g.BlockAt("Clickable", {1, 1, 0});
     ASSERT_NE(block, nullptr);
     State carrying = g.Play("key D tap\nwait 2\nkey Space tap\nwait 2\nkey W tap\nwait 2");
@@ -163,7 +167,9 @@ TEST(DirectRules, APressInTheDoublePressWindowOfAWalkPutsTheCarriedBlockDown) {
 }
 
 TEST(DirectRules, BoardQueriesAnswerAsAFullLookAtTheScene) {
-    BoardGame g("alpaca 0 3 0\ngrass 0 2 0\ngrass 1 -1 0\nmagma 2 0 0\ninteractable 0 2 1\ninteractable 0 3 1\nwinblock 3 0 0\n");
+    BoardGame g(
+        "alpaca 0 3 0\ngrass 0 2 0\ngrass 1 -1 0\nmagma 2 0 0\ninteractable 0 2 1\ninteractable 0 3 1\nwinblock 3 0 "
+        "0\n");
     auto* k = KeyInputAssist::instance();
     ASSERT_NE(k, nullptr);
     EXPECT_FLOAT_EQ(k->boardLowestY, -1);
@@ -225,9 +231,13 @@ TEST(Movement, StepVectorsAndDirectionsFollowTheTables) {
     struct Case {
         D d;
         engine::Vec3 v;
-    } steps[] = {{D::RT_Move, {0, 0, 1}},        {D::RD_Move, {1, 0, 0}},       {D::LD_Move, {0, 0, -1}},
-                 {D::LT_Move, {-1, 0, 0}},       {D::Right_Move, {0.99985f, 0, 0.99985f}},
-                 {D::Dash, {0.70711f, 0, 0.70711f}}, {D::Jump_Move, {0, 0, 1}}};
+    } steps[] = {{D::RT_Move, {0, 0, 1}},
+                 {D::RD_Move, {1, 0, 0}},
+                 {D::LD_Move, {0, 0, -1}},
+                 {D::LT_Move, {-1, 0, 0}},
+                 {D::Right_Move, {0.99985f, 0, 0.99985f}},
+                 {D::Dash, {0.70711f, 0, 0.70711f}},
+                 {D::Jump_Move, {0, 0, 1}}};
     for (auto& c : steps) {
         engine::Vec3 v = IsometricMovement::HorizontalVector(c.d);
         EXPECT_NEAR(v.x, c.v.x, 1e-4f) << static_cast<int>(c.d);
@@ -237,8 +247,8 @@ TEST(Movement, StepVectorsAndDirectionsFollowTheTables) {
         engine::Vec3 v;
         bool eight;
         D d;
-    } convs[] = {{{1, 0, 1}, false, D::RD_Move},  {{0, 0, 0}, false, D::LT_Move},  {{0, 0, -2}, false, D::LD_Move},
-                 {{2, 0, 1}, true, D::RD_Move},   {{1, 0, 1}, true, D::Right_Move}, {{-1, 0, 3}, true, D::RT_Move},
+    } convs[] = {{{1, 0, 1}, false, D::RD_Move},   {{0, 0, 0}, false, D::LT_Move},   {{0, 0, -2}, false, D::LD_Move},
+                 {{2, 0, 1}, true, D::RD_Move},    {{1, 0, 1}, true, D::Right_Move}, {{-1, 0, 3}, true, D::RT_Move},
                  {{-1, 0, -1}, true, D::Left_Move}};
     for (auto& c : convs) EXPECT_EQ(IsometricMovement::Convert(c.v, c.eight), c.d) << c.v.x << "," << c.v.z;
 }

@@ -43,11 +43,12 @@ TEST_P(BlockButtonLook, ShowsWhatAPressWouldDo) {
 
 INSTANTIATE_TEST_SUITE_P(
     Table, BlockButtonLook,
-    ::testing::Values(ButtonCase{"facing a block to lift", "", false, "pick up", true},
-                      ButtonCase{"carrying, ground in front", "click BlockButt", true, "drop", true},
-                      ButtonCase{"carrying, turned to open ground", "click BlockButt\nwait 2\nquad 1", true, "drop", true},
-                      ButtonCase{"carrying, turned to a wall", "click BlockButt\nwait 2\nquad 3", true, "drop", false},
-                      ButtonCase{"carrying, turned to the void", "click BlockButt\nwait 2\nquad 0", true, "drop", false}),
+    ::testing::Values(
+        ButtonCase{"facing a block to lift", "", false, "pick up", true},
+        ButtonCase{"carrying, ground in front", "click BlockButt", true, "drop", true},
+        ButtonCase{"carrying, turned to open ground", "click BlockButt\nwait 2\nquad 1", true, "drop", true},
+        ButtonCase{"carrying, turned to a wall", "click BlockButt\nwait 2\nquad 3", true, "drop", false},
+        ButtonCase{"carrying, turned to the void", "click BlockButt\nwait 2\nquad 0", true, "drop", false}),
     [](const ::testing::TestParamInfo<ButtonCase>& i) { return "case" + std::to_string(i.index); });
 
 TEST(BlockButton, ARefusedDropShakesTheButtonWithASoundAndChangesNothing) {

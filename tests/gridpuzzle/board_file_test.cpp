@@ -114,26 +114,27 @@ TEST_P(KindFromNameTable, MatchesTheColumnMap) {
 
 INSTANTIATE_TEST_SUITE_P(
     Table, KindFromNameTable,
-    ::testing::Values(
-        NameCase{"grass", BlockKind::GRASS}, NameCase{"start", BlockKind::GRASS},
-        NameCase{"magma", BlockKind::LAVA}, NameCase{"interactable", BlockKind::MOVEABLE},
-        NameCase{"poof", BlockKind::MOVEABLE}, NameCase{"winblock", BlockKind::WIN},
-        // Substrings anywhere in the name count.
-        NameCase{"big_grass_tile (3)", BlockKind::GRASS}, NameCase{"Magma_magma_2", BlockKind::LAVA},
-        // The first matching test decides.
-        NameCase{"magma_start", BlockKind::GRASS}, NameCase{"poof_magma", BlockKind::LAVA},
-        NameCase{"winblock_interactable", BlockKind::MOVEABLE},
-        NameCase{"winblock_spinning", BlockKind::WIN}, NameCase{"arrow_grass", BlockKind::GRASS},
-        NameCase{"tut_magma", BlockKind::LAVA}, NameCase{"Bulk_poof", BlockKind::MOVEABLE},
-        // Decoration stays out of the map.
-        NameCase{"spinning", std::nullopt}, NameCase{"arrow", std::nullopt}, NameCase{"tut_sign", std::nullopt},
-        NameCase{"TileBulk", std::nullopt}, NameCase{"statue_tut", std::nullopt},
-        // Case-sensitive: these match nothing and are walls.
-        NameCase{"Grass", BlockKind::WALL}, NameCase{"MAGMA", BlockKind::WALL}, NameCase{"WinBlock", BlockKind::WALL},
-        NameCase{"bulk", BlockKind::WALL}, NameCase{"Arrow", BlockKind::WALL},
-        // Everything else is a wall, including the shipped wall names.
-        NameCase{"wall_stone", BlockKind::WALL}, NameCase{"wall_tree", BlockKind::WALL},
-        NameCase{"wall_ice", BlockKind::WALL}, NameCase{"", BlockKind::WALL}));
+    ::testing::Values(NameCase{"grass", BlockKind::GRASS}, NameCase{"start", BlockKind::GRASS},
+                      NameCase{"magma", BlockKind::LAVA}, NameCase{"interactable", BlockKind::MOVEABLE},
+                      NameCase{"poof", BlockKind::MOVEABLE}, NameCase{"winblock", BlockKind::WIN},
+                      // Substrings anywhere in the name count.
+                      NameCase{"big_grass_tile (3)", BlockKind::GRASS}, NameCase{"Magma_magma_2", BlockKind::LAVA},
+                      // The first matching test decides.
+                      NameCase{"magma_start", BlockKind::GRASS}, NameCase{"poof_magma", BlockKind::LAVA},
+                      NameCase{"winblock_interactable", BlockKind::MOVEABLE},
+                      NameCase{"winblock_spinning", BlockKind::WIN}, NameCase{"arrow_grass", BlockKind::GRASS},
+                      NameCase{"tut_magma", BlockKind::LAVA}, NameCase{"Bulk_poof", BlockKind::MOVEABLE},
+                      // Decoration stays out of the map.
+                      NameCase{"spinning", std::nullopt}, NameCase{"arrow", std::nullopt},
+                      NameCase{"tut_sign", std::nullopt}, NameCase{"TileBulk", std::nullopt},
+                      NameCase{"statue_tut", std::nullopt},
+                      // Case-sensitive: these match nothing and are walls.
+                      NameCase{"Grass", BlockKind::WALL}, NameCase{"MAGMA", BlockKind::WALL},
+                      NameCase{"WinBlock", BlockKind::WALL}, NameCase{"bulk", BlockKind::WALL},
+                      NameCase{"Arrow", BlockKind::WALL},
+                      // Everything else is a wall, including the shipped wall names.
+                      NameCase{"wall_stone", BlockKind::WALL}, NameCase{"wall_tree", BlockKind::WALL},
+                      NameCase{"wall_ice", BlockKind::WALL}, NameCase{"", BlockKind::WALL}));
 
 TEST(BlockKindNames, ValuesAndNamesFollowTheMapTable) {
     EXPECT_EQ(static_cast<int32_t>(BlockKind::GRASS), 0);

@@ -10,11 +10,11 @@
 #include <thread>
 
 #include "gridpuzzle/board_file.h"
-#include "platform/engine.h"
 #include "gridpuzzle/hint_search.h"
 #include "gridpuzzle/play_assist.h"
 #include "gridpuzzle/solver.h"
 #include "levels/level_catalogue.h"
+#include "platform/engine.h"
 #include "platform/ui.h"
 #include "support/level_fixture.h"
 
@@ -80,7 +80,8 @@ gridpuzzle::PlayState StartOf(const gridpuzzle::Board& b) {
     s.alpaca = {engine::RoundToInt(b.alpaca.x), engine::RoundToInt(b.alpaca.y), engine::RoundToInt(b.alpaca.z)};
     for (const auto& e : b.blocks)
         if (KindFromName(e.name) == BlockKind::MOVEABLE)
-            s.movable.push_back({engine::RoundToInt(e.pos.x), engine::RoundToInt(e.pos.y), engine::RoundToInt(e.pos.z)});
+            s.movable.push_back(
+                {engine::RoundToInt(e.pos.x), engine::RoundToInt(e.pos.y), engine::RoundToInt(e.pos.z)});
     return s;
 }
 
@@ -114,7 +115,8 @@ TEST(ShippedLevelHintTable, TheLargeLevelsWinInTheFirstHintsCountFollowingTheTab
             ++moves;
             s.alpaca = model.alpaca();
             s.carrying = model.carrying();
-            if (undo.removed >= 0) s.movable.erase(std::find(s.movable.begin(), s.movable.end(), model.CellOf(undo.removed)));
+            if (undo.removed >= 0)
+                s.movable.erase(std::find(s.movable.begin(), s.movable.end(), model.CellOf(undo.removed)));
             if (undo.added >= 0) s.movable.push_back(model.CellOf(undo.added));
         }
         EXPECT_EQ(o, gridpuzzle::Outcome::Won) << "level " << level;
@@ -202,8 +204,9 @@ INSTANTIATE_TEST_SUITE_P(Table, LeaveAStepDescent,
 
 TEST_F(Hints, APickUpTowardAnotherWayShowsTheTurnFirst) {
     // The block to lift lies to the upper right (z + 1); it makes the step up to the star's pillar.
-    LevelRun run("alpaca 0 1 0\nstart 0 0 0\ngrass 0 0 1\ninteractable 0 1 1\ngrass 1 0 0\ngrass 2 0 0\n"
-                 "grass 2 1 0\nwinblock 2 2 0\n");
+    LevelRun run(
+        "alpaca 0 1 0\nstart 0 0 0\ngrass 0 0 1\ninteractable 0 1 1\ngrass 1 0 0\ngrass 2 0 0\n"
+        "grass 2 1 0\nwinblock 2 2 0\n");
     ASSERT_TRUE(run.ok());
     State s = run.Play("wait 2\nkey H tap\n");
     ASSERT_TRUE(s["hint"].is_object());
@@ -263,9 +266,10 @@ TEST(HintSearch, CarryingABlockIsPartOfTheState) {
     // A gap of two to the star: only a carried block put into it makes the way.
     gridpuzzle::Board b;
     std::string err;
-    ASSERT_TRUE(gridpuzzle::ParseBoard("alpaca 0 1 0\nstart 0 0 0\ngrass 1 -2 0\nwinblock 2 0 0\ngrass -1 0 0\n"
-                                       "interactable -1 1 0\n",
-                                       "t", b, err))
+    ASSERT_TRUE(
+        gridpuzzle::ParseBoard("alpaca 0 1 0\nstart 0 0 0\ngrass 1 -2 0\nwinblock 2 0 0\ngrass -1 0 0\n"
+                               "interactable -1 1 0\n",
+                               "t", b, err))
         << err;
     gridpuzzle::PlayState s;
     s.alpaca = {0, 1, 0};
@@ -297,9 +301,8 @@ namespace {
 gridpuzzle::Board ShippedBoard(int level) {
     gridpuzzle::Board b;
     std::string err;
-    EXPECT_TRUE(gridpuzzle::LoadBoardFile(std::string(ALPACA_SOURCE_DIR) + "/content/boards/B" + std::to_string(level) +
-                                              ".board",
-                                          b, err))
+    EXPECT_TRUE(gridpuzzle::LoadBoardFile(
+        std::string(ALPACA_SOURCE_DIR) + "/content/boards/B" + std::to_string(level) + ".board", b, err))
         << err;
     return b;
 }
@@ -323,7 +326,6 @@ TEST(HintCancel, ACancelledSearchStopsAndNeverAnswers) {
     EXPECT_FALSE(service.Poll(t).has_value()) << "a cancelled search hands out no answer";
     EXPECT_FALSE(service.Known(boardKey, gridpuzzle::HintService::StateKey(start)).has_value())
         << "the search ran to its end instead of stopping";
-
 }
 
 TEST(HintCancel, AMoveUndoOrLeavingTheLevelStopsTheSearchForTheStateLeft) {

@@ -73,7 +73,8 @@ TEST_P(LiftInputs, PressThePickUpButton) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Cross, LiftInputs,
-                         ::testing::Values(LiftCase{"key Space tap"}, LiftCase{"key Return tap"}, LiftCase{"pad a tap"}));
+                         ::testing::Values(LiftCase{"key Space tap"}, LiftCase{"key Return tap"},
+                                           LiftCase{"pad a tap"}));
 
 // The runner answers a hint within the frame that asks, as `alpaca run` does.
 struct ControllerPlay : ::testing::Test {

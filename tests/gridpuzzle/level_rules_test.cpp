@@ -41,14 +41,19 @@ TEST_P(MoveRules, EndsWhereTheRulesSay) {
 INSTANTIATE_TEST_SUITE_P(
     Board, MoveRules,
     ::testing::Values(
-        MoveCase{"first tap toward a new direction only turns", "grass 0 0 1\n", "quad 1\nwait 10\n", {0, 1, 0}, 0, false},
+        MoveCase{
+            "first tap toward a new direction only turns", "grass 0 0 1\n", "quad 1\nwait 10\n", {0, 1, 0}, 0, false},
         MoveCase{"second tap the same way walks", "grass 0 0 1\n", "quad 1\nwait 10\nquad 1\n", {0, 1, 1}, 1, false},
         MoveCase{"walk onto level ground", "grass 1 0 0\n", "quad 2\n", {1, 1, 0}, 1, false},
         MoveCase{"climb one block with head room", "grass 1 0 0\ngrass 1 1 0\n", "quad 2\n", {1, 2, 0}, 1, false},
-        MoveCase{"no climb under a block above the alpaca", "grass 1 0 0\ngrass 1 1 0\ngrass 0 2 0\n", "quad 2\n",
-                 {0, 1, 0}, 0, false},
-        MoveCase{"no climb of a two-high step", "grass 1 0 0\ngrass 1 1 0\ngrass 1 2 0\n", "quad 2\n", {0, 1, 0}, 0,
+        MoveCase{"no climb under a block above the alpaca",
+                 "grass 1 0 0\ngrass 1 1 0\ngrass 0 2 0\n",
+                 "quad 2\n",
+                 {0, 1, 0},
+                 0,
                  false},
+        MoveCase{
+            "no climb of a two-high step", "grass 1 0 0\ngrass 1 1 0\ngrass 1 2 0\n", "quad 2\n", {0, 1, 0}, 0, false},
         MoveCase{"no climb onto a wall", "grass 1 0 0\nwall_stone 1 1 0\n", "quad 2\n", {0, 1, 0}, 0, false},
         MoveCase{"no walk onto a wall", "wall_stone 1 0 0\n", "quad 2\n", {0, 1, 0}, 0, false},
         MoveCase{"no step over a column without blocks", "grass 2 0 0\n", "quad 2\n", {0, 1, 0}, 0, false},

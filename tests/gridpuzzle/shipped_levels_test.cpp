@@ -5,11 +5,11 @@
 #include <fstream>
 #include <sstream>
 
+#include <nlohmann/json.hpp>
 #include "app/game.h"
-#include "platform/engine.h"
 #include "app/run_command.h"
 #include "app/state_dump.h"
-#include <nlohmann/json.hpp>
+#include "platform/engine.h"
 
 namespace {
 

@@ -10,8 +10,8 @@
 #include <string>
 #include <vector>
 
-#include "gridpuzzle/board_file.h"
 #include "app/solve_command.h"
+#include "gridpuzzle/board_file.h"
 #include "gridpuzzle/solver.h"
 
 namespace {
@@ -70,8 +70,8 @@ struct KnownCase {
 };
 
 const KnownCase kKnown[] = {
-    {"corridor of five", "alpaca 0 1 0\nstart 0 0 0\ngrass 1 0 0\ngrass 2 0 0\ngrass 3 0 0\ngrass 4 0 0\nwinblock 5 0 0\n",
-     5, 1},
+    {"corridor of five",
+     "alpaca 0 1 0\nstart 0 0 0\ngrass 1 0 0\ngrass 2 0 0\ngrass 3 0 0\ngrass 4 0 0\nwinblock 5 0 0\n", 5, 1},
     // Both ways round the square are two steps.
     {"two equal ways", "alpaca 0 1 0\nstart 0 0 0\ngrass 1 0 0\ngrass 0 0 1\nwinblock 1 0 1\n", 2, 2},
     // A wall in the middle of a 3x3 floor: the star behind it is four steps round either side.
@@ -85,8 +85,8 @@ const KnownCase kKnown[] = {
      "alpaca 0 4 0\ngrass 0 0 0\ngrass 0 1 0\ngrass 0 2 0\nstart 0 3 0\nwinblock 1 0 0\n"
      "grass 0 0 1\ngrass 0 1 1\ngrass 1 0 1\n",
      3, 1},
-    {"fall of three and no other way", "alpaca 0 4 0\ngrass 0 0 0\ngrass 0 1 0\ngrass 0 2 0\nstart 0 3 0\nwinblock 1 0 0\n",
-     -1, 0},
+    {"fall of three and no other way",
+     "alpaca 0 4 0\ngrass 0 0 0\ngrass 0 1 0\ngrass 0 2 0\nstart 0 3 0\nwinblock 1 0 0\n", -1, 0},
     // Lift the block beside the start, carry it two steps, put it down before the two-high
     // ledge, climb twice: lift, step, step... the ledge foot is at x 3, so: lift (1), step to
     // x 2 (2), put down at x 3 (3), climb (4), climb onto the star (5).
@@ -137,13 +137,19 @@ std::string RandomBoard(std::mt19937& rng) {
         if (i != star && i != start && roll < 12) continue;  // a hole
         for (int y = 0; y < h; ++y) s << "grass " << x << " " << y << " " << z << "\n";
         const char* top = "grass";
-        if (i == star) top = "winblock";
-        else if (i == start) top = "start";
-        else if (roll < 20) top = "wall_stone";
-        else if (roll < 28) top = "magma";
+        if (i == star)
+            top = "winblock";
+        else if (i == start)
+            top = "start";
+        else if (roll < 20)
+            top = "wall_stone";
+        else if (roll < 28)
+            top = "magma";
         s << top << " " << x << " " << h << " " << z << "\n";
-        if (i == start) s << "alpaca " << x << " " << h + 1 << " " << z << "\n";
-        else if (top == std::string("grass")) tops.push_back({i, h});
+        if (i == start)
+            s << "alpaca " << x << " " << h + 1 << " " << z << "\n";
+        else if (top == std::string("grass"))
+            tops.push_back({i, h});
     }
     std::shuffle(tops.begin(), tops.end(), rng);
     int blocks = static_cast<int>(rng() % 4);
@@ -264,7 +270,8 @@ TEST(SolverFrom, SolvesFromTheMiddleOfAPlay) {
     // Facing 2 already: the script presses the button without a turning tap first.
     EXPECT_NE(r.script.find("wait 5\nclick BlockButt\n"), std::string::npos) << r.script;
     s.facing = 1;
-    EXPECT_NE(SolveFrom(b, s, SolveOptions{}).script.find("wait 5\nquad 2\nwait 8\nclick BlockButt\n"), std::string::npos);
+    EXPECT_NE(SolveFrom(b, s, SolveOptions{}).script.find("wait 5\nquad 2\nwait 8\nclick BlockButt\n"),
+              std::string::npos);
 
     EXPECT_EQ(StartState(b).movable, (std::vector<Cell>{{1, 1, 1}}));
     EXPECT_EQ(SolveFrom(b, StartState(b), SolveOptions{}).moves, 5);
@@ -315,9 +322,7 @@ TEST(SolverLimits, GivesUpAtTheMemoryLimitAndReportsWhatItHeld) {
 TEST(SolverLimits, CommandLineMemoryLimitAndBoardsTooLargeToNumber) {
     const std::string dir = ::testing::TempDir();
     const std::string wide = dir + "solver_optimum_wide.board";
-    {
-        std::ofstream(wide) << "alpaca 0 1 0\nstart 0 0 0\nwinblock 1000000 0 1000000\n";
-    }
+    { std::ofstream(wide) << "alpaca 0 1 0\nstart 0 0 0\nwinblock 1000000 0 1000000\n"; }
     std::ostringstream out, err;
     EXPECT_EQ(app::RunSolveCommand({"--board", wide}, "", out, err), 3);
     EXPECT_EQ(out.str().rfind("gave up: ", 0), 0u) << out.str();
@@ -352,11 +357,13 @@ TEST(SolverLevelsList, ShowsHowManyFirstMovesStartAShortestSolution) {
         const char* solution;
     };
     // Two ways round a square (two first moves), then a corridor (one).
-    const Listed listed[] = {{&kKnown[1], "quad 1\nquad 1\nquad 2\nquad 2\n"}, {&kKnown[0], "quad 2\nquad 2\nquad 2\nquad 2\nquad 2\n"}};
+    const Listed listed[] = {{&kKnown[1], "quad 1\nquad 1\nquad 2\nquad 2\n"},
+                             {&kKnown[0], "quad 2\nquad 2\nquad 2\nquad 2\nquad 2\n"}};
     for (const Listed& l : listed) {
         std::ofstream(dir + "/boards/B5.board") << l.board->board;
         std::ofstream(dir + "/B5.script") << l.solution;
-        std::ofstream(dir + "/levels.json") << R"({"levels": [{"level": 5, "title": "t", "board": "boards/B5.board", "solution": "B5.script"}]})";
+        std::ofstream(dir + "/levels.json")
+            << R"({"levels": [{"level": 5, "title": "t", "board": "boards/B5.board", "solution": "B5.script"}]})";
         std::ostringstream out, err;
         ASSERT_EQ(app::RunLevelsCommand({"--check"}, dir, out, err), 0) << out.str() << err.str();
         std::istringstream lines(out.str());

@@ -9,8 +9,8 @@
 
 #include <nlohmann/json.hpp>
 
-#include "gridpuzzle/board_file.h"
 #include "app/solve_command.h"
+#include "gridpuzzle/board_file.h"
 #include "gridpuzzle/solver.h"
 
 namespace {
@@ -86,37 +86,37 @@ const Action kPick0{Action::PickUp, 0};
 std::string S(const char* more) { return std::string(kStart) + more; }
 // Boards are kept alive for the parameter table.
 const std::string kBoards[] = {
-    S("grass 1 0 0\n"),                                                     // 0 level ground
-    S("grass 1 0 0\ngrass 1 1 0\n"),                                        // 1 one up
-    S("grass 1 0 0\ngrass 1 1 0\nwall_stone 0 2 0\n"),                      // 2 ceiling over the alpaca
-    S("grass 1 0 0\ngrass 1 1 0\ngrass 1 2 0\n"),                           // 3 two up
-    S("grass 1 0 0\nwall_stone 1 1 0\n"),                                   // 4 wall at head height
-    S("grass 1 0 0\ninteractable 1 1 0\n"),                                 // 5 movable step
-    S("wall_stone 1 0 0\n"),                                                // 6 wall floor
-    "alpaca 0 2 0\ngrass 0 0 0\nstart 0 1 0\ngrass 1 0 0\n",                // 7 one down
-    "alpaca 0 3 0\ngrass 0 0 0\ngrass 0 1 0\nstart 0 2 0\ngrass 1 0 0\n",   // 8 two down
-    "alpaca 0 4 0\ngrass 0 0 0\ngrass 0 1 0\ngrass 0 2 0\nstart 0 3 0\ngrass 1 0 0\n",  // 9 three down
-    "alpaca 0 3 0\ngrass 0 0 0\ngrass 0 1 0\nstart 0 2 0\ngrass 1 0 0\ngrass 1 5 0\n",  // 10 overhang
-    S("grass 1 4 0\n"),                                                     // 11 only a block overhead
-    S(""),                                                                  // 12 no column
-    "alpaca 0 3 0\ngrass 0 0 0\ngrass 0 1 0\nstart 0 2 0\nwall_stone 1 0 0\n",  // 13 wall below
-    S("magma 1 0 0\n"),                                                     // 14 magma level
-    S("grass 1 0 0\nmagma 1 1 0\n"),                                        // 15 magma one up
-    S("winblock 1 0 0\n"),                                                  // 16 star level
-    "alpaca 0 3 0\ngrass 0 0 0\ngrass 0 1 0\nstart 0 2 0\nwinblock 1 0 0\n",  // 17 star two down
+    S("grass 1 0 0\n"),                                                                    // 0 level ground
+    S("grass 1 0 0\ngrass 1 1 0\n"),                                                       // 1 one up
+    S("grass 1 0 0\ngrass 1 1 0\nwall_stone 0 2 0\n"),                                     // 2 ceiling over the alpaca
+    S("grass 1 0 0\ngrass 1 1 0\ngrass 1 2 0\n"),                                          // 3 two up
+    S("grass 1 0 0\nwall_stone 1 1 0\n"),                                                  // 4 wall at head height
+    S("grass 1 0 0\ninteractable 1 1 0\n"),                                                // 5 movable step
+    S("wall_stone 1 0 0\n"),                                                               // 6 wall floor
+    "alpaca 0 2 0\ngrass 0 0 0\nstart 0 1 0\ngrass 1 0 0\n",                               // 7 one down
+    "alpaca 0 3 0\ngrass 0 0 0\ngrass 0 1 0\nstart 0 2 0\ngrass 1 0 0\n",                  // 8 two down
+    "alpaca 0 4 0\ngrass 0 0 0\ngrass 0 1 0\ngrass 0 2 0\nstart 0 3 0\ngrass 1 0 0\n",     // 9 three down
+    "alpaca 0 3 0\ngrass 0 0 0\ngrass 0 1 0\nstart 0 2 0\ngrass 1 0 0\ngrass 1 5 0\n",     // 10 overhang
+    S("grass 1 4 0\n"),                                                                    // 11 only a block overhead
+    S(""),                                                                                 // 12 no column
+    "alpaca 0 3 0\ngrass 0 0 0\ngrass 0 1 0\nstart 0 2 0\nwall_stone 1 0 0\n",             // 13 wall below
+    S("magma 1 0 0\n"),                                                                    // 14 magma level
+    S("grass 1 0 0\nmagma 1 1 0\n"),                                                       // 15 magma one up
+    S("winblock 1 0 0\n"),                                                                 // 16 star level
+    "alpaca 0 3 0\ngrass 0 0 0\ngrass 0 1 0\nstart 0 2 0\nwinblock 1 0 0\n",               // 17 star two down
     "alpaca 0 4 0\ngrass 0 0 0\ngrass 0 1 0\ngrass 0 2 0\nstart 0 3 0\nwinblock 1 0 0\n",  // 18 star three down
-    S("grass 1 0 0\ninteractable 1 1 0\ninteractable 1 2 0\n"),             // 19 movable under movable
-    S("interactable 1 0 0\n"),                                              // 20 movable one below
-    S("grass 1 0 0\ninteractable 1 1 0\ngrass 1 2 0\n"),                    // 21 grass on a movable
+    S("grass 1 0 0\ninteractable 1 1 0\ninteractable 1 2 0\n"),                            // 19 movable under movable
+    S("interactable 1 0 0\n"),                                                             // 20 movable one below
+    S("grass 1 0 0\ninteractable 1 1 0\ngrass 1 2 0\n"),                                   // 21 grass on a movable
     // the next ones carry the movable block that stands behind the alpaca (x - 1)
-    S("grass -1 0 0\ninteractable -1 1 0\ngrass 1 0 0\n"),                  // 22 put on ground
-    S("grass -1 0 0\ninteractable -1 1 0\ngrass 1 -3 0\n"),                 // 23 deep column
-    S("grass -1 0 0\ninteractable -1 1 0\ngrass 1 0 0\ngrass 1 1 0\n"),     // 24 occupied
+    S("grass -1 0 0\ninteractable -1 1 0\ngrass 1 0 0\n"),                      // 22 put on ground
+    S("grass -1 0 0\ninteractable -1 1 0\ngrass 1 -3 0\n"),                     // 23 deep column
+    S("grass -1 0 0\ninteractable -1 1 0\ngrass 1 0 0\ngrass 1 1 0\n"),         // 24 occupied
     S("grass -1 0 0\ninteractable -1 1 0\ngrass 1 0 0\ninteractable 1 2 0\n"),  // 25 movable above T
-    S("grass -1 0 0\ninteractable -1 1 0\ngrass 1 3 0\n"),                  // 26 nothing below T
-    S("grass -1 0 0\ninteractable -1 1 0\nwall_stone 1 0 0\n"),             // 27 onto a wall
-    S("grass -1 0 0\ninteractable -1 1 0\nmagma 1 0 0\n"),                  // 28 onto magma
-    S("grass -1 0 0\ninteractable -1 1 0\n"),                                // 29 no column in front
+    S("grass -1 0 0\ninteractable -1 1 0\ngrass 1 3 0\n"),                      // 26 nothing below T
+    S("grass -1 0 0\ninteractable -1 1 0\nwall_stone 1 0 0\n"),                 // 27 onto a wall
+    S("grass -1 0 0\ninteractable -1 1 0\nmagma 1 0 0\n"),                      // 28 onto magma
+    S("grass -1 0 0\ninteractable -1 1 0\n"),                                   // 29 no column in front
 };
 
 INSTANTIATE_TEST_SUITE_P(
@@ -144,15 +144,23 @@ INSTANTIATE_TEST_SUITE_P(
         RuleCase{"pick up in front", kBoards[5].c_str(), {}, kPick2, Outcome::Moved, {0, 1, 0}, true},
         RuleCase{"no pick-up of grass", kBoards[1].c_str(), {}, kPick2, Outcome::Refused, {0, 1, 0}, false},
         RuleCase{"no pick-up under a movable", kBoards[19].c_str(), {}, kPick2, Outcome::Refused, {0, 1, 0}, false},
-        RuleCase{"no pick-up below standing height", kBoards[20].c_str(), {}, kPick2, Outcome::Refused, {0, 1, 0}, false},
+        RuleCase{
+            "no pick-up below standing height", kBoards[20].c_str(), {}, kPick2, Outcome::Refused, {0, 1, 0}, false},
         RuleCase{"pick-up under grass", kBoards[21].c_str(), {}, kPick2, Outcome::Moved, {0, 1, 0}, true},
         RuleCase{"no drop while empty-handed", kBoards[0].c_str(), {}, kDrop2, Outcome::Refused, {0, 1, 0}, false},
         RuleCase{"no second pick-up", kBoards[22].c_str(), {kPick0}, kPick0, Outcome::Refused, {0, 1, 0}, true},
         RuleCase{"put down on the ground", kBoards[22].c_str(), {kPick0}, kDrop2, Outcome::Moved, {0, 1, 0}, false},
         RuleCase{"put down falls deep", kBoards[23].c_str(), {kPick0}, kDrop2, Outcome::Moved, {0, 1, 0}, false},
         RuleCase{"no put-down into a block", kBoards[24].c_str(), {kPick0}, kDrop2, Outcome::Refused, {0, 1, 0}, true},
-        RuleCase{"no put-down under a movable", kBoards[25].c_str(), {kPick0}, kDrop2, Outcome::Refused, {0, 1, 0}, true},
-        RuleCase{"no put-down without a block below", kBoards[26].c_str(), {kPick0}, kDrop2, Outcome::Refused, {0, 1, 0}, true},
+        RuleCase{
+            "no put-down under a movable", kBoards[25].c_str(), {kPick0}, kDrop2, Outcome::Refused, {0, 1, 0}, true},
+        RuleCase{"no put-down without a block below",
+                 kBoards[26].c_str(),
+                 {kPick0},
+                 kDrop2,
+                 Outcome::Refused,
+                 {0, 1, 0},
+                 true},
         RuleCase{"no put-down off the board", kBoards[29].c_str(), {kPick0}, kDrop2, Outcome::Refused, {0, 1, 0}, true},
         RuleCase{"put down onto a wall", kBoards[27].c_str(), {kPick0}, kDrop2, Outcome::Moved, {0, 1, 0}, false},
         RuleCase{"put down onto magma", kBoards[28].c_str(), {kPick0}, kDrop2, Outcome::Moved, {0, 1, 0}, false}));
@@ -171,8 +179,9 @@ TEST(SolverRuleModel, PickUpEmptiesTheCellAndPutDownLandsOnTheHighestBlockAtOrBe
 }
 
 TEST(SolverRuleModel, ButtonShowsForALiftableBlockAndWhileCarrying) {
-    RuleModel m(MakeBoard(S("grass 1 0 0\ninteractable 1 1 0\ngrass -1 0 0\ninteractable -1 1 0\n"
-                            "interactable -1 2 0\ngrass 0 0 1\ngrass 0 1 1\n")));
+    RuleModel m(
+        MakeBoard(S("grass 1 0 0\ninteractable 1 1 0\ngrass -1 0 0\ninteractable -1 1 0\n"
+                    "interactable -1 2 0\ngrass 0 0 1\ngrass 0 1 1\n")));
     EXPECT_TRUE(m.ButtonShown(2));
     EXPECT_FALSE(m.ButtonShown(0)) << "a movable block sits on the one in front";
     EXPECT_FALSE(m.ButtonShown(1)) << "grass cannot be lifted";
@@ -181,12 +190,13 @@ TEST(SolverRuleModel, ButtonShowsForALiftableBlockAndWhileCarrying) {
 }
 
 TEST(SolverRuleModel, RegistersLikeTheColumnMap) {
-    RuleModel m(MakeBoard("alpaca 0 1 0\nstart 0 0 0\n"
-                          "grass 2.5 1 -0.5\n"    // half to even: (2, 1, 0)
-                          "grass 3.5 0.5 1.5\n"   // (4, 0, 2)
-                          "magma 5 0 0\ngrass 5 0 0\n"  // the later registration wins
-                          "grass 6 0 0\nmagma 6 0 0\n"
-                          "tut_arrow 7 0 0\nwinblock_spinning 8 0 0\n"));
+    RuleModel m(
+        MakeBoard("alpaca 0 1 0\nstart 0 0 0\n"
+                  "grass 2.5 1 -0.5\n"          // half to even: (2, 1, 0)
+                  "grass 3.5 0.5 1.5\n"         // (4, 0, 2)
+                  "magma 5 0 0\ngrass 5 0 0\n"  // the later registration wins
+                  "grass 6 0 0\nmagma 6 0 0\n"
+                  "tut_arrow 7 0 0\nwinblock_spinning 8 0 0\n"));
     EXPECT_EQ(m.At(2, 1, 0), BlockKind::GRASS);
     EXPECT_EQ(m.At(3, 1, 0), std::nullopt);
     EXPECT_EQ(m.At(4, 0, 2), BlockKind::GRASS);
@@ -222,8 +232,10 @@ TEST(SolverSearch, CarriesABlockToMakeAStep) {
     ASSERT_EQ(r.status, SolveResult::Solved);
     EXPECT_EQ(r.moves, 5);
     ASSERT_EQ(r.actions.size(), 5u);
-    EXPECT_EQ(std::count_if(r.actions.begin(), r.actions.end(), [](const Action& a) { return a.kind == Action::PickUp; }), 1);
-    EXPECT_EQ(std::count_if(r.actions.begin(), r.actions.end(), [](const Action& a) { return a.kind == Action::Drop; }), 1);
+    EXPECT_EQ(
+        std::count_if(r.actions.begin(), r.actions.end(), [](const Action& a) { return a.kind == Action::PickUp; }), 1);
+    EXPECT_EQ(std::count_if(r.actions.begin(), r.actions.end(), [](const Action& a) { return a.kind == Action::Drop; }),
+              1);
 }
 
 TEST(SolverSearch, WithoutTheBlockTheLedgeIsOutOfReach) {
@@ -235,8 +247,7 @@ TEST(SolverSearch, WithoutTheBlockTheLedgeIsOutOfReach) {
 }
 
 TEST(SolverSearch, MagmaMoatIsUnsolvableAndACoveredOneIsNot) {
-    const std::string moat =
-        "alpaca 0 1 0\nstart 0 0 0\nmagma 1 0 0\nwinblock 2 0 0\n";
+    const std::string moat = "alpaca 0 1 0\nstart 0 0 0\nmagma 1 0 0\nwinblock 2 0 0\n";
     EXPECT_EQ(Solve(MakeBoard(moat), 1000).status, SolveResult::Unsolvable);
     // A movable block to put onto the magma: lift (1), put down on the magma (2), climb onto
     // it (3), step down onto the star (4).
@@ -317,9 +328,9 @@ TEST(SolverScript, TurnsOnlyWhenTheDirectionChanges) {
         {{Action::Step, 2}, {Action::Step, 1}, {Action::PickUp, 1}, {Action::Drop, 3}, {Action::Step, 3}}, "t");
     EXPECT_EQ(s,
               "# t\nwait 5\n"
-              "quad 2\nwait 20\n"                    // facing 2 already: walks at once
-              "quad 1\nwait 8\nquad 1\nwait 20\n"    // turn, then walk
-              "click BlockButt\nwait 10\n"           // facing 1 already
+              "quad 2\nwait 20\n"                  // facing 2 already: walks at once
+              "quad 1\nwait 8\nquad 1\nwait 20\n"  // turn, then walk
+              "click BlockButt\nwait 10\n"         // facing 1 already
               "quad 3\nwait 8\nclick BlockButt\nwait 10\n"
               "quad 3\nwait 20\n");
 }
@@ -339,7 +350,8 @@ TEST(SolverScript, ReplayReadsTapsLikeTheLevelDriver) {
         {"tap 800 1500\nclick BlockButt\n", 1, 0, false},  // turn to 1 by a tap, lift the block
         {"click BlockButt\n", 0, 1, false},                // facing 2 there is nothing to lift
         {"quad 0\nquad 0\n", 0, 1, false},                 // nothing at x 0
-        {"quad 1\nclick BlockButt\nquad 2\nquad 2\nclick BlockButt\nquad 2\nquad 2\n# win\nquad 2\nquad 1\n", 5, 0, true},
+        {"quad 1\nclick BlockButt\nquad 2\nquad 2\nclick BlockButt\nquad 2\nquad 2\n# win\nquad 2\nquad 1\n", 5, 0,
+         true},
     };
     for (const Case& c : cases) {
         ReplayResult r = ReplayScript(b, c.script);
@@ -410,15 +422,21 @@ TEST_F(SolveCommandTest, ExitCodes) {
     std::string moat = Write("moat.board", "alpaca 0 1 0\nstart 0 0 0\nmagma 1 0 0\nwinblock 2 0 0\n");
     EXPECT_EQ(Run({"--board", moat}), 1);
     EXPECT_EQ(out_.str(), "unsolvable\n");
-    std::string big = Write("big.board", "alpaca 0 1 0\ngrass 0 0 0\ngrass 1 0 0\ngrass 2 0 0\ngrass 3 0 0\n"
-                                         "grass 4 0 0\ngrass 4 1 0\nwinblock 4 2 0\n");
+    std::string big = Write("big.board",
+                            "alpaca 0 1 0\ngrass 0 0 0\ngrass 1 0 0\ngrass 2 0 0\ngrass 3 0 0\n"
+                            "grass 4 0 0\ngrass 4 1 0\nwinblock 4 2 0\n");
     EXPECT_EQ(Run({"--board", big, "--max-states", "2"}), 3);
     EXPECT_EQ(out_.str(), "gave up after 2 states\n");
 
-    const std::vector<std::vector<std::string>> bad = {
-        {}, {"--board"}, {"--level", "x"}, {"--level", "0"}, {"--max-states", "-1", "--level", "5"},
-        {"--frobnicate"}, {"--board", "/nonexistent.board"}, {"--board", Write("noalp.board", "grass 0 0 0\n")},
-        {"--board", Write("broken.board", "grass 0 0\n")}};
+    const std::vector<std::vector<std::string>> bad = {{},
+                                                       {"--board"},
+                                                       {"--level", "x"},
+                                                       {"--level", "0"},
+                                                       {"--max-states", "-1", "--level", "5"},
+                                                       {"--frobnicate"},
+                                                       {"--board", "/nonexistent.board"},
+                                                       {"--board", Write("noalp.board", "grass 0 0 0\n")},
+                                                       {"--board", Write("broken.board", "grass 0 0\n")}};
     for (const auto& args : bad) {
         EXPECT_EQ(Run(args), 2) << (args.empty() ? "" : args[0]);
         std::string e = err_.str();
@@ -448,7 +466,9 @@ TEST_F(SolveCommandTest, LevelsCheckFailsOnABrokenRecordedSolution) {
     std::ofstream(dir + "/short.script") << "quad 1\nclick BlockButt\nquad 2\nquad 2\n";
     auto index = [&](const char* solution) {
         std::ofstream(dir + "/levels.json")
-            << nlohmann::json{{"levels", {{{"level", 5}, {"title", "t"}, {"board", "boards/B5.board"}, {"solution", solution}}}}}.dump();
+            << nlohmann::json{{"levels",
+                               {{{"level", 5}, {"title", "t"}, {"board", "boards/B5.board"}, {"solution", solution}}}}}
+                   .dump();
     };
     std::ostringstream out, err;
     index("good.script");
@@ -495,7 +515,8 @@ TEST(ShippedLevelRules, EachIsSolvedWithinTheParRuleAndItsRecordingWinsInTheShor
     std::vector<ShippedLevel> levels = LoadShippedLevels();
     ASSERT_GE(levels.size(), 8u);
     for (int n = 1; n <= 8; ++n)
-        EXPECT_TRUE(std::any_of(levels.begin(), levels.end(), [n](const ShippedLevel& l) { return l.level == n; })) << n;
+        EXPECT_TRUE(std::any_of(levels.begin(), levels.end(), [n](const ShippedLevel& l) { return l.level == n; }))
+            << n;
     for (const ShippedLevel& l : levels) {
         SCOPED_TRACE("B" + std::to_string(l.level));
         EXPECT_FALSE(l.title.empty());

@@ -30,7 +30,7 @@ TEST_F(EngineOnly, QuadrantsOnAPortraitScreen) {
     EXPECT_EQ(ws->padding, 160);
     EXPECT_EQ(ws->middle_x, 540);
     EXPECT_EQ(ws->middle_y, 960);
-    const QuadrantCase cases[] = {{300, 1500, 0}, {800, 1500, 1}, {800, 500, 2}, {300, 500, 3},  {700, 500, -1},
+    const QuadrantCase cases[] = {{300, 1500, 0},  {800, 1500, 1},  {800, 500, 2},  {300, 500, 3}, {700, 500, -1},
                                   {540, 1500, -1}, {300, 1000, -1}, {380, 800, -1}, {379, 799, 3}, {701, 1121, 1}};
     for (auto& c : cases) {
         ws->clickPos = {c.x, c.y};
@@ -83,9 +83,10 @@ TEST(Scoreboard, RatingFollowsTheParTable) {
     struct Case {
         int level, moves, score;
     };
-    const Case cases[] = {{5, 10, 6}, {5, 3, 6},   {5, 14, 4},  {5, 18, 1},   {5, 40, 1},  {5, 11, 5},
-                          {8, 24, 6}, {8, 44, 1},  {12, 17, 1}, {21, 369, 1}, {1, 1000, 6}, {26, 1798, 1}};
-    for (auto& c : cases) EXPECT_EQ(ScoreboardController::ScoreFor(c.level, c.moves), c.score) << c.level << "/" << c.moves;
+    const Case cases[] = {{5, 10, 6}, {5, 3, 6},  {5, 14, 4},  {5, 18, 1},   {5, 40, 1},   {5, 11, 5},
+                          {8, 24, 6}, {8, 44, 1}, {12, 17, 1}, {21, 369, 1}, {1, 1000, 6}, {26, 1798, 1}};
+    for (auto& c : cases)
+        EXPECT_EQ(ScoreboardController::ScoreFor(c.level, c.moves), c.score) << c.level << "/" << c.moves;
 }
 
 TEST(Scoreboard, TimeFormat) {
@@ -93,7 +94,7 @@ TEST(Scoreboard, TimeFormat) {
         float t;
         const char* text;
     };
-    const Case cases[] = {{75.5f, "1:15:50"}, {5.25f, "0:05:25"}, {0, "0:00:00"}, {59.99f, "0:59:99"},
+    const Case cases[] = {{75.5f, "1:15:50"},   {5.25f, "0:05:25"},    {0, "0:00:00"},       {59.99f, "0:59:99"},
                           {600.0f, "10:00:00"}, {60000.0f, "1000:00"}, {61234.5f, "1020:34"}};
     for (auto& c : cases) EXPECT_EQ(ScoreboardController::floatToTimeString(c.t), c.text) << c.t;
 }

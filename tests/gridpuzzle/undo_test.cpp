@@ -4,8 +4,8 @@
 #include <fstream>
 #include <sstream>
 
-#include "platform/ui.h"
 #include "platform/engine.h"
+#include "platform/ui.h"
 #include "support/level_fixture.h"
 
 using testing_support::Cell;
@@ -65,24 +65,23 @@ TEST_P(UndoTakesBack, TheLastCountedActionAndTheTurnsSince) {
 
 INSTANTIATE_TEST_SUITE_P(
     Yard, UndoTakesBack,
-    ::testing::Values(
-        UndoCase{"a step", "quad 1\nwait 10\n", "quad 1\n"},
-        UndoCase{"a step and a turn after it", "quad 1\nwait 10\n", "quad 1\nwait 20\nquad 2\n"},
-        UndoCase{"a climb onto the block", "", "quad 2\n"},
-        UndoCase{"a drop of one", "quad 0\nwait 10\n", "quad 0\n"},
-        UndoCase{"a pick-up", "", "click BlockButt\n"},
-        UndoCase{"a put-down", "click BlockButt\nwait 10\nquad 1\nwait 10\n", "click BlockButt\n"},
-        UndoCase{"a put-down onto magma", "click BlockButt\nwait 10\nquad 1\nwait 10\nquad 1\nwait 20\n",
-                 "click BlockButt\n"},
-        UndoCase{"a death in magma", "quad 1\nwait 10\nquad 1\nwait 20\n", "quad 1\n"},
-        UndoCase{"a death by a fall of three", "quad 3\nwait 10\n", "quad 3\n"},
-        UndoCase{"a second action after a first", "quad 2\nwait 20\nquad 1\nwait 10\n", "quad 1\n"}));
+    ::testing::Values(UndoCase{"a step", "quad 1\nwait 10\n", "quad 1\n"},
+                      UndoCase{"a step and a turn after it", "quad 1\nwait 10\n", "quad 1\nwait 20\nquad 2\n"},
+                      UndoCase{"a climb onto the block", "", "quad 2\n"},
+                      UndoCase{"a drop of one", "quad 0\nwait 10\n", "quad 0\n"},
+                      UndoCase{"a pick-up", "", "click BlockButt\n"},
+                      UndoCase{"a put-down", "click BlockButt\nwait 10\nquad 1\nwait 10\n", "click BlockButt\n"},
+                      UndoCase{"a put-down onto magma", "click BlockButt\nwait 10\nquad 1\nwait 10\nquad 1\nwait 20\n",
+                               "click BlockButt\n"},
+                      UndoCase{"a death in magma", "quad 1\nwait 10\nquad 1\nwait 20\n", "quad 1\n"},
+                      UndoCase{"a death by a fall of three", "quad 3\nwait 10\n", "quad 3\n"},
+                      UndoCase{"a second action after a first", "quad 2\nwait 20\nquad 1\nwait 10\n", "quad 1\n"}));
 
 TEST(Undo, DuringAWalkOrAFallEndsItAtOnceWhereTheActionBegan) {
     LevelRun run(kYard);
     ASSERT_TRUE(run.ok());
     State start = run.Play("wait 2\nquad 0\nwait 8\n");  // turned; turns before an action stay
-    State mid = run.Play("quad 0\n");  // the drop has only begun
+    State mid = run.Play("quad 0\n");                    // the drop has only begun
     ASSERT_TRUE(mid["alpaca"]["falling"].get<bool>() || mid["alpaca"]["walking"].get<bool>());
     State s = run.Play("key Backspace tap\n");
     EXPECT_FALSE(s["alpaca"]["falling"].get<bool>());
@@ -128,8 +127,9 @@ TEST(Undo, RepeatedBackToTheStartThenNothingMore) {
     LevelRun run(kYard);
     ASSERT_TRUE(run.ok());
     State start = run.Play("wait 2\n");
-    run.Play("click BlockButt\nwait 10\nquad 1\nwait 10\nquad 1\nwait 20\nclick BlockButt\nwait 10\nquad 3\nwait 10\n"
-             "quad 3\nwait 30\n");
+    run.Play(
+        "click BlockButt\nwait 10\nquad 1\nwait 10\nquad 1\nwait 20\nclick BlockButt\nwait 10\nquad 3\nwait 10\n"
+        "quad 3\nwait 30\n");
     State played = run.state();
     ASSERT_EQ(played["undo"].get<int>(), 4);
     ASSERT_EQ(played["moves"].get<int>(), 4);
@@ -145,8 +145,9 @@ TEST(Undo, HeldDownItRepeats) {
     LevelRun run(kYard);
     ASSERT_TRUE(run.ok());
     State start = run.Play("wait 2\nquad 1\nwait 10\n");
-    run.Play("quad 1\nwait 20\nquad 2\nwait 10\nquad 2\nwait 20\nquad 3\nwait 10\nquad 3\nwait 20\n"
-             "quad 0\nwait 10\nquad 0\nwait 20\n");
+    run.Play(
+        "quad 1\nwait 20\nquad 2\nwait 10\nquad 2\nwait 20\nquad 3\nwait 10\nquad 3\nwait 20\n"
+        "quad 0\nwait 10\nquad 0\nwait 20\n");
     ASSERT_EQ(run.state()["undo"].get<int>(), 4);
     // One undo at the press; the repeats start later.
     State s = run.Play("key Z down\nwait 5\n");
@@ -194,15 +195,14 @@ TEST_P(UndoThenRedo, ReachesTheStateOfAStraightPlay) {
     LevelRun again(kYard);
     ASSERT_TRUE(again.ok());
     b = again.Play(std::string("wait 2\n") + c.prefix + c.action + "wait 40\nkey Z tap\nwait 5\n" + c.action +
-                         "wait 40\n");
+                   "wait 40\n");
     EXPECT_EQ(Position(b), Position(a)) << c.what;
     EXPECT_EQ(b["undo"], a["undo"]) << c.what;
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Yard, UndoThenRedo,
-    ::testing::Values(RedoCase{"a climb", "", "quad 2\n"},
-                      RedoCase{"a pick-up", "", "click BlockButt\n"},
+    ::testing::Values(RedoCase{"a climb", "", "quad 2\n"}, RedoCase{"a pick-up", "", "click BlockButt\n"},
                       RedoCase{"a put-down", "click BlockButt\nwait 10\nquad 3\nwait 10\n", "click BlockButt\n"},
                       RedoCase{"a walk with the block", "click BlockButt\nwait 10\nquad 1\nwait 10\n", "quad 1\n"},
                       RedoCase{"a drop", "quad 0\nwait 10\n", "quad 0\n"},

@@ -1,8 +1,8 @@
 // Bounds of tiles and box colliders, the ground probe and dropping a tile to the floor.
 #include <string>
 
-#include "isometric/collider_helper.h"
 #include "iso_fixture.h"
+#include "isometric/collider_helper.h"
 
 namespace isotest {
 namespace {
@@ -104,11 +104,11 @@ TEST_F(BoundsTest, DisabledTurnedBoxSpansOnlyItsTwoCorners) {
 
 struct ProbeCase {
     const char* name;
-    const char* pass;       // object to look past, or ""
+    const char* pass;  // object to look past, or ""
     float maxHeight;
     QueryTriggers triggers;
     float maxIn;
-    const char* expected;   // collider's object, or "" for none
+    const char* expected;  // collider's object, or "" for none
     float maxOut;
 };
 
@@ -171,16 +171,16 @@ TEST_P(DropToFloor, LiftsByATenthThenSnapsToTheGrid) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, DropToFloor,
-                         ::testing::Values(DropCase{1.0f, false, 1.0f, 3},     // up to 1.1, back to 1.0
+                         ::testing::Values(DropCase{1.0f, false, 1.0f, 3},  // up to 1.1, back to 1.0
                                            DropCase{1.0f, true, 1.0f, 3},
-                                           DropCase{1.1f, true, 1.0f, 3},      // 3.3 steps: down to 3
+                                           DropCase{1.1f, true, 1.0f, 3},                // 3.3 steps: down to 3
                                            DropCase{1.1f, false, 4 * 0.33333334f, 4}));  // 1.2: 3.6 steps
 
 TEST_F(BoundsTest, DropToFloorOtherForms) {
     EXPECT_EQ(ColliderHelper::DropToFloor(static_cast<iso::IsoTile*>(nullptr), 10, false, QueryTriggers::Ignore), 0);
-    EXPECT_EQ(ColliderHelper::DropToFloor(static_cast<engine::Collider*>(nullptr), nullptr, 10, false,
-                                          QueryTriggers::Ignore),
-              0);
+    EXPECT_EQ(
+        ColliderHelper::DropToFloor(static_cast<engine::Collider*>(nullptr), nullptr, 10, false, QueryTriggers::Ignore),
+        0);
     // Without an object given the collider's root moves, along its own up axis.
     GameObject* root = Make("Root");
     root->transform()->SetLocalEulerAngles({0, 0, 90});

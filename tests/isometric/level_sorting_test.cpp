@@ -107,10 +107,10 @@ TEST_F(LevelSorting, CubesAtTheAlpacasLevelCoverItOnlyFromTheFront) {
     std::ofstream(file) << "alpaca 0 1 0\n"
                            "start 0 0 0\n"
                            "grass 1 0 0\n"
-                           "wall_stone 1 1 0\n"    // in front (+x), at the alpaca's level
-                           "wall_brick -1 1 0\n"   // behind (-x), at its level
-                           "grass 0 0 -1\n"        // in front (-z), one level down
-                           "wall_tree 0 1 -1\n";   // in front (-z), at its level
+                           "wall_stone 1 1 0\n"   // in front (+x), at the alpaca's level
+                           "wall_brick -1 1 0\n"  // behind (-x), at its level
+                           "grass 0 0 -1\n"       // in front (-z), one level down
+                           "wall_tree 0 1 -1\n";  // in front (-z), at its level
     game = LoadBoard(file, 3);
     fs::remove(file);
     ASSERT_TRUE(game);

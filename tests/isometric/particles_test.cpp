@@ -122,7 +122,8 @@ TEST_F(Particles, StartColourDescriptions) {
     EXPECT_EQ(m.maxParticles, 7);
     EXPECT_EQ(m.startColor.color, (engine::Rgba{1, 0, 0, 1}));
     EXPECT_TRUE(m.loop);  // not given: the default stays
-    EXPECT_FALSE(engine::FieldCodec<engine::ParticleMainModule>::Read(engine::json::parse(R"({"durration": 2})"), m, ctx));
+    EXPECT_FALSE(
+        engine::FieldCodec<engine::ParticleMainModule>::Read(engine::json::parse(R"({"durration": 2})"), m, ctx));
 }
 
 }  // namespace

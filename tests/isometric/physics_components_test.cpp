@@ -108,8 +108,8 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& i) { return std::string(i.param.name); });
 
 TEST_F(RayColumn, AllHitsComeNearestFirst) {
-    std::vector<PhysicsHit> hits = Physics::RaycastAll({0, 10, 0}, {0, -1, 0}, 100, Physics::AllLayers,
-                                                       QueryTriggers::Collide);
+    std::vector<PhysicsHit> hits =
+        Physics::RaycastAll({0, 10, 0}, {0, -1, 0}, 100, Physics::AllLayers, QueryTriggers::Collide);
     std::vector<std::string> names;
     for (auto& h : hits) names.push_back(h.collider->gameObject()->name());
     EXPECT_EQ(names, (std::vector<std::string>{"Y3", "Y2", "Y1", "Y0"}));
@@ -121,12 +121,14 @@ TEST_F(RayColumn, DisabledAndInactiveCollidersAreNotHit) {
     auto* y1 = eng().Find("Y1")->GetComponent<engine::BoxCollider>();
     y1->SetEnabled(false);
     PhysicsHit hit;
-    ASSERT_TRUE(Physics::Raycast({0, 10, 0}, {0, -1, 0}, hit, 100, Physics::DefaultRaycastLayers, QueryTriggers::Ignore));
+    ASSERT_TRUE(
+        Physics::Raycast({0, 10, 0}, {0, -1, 0}, hit, 100, Physics::DefaultRaycastLayers, QueryTriggers::Ignore));
     EXPECT_EQ(hit.collider->gameObject()->name(), "Y0");
     y1->SetEnabled(true);
     eng().Find("Y0")->SetActive(false);
     ASSERT_TRUE(Physics::Raycast({0, 10, 0}, {0, -1, 0}, hit, 100, kDefaultOnly, QueryTriggers::Ignore) == false);
-    ASSERT_TRUE(Physics::Raycast({0, 10, 0}, {0, -1, 0}, hit, 100, Physics::DefaultRaycastLayers, QueryTriggers::Ignore));
+    ASSERT_TRUE(
+        Physics::Raycast({0, 10, 0}, {0, -1, 0}, hit, 100, Physics::DefaultRaycastLayers, QueryTriggers::Ignore));
     EXPECT_EQ(hit.collider->gameObject()->name(), "Y1");
 }
 
@@ -234,8 +236,7 @@ protected:
 
     void Floor(int x0, int x1, float y = 0) {
         for (int x = x0; x <= x1; ++x)
-            for (int z = -1; z <= 1; ++z)
-                MakeBox("Floor", {static_cast<float>(x), y, static_cast<float>(z)});
+            for (int z = -1; z <= 1; ++z) MakeBox("Floor", {static_cast<float>(x), y, static_cast<float>(z)});
     }
     engine::CharacterControllerComponent* MakeCharacter(Vec3 at) {
         GameObject* go = Make("Character", nullptr, at);

@@ -50,17 +50,16 @@ TEST_P(SortingFormula, RoundsHalvesToEven) {
 }
 
 const Vec3 kR{100, 100, 100};
-INSTANTIATE_TEST_SUITE_P(
-    Cases, SortingFormula,
-    ::testing::Values(FormulaCase{{2, 1, 3}, kR, 0},            // x and y raise, z lowers, equally
-                      FormulaCase{{3, 1, 3}, kR, 100},          // one unit along +x: 100 higher
-                      FormulaCase{{2, 1, 4}, kR, -100},         // one unit along +z: 100 lower
-                      FormulaCase{{0, 0.125f, 0}, kR, 12},      // 12.5 goes to the even 12
-                      FormulaCase{{0, 0.375f, 0}, kR, 38},      // 37.5 goes to the even 38
-                      FormulaCase{{0, -0.125f, 0}, kR, -12},    // -12.5 goes to -12, not -13
-                      FormulaCase{{0.625f, 0, 0}, kR, 62},      // 62.5 goes to 62
-                      FormulaCase{{1, 1, 1}, {100, 50, 10}, 140},  // each axis its own resolution
-                      FormulaCase{{0, 0, 0.125f}, {0, 0, 4}, 0}));  // -0.5 goes to 0
+INSTANTIATE_TEST_SUITE_P(Cases, SortingFormula,
+                         ::testing::Values(FormulaCase{{2, 1, 3}, kR, 0},          // x and y raise, z lowers, equally
+                                           FormulaCase{{3, 1, 3}, kR, 100},        // one unit along +x: 100 higher
+                                           FormulaCase{{2, 1, 4}, kR, -100},       // one unit along +z: 100 lower
+                                           FormulaCase{{0, 0.125f, 0}, kR, 12},    // 12.5 goes to the even 12
+                                           FormulaCase{{0, 0.375f, 0}, kR, 38},    // 37.5 goes to the even 38
+                                           FormulaCase{{0, -0.125f, 0}, kR, -12},  // -12.5 goes to -12, not -13
+                                           FormulaCase{{0.625f, 0, 0}, kR, 62},    // 62.5 goes to 62
+                                           FormulaCase{{1, 1, 1}, {100, 50, 10}, 140},   // each axis its own resolution
+                                           FormulaCase{{0, 0, 0.125f}, {0, 0, 4}, 0}));  // -0.5 goes to 0
 
 TEST_F(SortingTest, FormulaIsZeroWithoutSettingsOrWithSortingOff) {
     EXPECT_EQ(IsometricSortingOrderUtility::IsometricSortingOrder(Vec3{5, 2, -1}), 0);

@@ -162,10 +162,8 @@ TEST_P(BulkStacks, ContinuousSearchClimbsUntilATileLengthIsEmpty) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, BulkStacks,
-                         ::testing::Values(StackCase{"Stack", {0, 3, 6}, {3, 6}},
-                                           StackCase{"GapOfATile", {0, 6}, {}},
-                                           StackCase{"GapBelowATile", {0, 2, 5}, {2, 5}},
-                                           StackCase{"Alone", {0}, {}}),
+                         ::testing::Values(StackCase{"Stack", {0, 3, 6}, {3, 6}}, StackCase{"GapOfATile", {0, 6}, {}},
+                                           StackCase{"GapBelowATile", {0, 2, 5}, {2, 5}}, StackCase{"Alone", {0}, {}}),
                          [](const auto& i) { return std::string(i.param.name); });
 
 TEST_F(Bulk, SingleSearchLooksOneTileLengthOrOneStep) {
@@ -173,7 +171,7 @@ TEST_F(Bulk, SingleSearchLooksOneTileLengthOrOneStep) {
     At(3);
     iso::IsoTile* high = At(6);
     Vec3 start = low->coordinates()->_lastXYZ;
-    EXPECT_EQ(bulk->GetTileList_At(start, {0, 1, 0}, false, true).size(), 1u);   // only the middle one
+    EXPECT_EQ(bulk->GetTileList_At(start, {0, 1, 0}, false, true).size(), 1u);  // only the middle one
     EXPECT_TRUE(bulk->GetTileList_At(start, {0, 1, 0}, false, false).empty());  // one step holds none
     EXPECT_TRUE(bulk->GetTileList_At(start, {0, 2, 0}, false, false).empty());
     EXPECT_EQ(bulk->GetTileList_At(start, {0, 6, 0}, false, false), (std::vector<iso::IsoTile*>{high}));

@@ -7,8 +7,8 @@
 #include <fstream>
 #include <sstream>
 
-#include "levels/level_catalogue.h"
 #include <sys/wait.h>
+#include "levels/level_catalogue.h"
 
 #include <cstdlib>
 

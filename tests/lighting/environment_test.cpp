@@ -2,17 +2,17 @@
 // button switching lights and volume, drifting clouds, and the hints under the buttons.
 #include <gtest/gtest.h>
 
-#include "util/move_to_target.h"
 #include "isometric/iso_light.h"
 #include "isometric/sorting.h"
-#include "platform/particles.h"
 #include "lighting/environment_controller.h"
 #include "platform/audio.h"
+#include "platform/particles.h"
 #include "platform/ui.h"
 #include "progress/flow_run.h"
 #include "progress/hover_hint.h"
 #include "progress/player_settings.h"
 #include "support/level_fixture.h"
+#include "util/move_to_target.h"
 
 using engine::Rgba;
 using testing_support::LevelRun;
@@ -286,8 +286,11 @@ TEST_F(HoverHints, AHintShowsUnderTheButtonWhileThePointerRestsOnItAndLeavesWith
     struct Case {
         const char* button;
         const char* picture;
-    } cases[] = {{"Reset Butt", "ui/hint_reset"}, {"Zoom Butt", "ui/hint_zoom"}, {"Home Butt", "ui/hint_home"},
-                 {"Music Butt", "ui/hint_mute"}, {"Levels Butt", "ui/hint_levels"}};
+    } cases[] = {{"Reset Butt", "ui/hint_reset"},
+                 {"Zoom Butt", "ui/hint_zoom"},
+                 {"Home Butt", "ui/hint_home"},
+                 {"Music Butt", "ui/hint_mute"},
+                 {"Levels Butt", "ui/hint_levels"}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.button);
         engine::GameObject* b = run.engine().Find(c.button);

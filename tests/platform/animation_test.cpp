@@ -5,8 +5,8 @@
 
 #include <limits>
 
-#include "support/engine_fixture.h"
 #include <nlohmann/json.hpp>
+#include "support/engine_fixture.h"
 
 namespace {
 
@@ -239,8 +239,7 @@ TEST(AnimatorControllerTest, ParseErrorsNameTheController) {
         {"transition from nowhere", R"({"states": {"A": {}}, "transitions": [{"from": "C", "to": "A"}]})",
          "unknown state 'C'"},
         {"condition on an unknown parameter",
-         R"({"states": {"A": {}, "B": {}}, "transitions": [{"to": "B", "when": [["go"]]}]})",
-         "unknown parameter 'go'"},
+         R"({"states": {"A": {}, "B": {}}, "transitions": [{"to": "B", "when": [["go"]]}]})", "unknown parameter 'go'"},
         {"unknown operator",
          R"({"parameters": {"n": "int"}, "states": {"A": {}, "B": {}}, "transitions": [{"to": "B", "when": [["n", ">=", 1]]}]})",
          "unknown condition operator '>='"},

@@ -9,10 +9,10 @@
 #include <vector>
 
 #include "app/game.h"
-#include "platform/engine.h"
 #include "platform/backend/clipped_copy.h"
 #include "platform/backend/renderer.h"
 #include "platform/backend/screenshot.h"
+#include "platform/engine.h"
 #include "platform/services.h"
 
 namespace engine {
@@ -26,11 +26,11 @@ struct CopyCase {
 };
 
 const CopyCase kCases[] = {
-    {"left, enlarged", -4.6f, 0.3f, 2.6f},      {"right, enlarged", 4.1f, -0.7f, 2.6f},
-    {"top, enlarged", 0.2f, 7.2f, 3.1f},        {"bottom, enlarged", -0.4f, -6.9f, 3.1f},
-    {"top left, enlarged", -4.0f, 7.0f, 2.2f},  {"bottom right, enlarged", 4.2f, -7.3f, 1.7f},
-    {"left, shrunk", -4.3f, 1.1f, 0.7f},        {"right, shrunk", 4.3f, 0.4f, 0.55f},
-    {"top, shrunk", 0.6f, 7.4f, 0.8f},          {"bottom, shrunk", 1.0f, -7.2f, 0.65f},
+    {"left, enlarged", -4.6f, 0.3f, 2.6f},       {"right, enlarged", 4.1f, -0.7f, 2.6f},
+    {"top, enlarged", 0.2f, 7.2f, 3.1f},         {"bottom, enlarged", -0.4f, -6.9f, 3.1f},
+    {"top left, enlarged", -4.0f, 7.0f, 2.2f},   {"bottom right, enlarged", 4.2f, -7.3f, 1.7f},
+    {"left, shrunk", -4.3f, 1.1f, 0.7f},         {"right, shrunk", 4.3f, 0.4f, 0.55f},
+    {"top, shrunk", 0.6f, 7.4f, 0.8f},           {"bottom, shrunk", 1.0f, -7.2f, 0.65f},
     {"every edge, enlarged", 0.1f, -0.2f, 3.3f}, {"left and right, shrunk", -0.3f, 0.2f, 0.95f},
 };
 
@@ -40,8 +40,8 @@ constexpr Rgba kBackground{0.2f, 0.3f, 0.4f, 1};
 class ClippedCopyTest : public ::testing::Test {
 protected:
     // The frame with a patterned picture placed as the case says, the copy cut or not.
-    std::vector<Rgba> Draw(const CopyCase& c, bool clip, int* cut = nullptr, bool direct = true, Rgba tint = Rgba::white(),
-                           bool seeThrough = false) {
+    std::vector<Rgba> Draw(const CopyCase& c, bool clip, int* cut = nullptr, bool direct = true,
+                           Rgba tint = Rgba::white(), bool seeThrough = false) {
         EngineConfig cfg;
         cfg.contentDir = app::DefaultContentDir();
         cfg.screenWidth = kW;
@@ -92,7 +92,8 @@ protected:
             for (int x = 0; x < w; ++x) {
                 float ripple = 0.5f + 0.5f * std::sin(x / 2.5f) * std::cos(y / 3.0f);
                 bool stripe = (x / 40) % 4 == 0;
-                sprite_.pixels->push_back(PackPixel({static_cast<float>(x) / w, static_cast<float>(y) / h, stripe ? 1.0f : ripple, 1}));
+                sprite_.pixels->push_back(
+                    PackPixel({static_cast<float>(x) / w, static_cast<float>(y) / h, stripe ? 1.0f : ripple, 1}));
             }
         // The same with soft see-through edges and a see-through band.
         clear_ = sprite_;
@@ -127,7 +128,8 @@ TEST_F(ClippedCopyTest, AScaledCopyAcrossAnEdgeShowsWhatTheWholeCopyShows) {
             sum += worst;
             if (worst > 80.0f / 255 && far++ < 5)
                 ADD_FAILURE() << "pixel " << i % kW << "," << i / kW << " differs by " << worst * 255;
-            covered += std::max({d(cut[i].r, kBackground.r), d(cut[i].g, kBackground.g), d(cut[i].b, kBackground.b)}) > 2.0f / 255;
+            covered += std::max({d(cut[i].r, kBackground.r), d(cut[i].g, kBackground.g), d(cut[i].b, kBackground.b)}) >
+                       2.0f / 255;
         }
         EXPECT_GT(covered, kW * 4) << "the picture is not on screen";
         EXPECT_LT(sum / whole.size() * 255, 2.5) << "mean difference in levels of 255";
@@ -142,12 +144,12 @@ TEST_F(ClippedCopyTest, PiecesTileTheSeenPartFromInsideTheSource) {
         SDL_FRect dst;
     };
     const Geometry kGeometry[] = {
-        {{0, 0, 100, 80}, {-130.4f, -50.2f, 350.0f, 280.0f}},  // enlarged past the top left
-        {{10, 5, 300, 200}, {400.7f, 900.3f, 210.0f, 140.0f}},  // shrunk past the bottom right
-        {{0, 0, 64, 64}, {-2000.0f, -3000.0f, 5000.0f, 7000.0f}},  // enlarged past every edge
+        {{0, 0, 100, 80}, {-130.4f, -50.2f, 350.0f, 280.0f}},        // enlarged past the top left
+        {{10, 5, 300, 200}, {400.7f, 900.3f, 210.0f, 140.0f}},       // shrunk past the bottom right
+        {{0, 0, 64, 64}, {-2000.0f, -3000.0f, 5000.0f, 7000.0f}},    // enlarged past every edge
         {{0, 0, 3000, 4000}, {-700.0f, -900.0f, 2100.0f, 2800.0f}},  // shrunk past every edge
-        {{0, 0, 2, 2}, {-300.0f, -300.0f, 1200.0f, 1600.0f}},  // two texels fill the screen
-        {{0, 0, 50, 50}, {600.0f, 100.0f, 100.0f, 100.0f}},  // wholly off screen
+        {{0, 0, 2, 2}, {-300.0f, -300.0f, 1200.0f, 1600.0f}},        // two texels fill the screen
+        {{0, 0, 50, 50}, {600.0f, 100.0f, 100.0f, 100.0f}},          // wholly off screen
     };
     for (const Geometry& g : kGeometry) {
         CopyPiece p[9];
@@ -165,7 +167,8 @@ TEST_F(ClippedCopyTest, PiecesTileTheSeenPartFromInsideTheSource) {
             EXPECT_LE(p[i].dst.x + p[i].dst.w, kW);
             EXPECT_LE(p[i].dst.y + p[i].dst.h, kH);
             for (int y = std::max(0, p[i].dst.y); y < std::min(kH, p[i].dst.y + p[i].dst.h); ++y)
-                for (int x = std::max(0, p[i].dst.x); x < std::min(kW, p[i].dst.x + p[i].dst.w); ++x) ++hits[y * kW + x];
+                for (int x = std::max(0, p[i].dst.x); x < std::min(kW, p[i].dst.x + p[i].dst.w); ++x)
+                    ++hits[y * kW + x];
         }
         int x0 = std::max(0, static_cast<int>(g.dst.x)), y0 = std::max(0, static_cast<int>(g.dst.y));
         int x1 = std::min(kW, static_cast<int>(g.dst.x) + static_cast<int>(g.dst.w));
@@ -173,7 +176,8 @@ TEST_F(ClippedCopyTest, PiecesTileTheSeenPartFromInsideTheSource) {
         int wrong = 0;
         for (int y = 0; y < kH; ++y)
             for (int x = 0; x < kW; ++x) wrong += hits[y * kW + x] != (x >= x0 && x < x1 && y >= y0 && y < y1 ? 1 : 0);
-        EXPECT_EQ(wrong, 0) << "pixels covered not once, or outside the copy, for the copy at " << g.dst.x << "," << g.dst.y;
+        EXPECT_EQ(wrong, 0) << "pixels covered not once, or outside the copy, for the copy at " << g.dst.x << ","
+                            << g.dst.y;
         if (x0 >= x1 || y0 >= y1) {
             EXPECT_EQ(n, 0);
         }
@@ -217,16 +221,14 @@ TEST_F(ClippedCopyTest, CopiesMadeStraightIntoTheTargetShowWhatSdlShows) {
             float worst = std::max({d(sdl[i].r, direct[i].r), d(sdl[i].g, direct[i].g), d(sdl[i].b, direct[i].b)});
             sum += worst;
             if (worst > (c.meanLevels < 0.5f ? 1.5f : 80.0f) / 255 && far++ < 5)
-                ADD_FAILURE() << "pixel " << i % kW << "," << i / kW << " differs by " << worst * 255 << ": " << sdl[i].r * 255
-                              << " " << sdl[i].g * 255 << " " << sdl[i].b * 255 << " against " << direct[i].r * 255 << " "
-                              << direct[i].g * 255 << " " << direct[i].b * 255;
-            covered += std::max({d(direct[i].r, kBackground.r), d(direct[i].g, kBackground.g), d(direct[i].b, kBackground.b)}) >
-                       2.0f / 255;
+                ADD_FAILURE() << "pixel " << i % kW << "," << i / kW << " differs by " << worst * 255 << ": "
+                              << sdl[i].r * 255 << " " << sdl[i].g * 255 << " " << sdl[i].b * 255 << " against "
+                              << direct[i].r * 255 << " " << direct[i].g * 255 << " " << direct[i].b * 255;
+            covered += std::max({d(direct[i].r, kBackground.r), d(direct[i].g, kBackground.g),
+                                 d(direct[i].b, kBackground.b)}) > 2.0f / 255;
         }
         EXPECT_GT(covered, kW * 4) << "the picture is not on screen";
-        {
-            EXPECT_LT(sum / sdl.size() * 255, c.meanLevels) << "mean difference in levels of 255";
-        }
+        { EXPECT_LT(sum / sdl.size() * 255, c.meanLevels) << "mean difference in levels of 255"; }
     }
 }
 

@@ -67,8 +67,12 @@ TEST_F(DrawListTest, WhatLiesWhollyOffScreenIsLeftOutButMaskedSpritesStay) {
     };
     // The screen spans x in [-4.22, 4.22] and y in [-7.5, 7.5] units; the square is one unit.
     const Case cases[] = {
-        {"centre", 0, 0, true},         {"past the left", -4.8f, 0, false}, {"across the left", -4.5f, 0, true},
-        {"past the top", 0, 8.1f, false}, {"across the top", 0, 7.8f, true},  {"past the right", 4.8f, 1, false},
+        {"centre", 0, 0, true},
+        {"past the left", -4.8f, 0, false},
+        {"across the left", -4.5f, 0, true},
+        {"past the top", 0, 8.1f, false},
+        {"across the top", 0, 7.8f, true},
+        {"past the right", 4.8f, 1, false},
         {"past the bottom", 0, -8.1f, false},
     };
     for (const Case& c : cases) Put(c.name, c.x, c.y, "Default", 0);

@@ -168,8 +168,7 @@ TEST_F(EngineTest, HooksRunInFrameOrder) {
     MakeRec("B");
     EXPECT_EQ(TakeEvents(), (Events{"A:Awake", "A:OnEnable", "B:Awake", "B:OnEnable"}));
     Step();
-    EXPECT_EQ(TakeEvents(),
-              (Events{"A:Start", "B:Start", "A:Update", "B:Update", "A:LateUpdate", "B:LateUpdate"}));
+    EXPECT_EQ(TakeEvents(), (Events{"A:Start", "B:Start", "A:Update", "B:Update", "A:LateUpdate", "B:LateUpdate"}));
     Step();
     EXPECT_EQ(TakeEvents(), (Events{"A:Update", "B:Update", "A:LateUpdate", "B:LateUpdate"}));
 }
@@ -243,8 +242,10 @@ TEST_F(EngineTest, ActivationCascade) {
         Events updates;  // who updates in the frame after
     };
     const std::vector<Case> cases = {
-        {"parent off", [](Tree& t) { t.P->SetActive(false); },
-         {"P:OnDisable", "C:OnDisable", "G:OnDisable", "S:OnDisable"}, {"L:Update"}},
+        {"parent off",
+         [](Tree& t) { t.P->SetActive(false); },
+         {"P:OnDisable", "C:OnDisable", "G:OnDisable", "S:OnDisable"},
+         {"L:Update"}},
         {"parent off and on",
          [](Tree& t) {
              t.P->SetActive(false);
@@ -258,7 +259,8 @@ TEST_F(EngineTest, ActivationCascade) {
              t.C->SetActive(false);
              t.C->SetActive(false);
          },
-         {"C:OnDisable", "G:OnDisable"}, {"P:Update", "S:Update", "L:Update"}},
+         {"C:OnDisable", "G:OnDisable"},
+         {"P:Update", "S:Update", "L:Update"}},
         {"an inactive child stays quiet while its parent toggles",
          [](Tree& t) {
              t.C->SetActive(false);
@@ -288,7 +290,8 @@ TEST_F(EngineTest, ActivationCascade) {
              t.L->transform()->SetParent(t.C->transform());
              t.L->transform()->SetParent(nullptr);
          },
-         {"C:OnDisable", "G:OnDisable", "L:OnDisable", "L:OnEnable"}, {"P:Update", "S:Update", "L:Update"}},
+         {"C:OnDisable", "G:OnDisable", "L:OnDisable", "L:OnEnable"},
+         {"P:Update", "S:Update", "L:Update"}},
         {"destroying the parent at once",
          [](Tree& t) { Objects::DestroyImmediate(t.P); },
          {"P:OnDisable", "C:OnDisable", "G:OnDisable", "S:OnDisable", "G:OnDestroy", "C:OnDestroy", "S:OnDestroy",
@@ -351,8 +354,8 @@ TEST_F(EngineTest, DestroyDuringAFrameTakesEffectAtItsEnd) {
     };
     a->onLate = [&](Recorder&) { aliveInLateUpdate = static_cast<bool>(refB); };
     Step();
-    EXPECT_EQ(TakeEvents(), (Events{"A:Update", "B:Update", "A:LateUpdate", "B:LateUpdate", "B:OnDisable",
-                                    "B:OnDestroy"}));
+    EXPECT_EQ(TakeEvents(),
+              (Events{"A:Update", "B:Update", "A:LateUpdate", "B:LateUpdate", "B:OnDisable", "B:OnDestroy"}));
     EXPECT_TRUE(aliveInLateUpdate);
     EXPECT_FALSE(refB);
     Step();
@@ -510,13 +513,24 @@ TEST_F(EngineTest, MovedFlagFollowsChangesOfTheObjectAndItsAncestors) {
     const std::vector<Case> cases = {
         {"parent position", [&](Tree& t) { t.P->transform()->SetLocalPosition(v); }, true, true, true, true},
         {"parent world move", [&](Tree& t) { t.P->transform()->Translate(v); }, true, true, true, true},
-        {"child rotation", [](Tree& t) { t.C->transform()->SetLocalEulerAngles({0, 90, 0}); }, false, true, true,
-         false},
+        {"child rotation",
+         [](Tree& t) {
+             t.C->transform()->SetLocalEulerAngles({0, 90, 0});
+         },
+         false, true, true, false},
         {"child world rotation", [](Tree& t) { t.C->transform()->SetRotation(Quat::Euler(10, 0, 0)); }, false, true,
          true, false},
-        {"grandchild scale", [](Tree& t) { t.G->transform()->SetLocalScale({2, 2, 2}); }, false, false, true, false},
+        {"grandchild scale",
+         [](Tree& t) {
+             t.G->transform()->SetLocalScale({2, 2, 2});
+         },
+         false, false, true, false},
         {"sibling world position", [&](Tree& t) { t.S->transform()->SetPosition(v); }, false, false, false, true},
-        {"reading world values", [](Tree& t) { (void)t.G->transform()->position(); (void)t.G->transform()->rotation(); },
+        {"reading world values",
+         [](Tree& t) {
+             (void)t.G->transform()->position();
+             (void)t.G->transform()->rotation();
+         },
          false, false, false, false},
         {"re-parenting the grandchild", [](Tree& t) { t.G->transform()->SetParent(t.S->transform()); }, false, false,
          true, false},
@@ -707,12 +721,18 @@ TEST_F(EngineTest, RoutinesEndWithTheirComponentOrObject) {
     };
     const std::vector<Case> cases = {
         {"component disabled", [](Walker& w) { w.SetEnabled(false); }, [](Walker& w) { w.SetEnabled(true); }, {}},
-        {"object deactivated", [](Walker& w) { w.gameObject()->SetActive(false); },
-         [](Walker& w) { w.gameObject()->SetActive(true); }, {}},
-        {"parent deactivated", [](Walker& w) { w.transform()->parent()->gameObject()->SetActive(false); },
-         [](Walker& w) { w.transform()->parent()->gameObject()->SetActive(true); }, {}},
+        {"object deactivated",
+         [](Walker& w) { w.gameObject()->SetActive(false); },
+         [](Walker& w) { w.gameObject()->SetActive(true); },
+         {}},
+        {"parent deactivated",
+         [](Walker& w) { w.transform()->parent()->gameObject()->SetActive(false); },
+         [](Walker& w) { w.transform()->parent()->gameObject()->SetActive(true); },
+         {}},
         {"StopAllRoutines", [](Walker& w) { w.StopAllRoutines(); }, nullptr, {}},
-        {"object destroyed at the frame's end", [](Walker& w) { Objects::Destroy(w.gameObject()); }, nullptr,
+        {"object destroyed at the frame's end",
+         [](Walker& w) { Objects::Destroy(w.gameObject()); },
+         nullptr,
          {"tick@2"}},
         {"object destroyed at once", [](Walker& w) { Objects::DestroyImmediate(w.gameObject()); }, nullptr, {}},
     };

@@ -49,10 +49,12 @@ TEST(Printable, EscapesControlAndInvalidBytesKeepsTheRest) {
         {"plain text", "plain text"},
         {"tab\there", "tab\\x09here"},
         {"\x1b[31mred", "\\x1b[31mred"},
-        {"caf\xC3\xA9", "caf\xC3\xA9"},          // UTF-8 stays as it is
-        {"gr\xff\xfe" "ass", "gr\\xff\\xfeass"},  // bytes that are not UTF-8
-        {"\xC3", "\\xc3"},                         // a sequence cut short
-        {"\xED\xA0\x80", "\\xed\\xa0\\x80"},       // a surrogate
+        {"caf\xC3\xA9", "caf\xC3\xA9"},  // UTF-8 stays as it is
+        {"gr\xff\xfe"
+         "ass",
+         "gr\\xff\\xfeass"},                  // bytes that are not UTF-8
+        {"\xC3", "\\xc3"},                    // a sequence cut short
+        {"\xED\xA0\x80", "\\xed\\xa0\\x80"},  // a surrogate
         {"del\x7f", "del\\x7f"},
     };
     for (const Case& c : cases) EXPECT_EQ(engine::Printable(c.in), c.out) << c.in;
@@ -63,7 +65,10 @@ TEST(Printable, EscapesControlAndInvalidBytesKeepsTheRest) {
 
 TEST(Printable, ValidUtf8ReplacesEachBadByte) {
     EXPECT_EQ(engine::ValidUtf8("ok \xC3\xA9"), "ok \xC3\xA9");
-    EXPECT_EQ(engine::ValidUtf8("a\xff" "b\xC3"), "a\xEF\xBF\xBD" "b\xEF\xBF\xBD");
+    EXPECT_EQ(engine::ValidUtf8("a\xff"
+                                "b\xC3"),
+              "a\xEF\xBF\xBD"
+              "b\xEF\xBF\xBD");
     EXPECT_FALSE(engine::IsValidUtf8("\xF5\x80\x80\x80"));  // past U+10FFFF
     EXPECT_TRUE(engine::IsValidUtf8("\xF0\x9F\xA6\x99"));
 }

@@ -25,7 +25,8 @@ void ExpectCoverOf(const Occlusion& o, const SDL_FRect& r) {
     for (int cy = 0; cy < o.rows(); ++cy)
         for (int cx = 0; cx < o.columns(); ++cx) {
             float x0 = cx * kCell, y0 = cy * kCell, x1 = x0 + kCell, y1 = y0 + kCell;
-            bool within = x0 >= r.x + kMargin && y0 >= r.y + kMargin && x1 <= r.x + r.w - kMargin && y1 <= r.y + r.h - kMargin;
+            bool within =
+                x0 >= r.x + kMargin && y0 >= r.y + kMargin && x1 <= r.x + r.w - kMargin && y1 <= r.y + r.h - kMargin;
             if (o.Covered(cx, cy)) {
                 EXPECT_TRUE(within) << "cell " << cx << "," << cy << " covered outside the picture";
             }
@@ -39,9 +40,8 @@ void ExpectCoverOf(const Occlusion& o, const SDL_FRect& r) {
 
 TEST(Occlusion, AnOpaqueRectangleCoversTheCellsWhollyInsideIt) {
     const SDL_FRect cases[] = {
-        {0, 0, 64, 64},        {8, 8, 32, 32},       {3.4f, 5.7f, 41.2f, 19.9f},
-        {-20, -20, 70, 50},    {90, 150, 200, 200},  {0, 0, 240, 160},
-        {17.5f, 0, 8.5f, 160}, {0, 0, 10, 10},
+        {0, 0, 64, 64},      {8, 8, 32, 32},   {3.4f, 5.7f, 41.2f, 19.9f}, {-20, -20, 70, 50},
+        {90, 150, 200, 200}, {0, 0, 240, 160}, {17.5f, 0, 8.5f, 160},      {0, 0, 10, 10},
     };
     for (const SDL_FRect& r : cases) {
         SCOPED_TRACE(::testing::Message() << r.x << "," << r.y << " " << r.w << "x" << r.h);
@@ -71,7 +71,9 @@ TEST(Occlusion, OpaqueRunsCoverOnlyWhatIsOpaqueAsDrawn) {
     // 64 x 48 texels: row v opaque over [v / 2, 64 - v) for v < 40, none below.
     const int texW = 64, texH = 48;
     OpaqueRuns runs(texH);
-    for (int v = 0; v < texH; ++v) runs[v] = v < 40 ? std::make_pair<uint16_t, uint16_t>(v / 2, texW - v) : std::make_pair<uint16_t, uint16_t>(0, 0);
+    for (int v = 0; v < texH; ++v)
+        runs[v] =
+            v < 40 ? std::make_pair<uint16_t, uint16_t>(v / 2, texW - v) : std::make_pair<uint16_t, uint16_t>(0, 0);
     auto opaque = [&](const Case& c, float px, float py) {
         const SDL_FRect& d = c.dst;
         if (px >= c.cropRight) return false;
@@ -119,7 +121,8 @@ void ExpectRectanglesHoldTheUncovered(const Occlusion& o, const std::vector<SDL_
     for (int cy = cy0; cy < cy1; ++cy)
         for (int cx = cx0; cx < cx1; ++cx) {
             if (o.Covered(cx, cy)) continue;
-            bool held = std::any_of(rects.begin(), rects.end(), [&](const SDL_Rect& r) { return Inside(r, cx * kCell, cy * kCell); });
+            bool held = std::any_of(rects.begin(), rects.end(),
+                                    [&](const SDL_Rect& r) { return Inside(r, cx * kCell, cy * kCell); });
             EXPECT_TRUE(held) << "uncovered cell " << cx << "," << cy << " is not drawn";
         }
 }
@@ -199,7 +202,8 @@ TEST(Occlusion, PicturesBehindAreSkippedOrClipped) {
         for (int cy = cy0; cy < cy1; ++cy)
             for (int cx = cx0; cx < cx1; ++cx)
                 if (!o.Covered(cx, cy)) {
-                    EXPECT_TRUE(std::any_of(mine.begin(), mine.end(), [&](const SDL_Rect& r) { return Inside(r, cx * kCell, cy * kCell); }))
+                    EXPECT_TRUE(std::any_of(mine.begin(), mine.end(),
+                                            [&](const SDL_Rect& r) { return Inside(r, cx * kCell, cy * kCell); }))
                         << "cell " << cx << "," << cy << " shows but is clipped away";
                 }
         long area = 0;

@@ -12,10 +12,10 @@
 #include <vector>
 
 #include "app/game.h"
-#include "platform/engine.h"
 #include "app/run_command.h"
 #include "platform/backend/renderer.h"
 #include "platform/backend/screenshot.h"
+#include "platform/engine.h"
 #include "platform/run_script.h"
 
 namespace engine {
@@ -32,8 +32,10 @@ struct PlayCase {
 void PrintTo(const PlayCase& c, std::ostream* os) { *os << c.name; }
 
 const PlayCase kCases[] = {
-    {"walks and climbs", "B6.board", 6, "wait 5\nquad 2\nwait 20\nquad 2\nwait 20\nquad 3\nwait 8\nquad 3\nwait 20\n", true},
-    {"zooms out and in", "B6.board", 6, "wait 5\nquad 2\nwait 20\nclick Zoom Butt\nwait 60\nclick Zoom Butt\nwait 60\n", false},
+    {"walks and climbs", "B6.board", 6, "wait 5\nquad 2\nwait 20\nquad 2\nwait 20\nquad 3\nwait 8\nquad 3\nwait 20\n",
+     true},
+    {"zooms out and in", "B6.board", 6, "wait 5\nquad 2\nwait 20\nclick Zoom Butt\nwait 60\nclick Zoom Butt\nwait 60\n",
+     false},
     {"solves a level with blocks", "B3.board", 3, nullptr, true},  // its shipped solution
 };
 

@@ -92,17 +92,107 @@ TEST_F(PhysicsRayColumn, FirstHitFollowsDistanceMaskAndTriggerRules) {
     const Vec3 top{0, 20, 0}, down{0, -1, 0};
     const Case cases[] = {
         {"nearest of all layers", top, down, INFINITY, ~0u, QueryTriggers::Ignore, true, L4, 11.5f, {0, 1, 0}},
-        {"mask leaves the far layer out", top, down, INFINITY, kDefault, QueryTriggers::Ignore, true, Col4, 15.5f, {0, 1, 0}},
-        {"collide hits the trigger", top, down, INFINITY, kDefault, QueryTriggers::Collide, false, Trig, 13.5f, {0, 1, 0}},
-        {"global default on hits the trigger", top, down, INFINITY, kDefault, QueryTriggers::UseGlobal, true, Trig, 13.5f, {0, 1, 0}},
-        {"global default off skips it", top, down, INFINITY, kDefault, QueryTriggers::UseGlobal, false, Col4, 15.5f, {0, 1, 0}},
+        {"mask leaves the far layer out",
+         top,
+         down,
+         INFINITY,
+         kDefault,
+         QueryTriggers::Ignore,
+         true,
+         Col4,
+         15.5f,
+         {0, 1, 0}},
+        {"collide hits the trigger",
+         top,
+         down,
+         INFINITY,
+         kDefault,
+         QueryTriggers::Collide,
+         false,
+         Trig,
+         13.5f,
+         {0, 1, 0}},
+        {"global default on hits the trigger",
+         top,
+         down,
+         INFINITY,
+         kDefault,
+         QueryTriggers::UseGlobal,
+         true,
+         Trig,
+         13.5f,
+         {0, 1, 0}},
+        {"global default off skips it",
+         top,
+         down,
+         INFINITY,
+         kDefault,
+         QueryTriggers::UseGlobal,
+         false,
+         Col4,
+         15.5f,
+         {0, 1, 0}},
         {"max distance short of the top", top, down, 15.49f, kDefault, QueryTriggers::Ignore, true, None, 0, {}},
-        {"max distance exactly at the top", top, down, 15.5f, kDefault, QueryTriggers::Ignore, true, Col4, 15.5f, {0, 1, 0}},
-        {"scaled direction keeps world distances", top, {0, -3, 0}, INFINITY, kDefault, QueryTriggers::Ignore, true, Col4, 15.5f, {0, 1, 0}},
-        {"inside a box going up skips that box", {0, 2, 0}, {0, 1, 0}, INFINITY, ~0u, QueryTriggers::Ignore, true, Col3, 0.5f, {0, -1, 0}},
-        {"inside a box going down skips that box", {0, 2.2f, 0}, down, INFINITY, ~0u, QueryTriggers::Ignore, true, Col1, 0.7f, {0, 1, 0}},
-        {"on the top face heading in", {0, 4.5f, 0}, down, INFINITY, ~0u, QueryTriggers::Ignore, true, Col4, 0, {0, 1, 0}},
-        {"on the top face heading out", {0, 4.5f, 0}, {0, 1, 0}, 1.0f, kDefault, QueryTriggers::Ignore, true, None, 0, {}},
+        {"max distance exactly at the top",
+         top,
+         down,
+         15.5f,
+         kDefault,
+         QueryTriggers::Ignore,
+         true,
+         Col4,
+         15.5f,
+         {0, 1, 0}},
+        {"scaled direction keeps world distances",
+         top,
+         {0, -3, 0},
+         INFINITY,
+         kDefault,
+         QueryTriggers::Ignore,
+         true,
+         Col4,
+         15.5f,
+         {0, 1, 0}},
+        {"inside a box going up skips that box",
+         {0, 2, 0},
+         {0, 1, 0},
+         INFINITY,
+         ~0u,
+         QueryTriggers::Ignore,
+         true,
+         Col3,
+         0.5f,
+         {0, -1, 0}},
+        {"inside a box going down skips that box",
+         {0, 2.2f, 0},
+         down,
+         INFINITY,
+         ~0u,
+         QueryTriggers::Ignore,
+         true,
+         Col1,
+         0.7f,
+         {0, 1, 0}},
+        {"on the top face heading in",
+         {0, 4.5f, 0},
+         down,
+         INFINITY,
+         ~0u,
+         QueryTriggers::Ignore,
+         true,
+         Col4,
+         0,
+         {0, 1, 0}},
+        {"on the top face heading out",
+         {0, 4.5f, 0},
+         {0, 1, 0},
+         1.0f,
+         kDefault,
+         QueryTriggers::Ignore,
+         true,
+         None,
+         0,
+         {}},
         {"from the side", {-5, 3, 0}, {1, 0, 0}, INFINITY, ~0u, QueryTriggers::Ignore, true, Col3, 4.5f, {-1, 0, 0}},
         {"grazing a face misses", {-5, 4.5f, 0}, {1, 0, 0}, INFINITY, ~0u, QueryTriggers::Ignore, true, None, 0, {}},
         {"below the column going down", {0, -0.6f, 0}, down, INFINITY, ~0u, QueryTriggers::Collide, true, None, 0, {}},
@@ -155,7 +245,7 @@ TEST(PhysicsRaycast, MeshIsReportedOnceAtItsNearestFace) {
 TEST(PhysicsRaycast, CurvedAndRotatedShapes) {
     PhysicsWorld world;
     ColliderId sphere = world.Add(Sphere(0.5f), At({0, 0, 0}, Quat{}, {2, 1, 1}));  // radius 1
-    ColliderId capsule = world.Add(Capsule(0.5f, 3, 2), At({5, 0, 0}));              // along z
+    ColliderId capsule = world.Add(Capsule(0.5f, 3, 2), At({5, 0, 0}));             // along z
     ColliderId diamond = world.Add(Box(), At({10, 0, 0}, Quat::AngleAxis(45, Vec3::up())));
     struct Case {
         const char* name;
@@ -244,7 +334,7 @@ TEST(PhysicsBroadPhase, AgreesWithBruteForce) {
         for (int i = 0; i < 400; ++i) {
             Vec3 o{pos(rng) * 1.5f, pos(rng) * 1.5f, pos(rng) * 1.5f};
             Vec3 d = Vec3{pos(rng), pos(rng), pos(rng)} - o;  // aimed into the crowd
-            if (i % 4 == 0) d = {0, -1, 0};  // axis-parallel rays walk a single column
+            if (i % 4 == 0) d = {0, -1, 0};                   // axis-parallel rays walk a single column
             if (i % 4 == 1) d = {unit(rng), unit(rng), unit(rng)};
             d = d.normalized();
             auto want = reference(o, d);
@@ -383,7 +473,11 @@ TEST(PhysicsWorldBounds, ShapesUnderScaleAndRotation) {
         {"scaled box", Box({1, 2, 1}), At({0, 0, 0}, Quat{}, {2, 1, 3}), {0, 0, 0}, {2, 2, 3}},
         {"negative scale", Box(), At({0, 0, 0}, Quat{}, {-2, 1, 1}), {0, 0, 0}, {2, 1, 1}},
         {"local centre scales too", offset, At({0, 0, 0}, Quat{}, {2, 2, 2}), {0, 1, 0}, {2, 2, 2}},
-        {"quarter turn swaps axes exactly", Box({1, 1, 3}), At({0, 0, 0}, Quat::AngleAxis(90, Vec3::up())), {0, 0, 0}, {3, 1, 1}},
+        {"quarter turn swaps axes exactly",
+         Box({1, 1, 3}),
+         At({0, 0, 0}, Quat::AngleAxis(90, Vec3::up())),
+         {0, 0, 0},
+         {3, 1, 1}},
         {"eighth turn", Box(), At({0, 0, 0}, Quat::AngleAxis(45, Vec3::up())), {0, 0, 0}, {r2, 1, r2}},
         {"sphere takes the largest scale", Sphere(0.5f), At({0, 1, 0}, Quat{}, {1, 3, 2}), {0, 1, 0}, {3, 3, 3}},
         {"capsule along x", Capsule(0.5f, 2, 0), At({0, 0, 0}), {0, 0, 0}, {2, 1, 1}},
@@ -529,14 +623,14 @@ ColliderDesc QuadWall() {
 
 INSTANTIATE_TEST_SUITE_P(
     Kinds, CharacterWalkerWall,
-    ::testing::Values(
-        WallCase{"block", Box(), At({3, 1, 0})},
-        WallCase{"quarter_turned_block", Box({2, 1, 1}), At({3, 1, 0}, Quat::AngleAxis(90, Vec3::up()))},
-        WallCase{"eighth_turned_block", Box(), At({2.5f + std::sqrt(0.5f), 1, 0}, Quat::AngleAxis(45, Vec3::up()))},
-        WallCase{"tilted_block", Box({1, 2, 3}), At({3, 1.5f, 0}, Quat::AngleAxis(30, Vec3::right()))},
-        WallCase{"sphere", Sphere(0.5f), At({3, 1.5f, 0})},
-        WallCase{"lying_capsule", Capsule(0.5f, 3, 2), At({3, 1.5f, 0})},
-        WallCase{"mesh", QuadWall(), At({0, 0, 0})}),
+    ::testing::Values(WallCase{"block", Box(), At({3, 1, 0})},
+                      WallCase{"quarter_turned_block", Box({2, 1, 1}), At({3, 1, 0}, Quat::AngleAxis(90, Vec3::up()))},
+                      WallCase{"eighth_turned_block", Box(),
+                               At({2.5f + std::sqrt(0.5f), 1, 0}, Quat::AngleAxis(45, Vec3::up()))},
+                      WallCase{"tilted_block", Box({1, 2, 3}), At({3, 1.5f, 0}, Quat::AngleAxis(30, Vec3::right()))},
+                      WallCase{"sphere", Sphere(0.5f), At({3, 1.5f, 0})},
+                      WallCase{"lying_capsule", Capsule(0.5f, 3, 2), At({3, 1.5f, 0})},
+                      WallCase{"mesh", QuadWall(), At({0, 0, 0})}),
     [](const ::testing::TestParamInfo<WallCase>& info) { return std::string(info.param.name); });
 
 TEST_F(CharacterWalker, ClimbsLowStepsButNotBlocks) {
@@ -575,8 +669,8 @@ TEST_F(CharacterWalker, StepsOffALedgeAndLandsBelow) {
 }
 
 TEST_F(CharacterWalker, DoesNotPerchOnAnEdgeItCannotStandOn) {
-    Floor(-2, 3);     // edge at x = 3.5
-    Floor(4, 9, -2);  // lower level, tops at -1.5
+    Floor(-2, 3);                   // edge at x = 3.5
+    Floor(4, 9, -2);                // lower level, tops at -1.5
     cc.position = {4.0f, rest, 0};  // falling past the edge, which its round bottom will graze
     cc.isGrounded = false;
     for (int i = 0; i < 100 && !(cc.isGrounded && cc.position.y < 0); ++i) Frame({});

@@ -13,9 +13,9 @@
 #include <vector>
 
 #include "app/game.h"
-#include "platform/engine.h"
 #include "platform/backend/renderer.h"
 #include "platform/backend/screenshot.h"
+#include "platform/engine.h"
 #include "platform/services.h"
 #include "platform/ui.h"
 
@@ -79,7 +79,8 @@ protected:
         SDL_Surface* s = target.surface();
         std::vector<uint32_t> px;
         for (int y = 0; y < s->h; ++y) {
-            const uint32_t* row = reinterpret_cast<const uint32_t*>(static_cast<const uint8_t*>(s->pixels) + y * s->pitch);
+            const uint32_t* row =
+                reinterpret_cast<const uint32_t*>(static_cast<const uint8_t*>(s->pixels) + y * s->pitch);
             px.insert(px.end(), row, row + s->w);
         }
         r.ReleaseTextures();

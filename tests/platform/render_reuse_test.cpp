@@ -10,9 +10,9 @@
 #include <vector>
 
 #include "app/game.h"
-#include "platform/engine.h"
 #include "platform/backend/renderer.h"
 #include "platform/backend/screenshot.h"
+#include "platform/engine.h"
 #include "platform/services.h"
 #include "platform/ui.h"
 
@@ -183,7 +183,8 @@ TEST_F(RenderReuseTest, WhatAnOpaquePictureCoveredShowsOnceItGoes) {
         Frame();
         Rgba want = c.behind ? kBlue : kBackground;
         for (int y : {360, 450, 510, 640})
-            for (int x : {110, 250, 390}) EXPECT_TRUE(Near(At(x, y), want, 3 / 255.0f)) << x << "," << y << ": " << Show(At(x, y));
+            for (int x : {110, 250, 390})
+                EXPECT_TRUE(Near(At(x, y), want, 3 / 255.0f)) << x << "," << y << ": " << Show(At(x, y));
         EXPECT_TRUE(Near(At(90, 300), kBackground, 3 / 255.0f)) << Show(At(90, 300));
     }
 }
@@ -195,7 +196,8 @@ TEST_F(RenderReuseTest, AFadingPictureShowsTheAlphaOfEachFrame) {
         red->color.a = a;
         Frame();
         Rgba want = Mix(kBackground, kRed, a);
-        EXPECT_TRUE(Near(At(250, 510), want, 3 / 255.0f)) << "alpha " << a << ": " << Show(At(250, 510)) << " vs " << Show(want);
+        EXPECT_TRUE(Near(At(250, 510), want, 3 / 255.0f))
+            << "alpha " << a << ": " << Show(At(250, 510)) << " vs " << Show(want);
         EXPECT_TRUE(Near(At(90, 510), kBackground, 3 / 255.0f)) << "alpha " << a;
     }
 }
@@ -211,7 +213,8 @@ TEST_F(RenderReuseTest, TextsAndTranslucentArtCutIntoPiecesLookAsDrawnWhole) {
     stripes->pixels = std::make_shared<std::vector<uint32_t>>(kW * kH);
     for (int y = 0; y < kH; ++y)
         for (int x = 0; x < kW; ++x)
-            (*stripes->pixels)[y * kW + x] = PackPixel(((x + y) / stripe) % 2 ? Rgba{0.9f, 0.8f, 0.2f, 1} : Rgba{0.1f, 0.3f, 0.7f, 1});
+            (*stripes->pixels)[y * kW + x] =
+                PackPixel(((x + y) / stripe) % 2 ? Rgba{0.9f, 0.8f, 0.2f, 1} : Rgba{0.1f, 0.3f, 0.7f, 1});
     made_.push_back(std::move(stripes));
     Picture(0, 0, kW, kH, made_.back().get());
     Picture(60.5f, 480.25f, 360, 440, Art("ui/panel"), {1, 1, 1, 0.85f});  // at its own aspect: 1:1
@@ -222,8 +225,9 @@ TEST_F(RenderReuseTest, TextsAndTranslucentArtCutIntoPiecesLookAsDrawnWhole) {
         bool outline;
     };
     int row = 0;
-    for (Line l : {Line{"Level 5", Rgba::white(), true}, Line{"Moves: 14", {0.9f, 0.2f, 0.3f, 1}, true},
-                   Line{"0:05:25", {0.1f, 0.1f, 0.1f, 0.7f}, false}, Line{"two\nlines", {0.2f, 0.9f, 0.4f, 0.5f}, true}}) {
+    for (Line l :
+         {Line{"Level 5", Rgba::white(), true}, Line{"Moves: 14", {0.9f, 0.2f, 0.3f, 1}, true},
+          Line{"0:05:25", {0.1f, 0.1f, 0.1f, 0.7f}, false}, Line{"two\nlines", {0.2f, 0.9f, 0.4f, 0.5f}, true}}) {
         auto* t = Box(30.5f + 17 * row, 700.0f - 150 * row, 480, 140)->gameObject()->AddComponent<Text>();
         t->text = l.text;
         t->fontSize = 56 + 4 * row;
@@ -242,7 +246,9 @@ TEST_F(RenderReuseTest, TextsAndTranslucentArtCutIntoPiecesLookAsDrawnWhole) {
     int differ = 0;
     for (size_t i = 0; i < whole.size(); ++i)
         if (!Near(whole[i], pieces[i], 4.5f / 255)) {
-            if (differ++ < 5) ADD_FAILURE() << "pixel " << i % kW << "," << i / kW << ": " << Show(whole[i]) << " vs " << Show(pieces[i]);
+            if (differ++ < 5)
+                ADD_FAILURE() << "pixel " << i % kW << "," << i / kW << ": " << Show(whole[i]) << " vs "
+                              << Show(pieces[i]);
         }
     EXPECT_EQ(differ, 0);
 }
@@ -321,7 +327,8 @@ TEST_F(RenderReuseTest, AZoomedBackdropKeepsOnlyTheTilesOfTheSizeItRestsAt) {
     const int most = ((kW - 1 + left) / t - left / t + 1) * ((kH - 1 + top) / t - top / t + 1);
     EXPECT_GT(renderer_->stats.tiles, 0);
     EXPECT_LE(renderer_->stats.tiles, most);
-    EXPECT_LE(renderer_->stats.textureBytes, static_cast<size_t>(most) * Renderer2D::kTileSize * Renderer2D::kTileSize * 4 + (4u << 20));
+    EXPECT_LE(renderer_->stats.textureBytes,
+              static_cast<size_t>(most) * Renderer2D::kTileSize * Renderer2D::kTileSize * 4 + (4u << 20));
 }
 
 }  // namespace

@@ -185,7 +185,9 @@ TEST_F(RenderTest, SortsByLayerThenOrderThenCreation) {
     const std::vector<SortCase> cases = {
         {"higher order on top, whatever was made first", {{kGreen, "Default", 5}, {kBlue, "Default", 3}}, kGreen},
         {"negative orders sort below zero", {{kRed, "Default", 0}, {kBlue, "Default", -2}}, kRed},
-        {"same order: the later one on top", {{kBlue, "Default", 1}, {kRed, "Default", 1}, {kGreen, "Default", 1}}, kGreen},
+        {"same order: the later one on top",
+         {{kBlue, "Default", 1}, {kRed, "Default", 1}, {kGreen, "Default", 1}},
+         kGreen},
         {"a later layer beats any order", {{kYellow, "Front", -50}, {kRed, "Default", 100}}, kYellow},
         {"an earlier layer loses to Default", {{kBlue, "Default", 0}, {kRed, "Back", 10}}, kBlue},
         {"an unknown layer ranks as Default", {{kRed, "Nowhere", 2}, {kGreen, "Default", 1}}, kRed},
@@ -208,7 +210,8 @@ TEST_F(RenderTest, ScalesWithTheObjectAndTheScreen) {
     };
     // 64 sprite pixels at 128 per unit; the screen's pixels per unit are height / 15.
     for (Case c : {Case{1080, 1920, 1, 32}, Case{1080, 1920, 2, 64}, Case{540, 960, 1, 16}, Case{540, 960, 3, 48}}) {
-        SCOPED_TRACE(std::to_string(c.screenW) + "x" + std::to_string(c.screenH) + " scale " + std::to_string(c.objectScale));
+        SCOPED_TRACE(std::to_string(c.screenW) + "x" + std::to_string(c.screenH) + " scale " +
+                     std::to_string(c.objectScale));
         Make(c.screenW, c.screenH);
         Put(Solid(64, 64, {32, 32}), {0, 0, 0}, kRed)->transform()->SetLocalScale({c.objectScale, c.objectScale, 1});
         Render();
@@ -229,8 +232,9 @@ TEST_F(RenderTest, FlipsMirrorAboutThePivot) {
         float scaleX;
         Rgba left, right;  // 16 px left and right of the point
     };
-    for (Case c : {Case{"plain", false, 1, kBackground, kBlue}, Case{"flipX", true, 1, kBlue, kBackground},
-                   Case{"negative scale", false, -1, kBlue, kBackground}, Case{"both cancel", true, -1, kBackground, kBlue}}) {
+    for (Case c :
+         {Case{"plain", false, 1, kBackground, kBlue}, Case{"flipX", true, 1, kBlue, kBackground},
+          Case{"negative scale", false, -1, kBlue, kBackground}, Case{"both cancel", true, -1, kBackground, kBlue}}) {
         SCOPED_TRACE(c.name);
         Make(1080, 1920);
         auto* sr = Put(s, {1, 0, 1}, Rgba::white());
@@ -364,7 +368,8 @@ TEST_F(RenderTest, TextsAreAlignedInTheirRectangle) {
         int col, row;  // 0 left/top, 1 centre, 2 right/bottom
     };
     const float x0 = 100, y0 = 600, w = 800, h = 400;
-    for (Case c : {Case{TextAnchor::UpperLeft, 0, 0}, Case{TextAnchor::MiddleCenter, 1, 1}, Case{TextAnchor::LowerRight, 2, 2}}) {
+    for (Case c : {Case{TextAnchor::UpperLeft, 0, 0}, Case{TextAnchor::MiddleCenter, 1, 1},
+                   Case{TextAnchor::LowerRight, 2, 2}}) {
         SCOPED_TRACE(static_cast<int>(c.anchor));
         Make(1080, 1920);
         auto* t = UiBox(x0, y0, w, h)->AddComponent<Text>();
@@ -500,7 +505,8 @@ TEST_F(RenderTest, ShortcutsDrawTheSamePictureAsDrawingEverything) {
                                          })};
     for (int i = 0; i < 160; ++i) {
         Rgba tint{uni(0.3f, 1), uni(0.3f, 1), uni(0.3f, 1), i % 5 == 0 ? uni(0.3f, 0.9f) : 1.0f};
-        auto* sr = Put(shapes[i % shapes.size()], {uni(-4, 4), uni(-3, 3), uni(-4, 4)}, tint, static_cast<int>(uni(-20, 20)));
+        auto* sr =
+            Put(shapes[i % shapes.size()], {uni(-4, 4), uni(-3, 3), uni(-4, 4)}, tint, static_cast<int>(uni(-20, 20)));
         size_t round = i / shapes.size();  // every shape comes plain and mirrored both ways
         sr->flipX = round % 2 == 1;
         sr->flipY = round % 3 == 2;
@@ -508,8 +514,8 @@ TEST_F(RenderTest, ShortcutsDrawTheSamePictureAsDrawingEverything) {
         sr->transform()->SetLocalScale({k, k, 1});
         if (i % 11 == 0) sr->transform()->SetEulerAngles({0, 0, uni(-60, 60)});
     }
-    UiImage(100, 700, 500, 300, Rgba{0.9f, 0.9f, 0.8f, 1});           // opaque panel
-    UiImage(600, 200, 300, 500, Rgba{1, 1, 1, 0.6f}, shapes[2]);       // translucent picture
+    UiImage(100, 700, 500, 300, Rgba{0.9f, 0.9f, 0.8f, 1});       // opaque panel
+    UiImage(600, 200, 300, 500, Rgba{1, 1, 1, 0.6f}, shapes[2]);  // translucent picture
     UiImage(150, 1300, 700, 200, Rgba::white(), shapes[1])->fillAmount = 0.7f;
     auto grab = [&] {
         std::vector<Rgba> px;
@@ -522,22 +528,25 @@ TEST_F(RenderTest, ShortcutsDrawTheSamePictureAsDrawingEverything) {
     auto plain = grab();
     renderer_->cullHidden = true;
     for (int frame = 0; frame < 4; ++frame) Render();  // long enough for steady tints to be baked
-    EXPECT_GT(renderer_->stats.hidden, 0);  // the scene does exercise the shortcut
+    EXPECT_GT(renderer_->stats.hidden, 0);             // the scene does exercise the shortcut
     auto fast = grab();
     // Up to the rounding of the blending arithmetic, which differs a little between the
     // software blitters of plain and tinted copies.
     int differ = 0;
     for (size_t i = 0; i < plain.size(); ++i)
         if (!Near(plain[i], fast[i], 4.5f / 255)) {
-            if (differ++ < 5) ADD_FAILURE() << "pixel " << i % 540 << "," << i / 540 << ": " << Show(plain[i]) << " vs " << Show(fast[i]);
+            if (differ++ < 5)
+                ADD_FAILURE() << "pixel " << i % 540 << "," << i / 540 << ": " << Show(plain[i]) << " vs "
+                              << Show(fast[i]);
         }
     EXPECT_EQ(differ, 0);
 }
 
 TEST_F(RenderTest, AMirroredPictureHidesOnlyWhatItsMirroredShapeCovers) {
     // Opaque in its lower-left quarter only.
-    const Sprite* wedge =
-        MakeSprite(120, 120, {60, 60}, [](int x, int y) { return x < 60 && y >= 60 ? kBlue : Rgba{0, 0, 0, 0}; });
+    const Sprite* wedge = MakeSprite(120, 120, {60, 60}, [](int x, int y) {
+        return x < 60 && y >= 60 ? kBlue : Rgba{0, 0, 0, 0};
+    });
     const Sprite* dot = Solid(12, 12, {6, 6});
     struct Case {
         const char* name;
@@ -560,7 +569,8 @@ TEST_F(RenderTest, AMirroredPictureHidesOnlyWhatItsMirroredShapeCovers) {
         sr->flipY = c.flipY;
         sr->transform()->SetLocalScale({c.scaleX, 1, 1});
         Render();
-        for (int q = 0; q < 4; ++q) EXPECT_COLOR(At(540 + off[q][0], 960 + off[q][1]), c.coveredAt[q] ? kBlue : kRed) << "corner " << q;
+        for (int q = 0; q < 4; ++q)
+            EXPECT_COLOR(At(540 + off[q][0], 960 + off[q][1]), c.coveredAt[q] ? kBlue : kRed) << "corner " << q;
     }
 }
 

@@ -116,8 +116,8 @@ TEST(RunScript, EachValidLineGivesItsCommand) {
 }
 
 TEST(RunScript, EveryKeyNameIsKnown) {
-    for (const char* name : {"W", "A", "S", "D", "R", "Z", "H", "Space", "Return", "Backspace", "Escape", "Up", "Down",
-                             "Left", "Right"}) {
+    for (const char* name :
+         {"W", "A", "S", "D", "R", "Z", "H", "Space", "Return", "Backspace", "Escape", "Up", "Down", "Left", "Right"}) {
         std::vector<ScriptCommand> out;
         std::string error;
         EXPECT_TRUE(ParseRunScript(std::string("key ") + name + " tap", "k", out, error)) << error;
@@ -167,7 +167,10 @@ TEST(RunScript, CommentsAndBlankLinesAreSkippedButCounted) {
 
 TEST(RunScript, ScriptsWithoutCommandsAreFine) {
     const std::pair<const char*, size_t> cases[] = {
-        {"", 0}, {"\n\n", 0}, {"# nothing\n", 0}, {"  # indented comment", 0},
+        {"", 0},
+        {"\n\n", 0},
+        {"# nothing\n", 0},
+        {"  # indented comment", 0},
         {"\xEF\xBB\xBF# saved with a byte order mark\nup\n", 1},
     };
     for (const auto& [text, count] : cases) {
@@ -186,7 +189,7 @@ struct BadCase {
 TEST(RunScript, BadLinesNameFileAndLine) {
     const BadCase cases[] = {
         {"jump", "jump"},
-        {"Wait 5", "Wait"},            // commands are lower case
+        {"Wait 5", "Wait"},  // commands are lower case
         {"waitt 5", "waitt"},
         {"wait", "wait N"},
         {"wait 1 2", "wait N"},
@@ -215,7 +218,7 @@ TEST(RunScript, BadLinesNameFileAndLine) {
         {"key", "key NAME"},
         {"key W", "key NAME"},
         {"key W tap now", "key NAME"},
-        {"key w tap", "'w'"},           // key names are exact
+        {"key w tap", "'w'"},  // key names are exact
         {"key Q tap", "'Q'"},
         {"key Enter down", "Enter"},
         {"key W press", "press"},

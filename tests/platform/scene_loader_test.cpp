@@ -7,9 +7,9 @@
 #include <filesystem>
 #include <fstream>
 
+#include <nlohmann/json.hpp>
 #include "platform/ui.h"
 #include "support/engine_fixture.h"
-#include <nlohmann/json.hpp>
 
 namespace {
 
@@ -114,9 +114,7 @@ protected:
         std::error_code ec;
         fs::remove_all(dir_, ec);
     }
-    void Write(const std::string& rel, const std::string& text) {
-        std::ofstream(dir_ / rel, std::ios::binary) << text;
-    }
+    void Write(const std::string& rel, const std::string& text) { std::ofstream(dir_ / rel, std::ios::binary) << text; }
     std::string BrokenFile() const { return (dir_ / "scenes/Broken.json").string(); }
     fs::path dir_;
 };
@@ -133,17 +131,17 @@ TEST_F(BrokenSceneTest, FailsWithOneMessageAndKeepsTheCurrentScene) {
         {"unknown component type",
          R"({"objects": [{"name": "A", "children": [{"name": "B", "components": [{"type": "Nope"}]}]}]})", "/A/B",
          "type", "unknown component type 'Nope'"},
-        {"component without a type", R"({"objects": [{"name": "A", "components": [{"label": "x"}]}]})", "/A",
-         "type", "needs a \"type\""},
-        {"unknown field", R"({"objects": [{"name": "A", "components": [{"type": "TestProbe", "colour": 1}]}]})",
-         "/A", "TestProbe.colour", "unknown field"},
+        {"component without a type", R"({"objects": [{"name": "A", "components": [{"label": "x"}]}]})", "/A", "type",
+         "needs a \"type\""},
+        {"unknown field", R"({"objects": [{"name": "A", "components": [{"type": "TestProbe", "colour": 1}]}]})", "/A",
+         "TestProbe.colour", "unknown field"},
         {"text for a number", R"({"objects": [{"name": "A", "components": [{"type": "TestProbe", "speed": "fast"}]}]})",
          "/A", "TestProbe.speed", "expected a number"},
         {"fraction for a whole number",
          R"({"objects": [{"name": "A", "components": [{"type": "TestProbe", "count": 1.5}]}]})", "/A",
          "TestProbe.count", "expected a whole number"},
-        {"number for a flag", R"({"objects": [{"name": "A", "components": [{"type": "TestProbe", "flag": 1}]}]})",
-         "/A", "TestProbe.flag", "expected true or false"},
+        {"number for a flag", R"({"objects": [{"name": "A", "components": [{"type": "TestProbe", "flag": 1}]}]})", "/A",
+         "TestProbe.flag", "expected true or false"},
         {"short vector", R"({"objects": [{"name": "A", "components": [{"type": "TestProbe", "offset": [1, 2]}]}]})",
          "/A", "TestProbe.offset", "expected a list of 3 numbers"},
         {"bad position", R"({"objects": [{"name": "A", "position": [0, "up", 0]}]})", "/A", "position",
@@ -170,8 +168,8 @@ TEST_F(BrokenSceneTest, FailsWithOneMessageAndKeepsTheCurrentScene) {
          R"({"objects": [{"name": "A", "components": [{"type": "TestProbe", "targets": [".", "/Gone"]}]}]})", "/A",
          "TestProbe.targets", "broken reference '/Gone'"},
         {"error in the second root",
-         R"({"objects": [{"name": "A"}, {"name": "Z", "components": [{"type": "TestProbe", "speed": true}]}]})",
-         "/Z", "TestProbe.speed", "expected a number"},
+         R"({"objects": [{"name": "A"}, {"name": "Z", "components": [{"type": "TestProbe", "speed": true}]}]})", "/Z",
+         "TestProbe.speed", "expected a number"},
         {"missing template", R"({"objects": [{"name": "A", "children": [{"template": "Barrel"}]}]})", "/A/Barrel",
          "template", "templates/Barrel.json"},
         {"bad override of a template",

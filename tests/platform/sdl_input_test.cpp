@@ -130,12 +130,13 @@ TEST_F(SdlInputTest, KeysMapToTheGameKeysWithEdges) {
         SDL_Keycode sdl;
         KeyCode key;
     };
-    for (Case c : {Case{SDLK_w, KeyCode::W}, Case{SDLK_a, KeyCode::A}, Case{SDLK_s, KeyCode::S}, Case{SDLK_d, KeyCode::D},
-                   Case{SDLK_r, KeyCode::R}, Case{SDLK_SPACE, KeyCode::Space}, Case{SDLK_RETURN, KeyCode::Return},
-                   Case{SDLK_KP_ENTER, KeyCode::Return}, Case{SDLK_UP, KeyCode::UpArrow}, Case{SDLK_DOWN, KeyCode::DownArrow},
-                   Case{SDLK_LEFT, KeyCode::LeftArrow}, Case{SDLK_RIGHT, KeyCode::RightArrow},
-                   Case{SDLK_ESCAPE, KeyCode::Escape}, Case{SDLK_F11, KeyCode::F11}, Case{SDLK_z, KeyCode::Z},
-                   Case{SDLK_h, KeyCode::H}, Case{SDLK_BACKSPACE, KeyCode::Backspace}}) {
+    for (Case c :
+         {Case{SDLK_w, KeyCode::W}, Case{SDLK_a, KeyCode::A}, Case{SDLK_s, KeyCode::S}, Case{SDLK_d, KeyCode::D},
+          Case{SDLK_r, KeyCode::R}, Case{SDLK_SPACE, KeyCode::Space}, Case{SDLK_RETURN, KeyCode::Return},
+          Case{SDLK_KP_ENTER, KeyCode::Return}, Case{SDLK_UP, KeyCode::UpArrow}, Case{SDLK_DOWN, KeyCode::DownArrow},
+          Case{SDLK_LEFT, KeyCode::LeftArrow}, Case{SDLK_RIGHT, KeyCode::RightArrow},
+          Case{SDLK_ESCAPE, KeyCode::Escape}, Case{SDLK_F11, KeyCode::F11}, Case{SDLK_z, KeyCode::Z},
+          Case{SDLK_h, KeyCode::H}, Case{SDLK_BACKSPACE, KeyCode::Backspace}}) {
         SCOPED_TRACE(KeyName(c.key));
         InputState s;
         SdlInput m;
@@ -231,13 +232,14 @@ TEST(SdlControllerInput, ButtonsMapWithEdgesAndAQuickPressLastsAFrame) {
         Uint8 sdl;
         PadButton button;
     };
-    for (Case c : {Case{SDL_CONTROLLER_BUTTON_A, PadButton::A}, Case{SDL_CONTROLLER_BUTTON_B, PadButton::B},
-                   Case{SDL_CONTROLLER_BUTTON_X, PadButton::X}, Case{SDL_CONTROLLER_BUTTON_Y, PadButton::Y},
-                   Case{SDL_CONTROLLER_BUTTON_START, PadButton::Start}, Case{SDL_CONTROLLER_BUTTON_BACK, PadButton::Back},
-                   Case{SDL_CONTROLLER_BUTTON_DPAD_UP, PadButton::DpUp},
-                   Case{SDL_CONTROLLER_BUTTON_DPAD_DOWN, PadButton::DpDown},
-                   Case{SDL_CONTROLLER_BUTTON_DPAD_LEFT, PadButton::DpLeft},
-                   Case{SDL_CONTROLLER_BUTTON_DPAD_RIGHT, PadButton::DpRight}}) {
+    for (Case c :
+         {Case{SDL_CONTROLLER_BUTTON_A, PadButton::A}, Case{SDL_CONTROLLER_BUTTON_B, PadButton::B},
+          Case{SDL_CONTROLLER_BUTTON_X, PadButton::X}, Case{SDL_CONTROLLER_BUTTON_Y, PadButton::Y},
+          Case{SDL_CONTROLLER_BUTTON_START, PadButton::Start}, Case{SDL_CONTROLLER_BUTTON_BACK, PadButton::Back},
+          Case{SDL_CONTROLLER_BUTTON_DPAD_UP, PadButton::DpUp},
+          Case{SDL_CONTROLLER_BUTTON_DPAD_DOWN, PadButton::DpDown},
+          Case{SDL_CONTROLLER_BUTTON_DPAD_LEFT, PadButton::DpLeft},
+          Case{SDL_CONTROLLER_BUTTON_DPAD_RIGHT, PadButton::DpRight}}) {
         SCOPED_TRACE(PadButtonName(c.button));
         InputState s;
         SdlInput m;

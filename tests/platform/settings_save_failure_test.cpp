@@ -19,7 +19,8 @@ namespace {
 namespace fs = std::filesystem;
 
 int Count(const std::vector<std::string>& log, const std::string& part) {
-    return static_cast<int>(std::count_if(log.begin(), log.end(), [&](const std::string& l) { return l.find(part) != std::string::npos; }));
+    return static_cast<int>(
+        std::count_if(log.begin(), log.end(), [&](const std::string& l) { return l.find(part) != std::string::npos; }));
 }
 
 TEST(SettingsSaveFailure, SaidOnceRetriedWithBackOffAndSaidAgainWhenItWorks) {

@@ -60,25 +60,25 @@ protected:
 
 bool SameBits(float a, float b) { return std::memcmp(&a, &b, sizeof a) == 0; }
 
-const nlohmann::json kEmpty = {{"ints", nlohmann::json::object()},
-                               {"floats", nlohmann::json::object()},
-                               {"strings", nlohmann::json::object()}};
+const nlohmann::json kEmpty = {
+    {"ints", nlohmann::json::object()}, {"floats", nlohmann::json::object()}, {"strings", nlohmann::json::object()}};
 
 TEST_F(SettingsStoreTest, EveryKindSurvivesSaveAndReopenExactly) {
     const std::pair<const char*, int> ints[] = {
         {"zero", 0}, {"LevelPassed", 26}, {"neg", -1}, {"min", INT_MIN}, {"max", INT_MAX}};
     // Floats whose shortest decimal is far from their exact value, the extremes,
     // negative zero, a subnormal, and what JSON cannot spell as a number.
-    const std::pair<const char*, float> floats[] = {
-        {"tenth", 0.1f},          {"Level1BestTime", 75.5f}, {"tiny", 1e-7f},
-        {"negative", -325.125f},  {"third", 1.0f / 3.0f},    {"negzero", -0.0f},
-        {"fmax", FLT_MAX},        {"flowest", -FLT_MAX},      {"subnormal", 1e-45f},
-        {"minnormal", FLT_MIN},   {"big", 16777216.0f},      {"inf", INFINITY},
-        {"minusinf", -INFINITY},  {"nan", NAN}};
+    const std::pair<const char*, float> floats[] = {{"tenth", 0.1f},         {"Level1BestTime", 75.5f},
+                                                    {"tiny", 1e-7f},         {"negative", -325.125f},
+                                                    {"third", 1.0f / 3.0f},  {"negzero", -0.0f},
+                                                    {"fmax", FLT_MAX},       {"flowest", -FLT_MAX},
+                                                    {"subnormal", 1e-45f},   {"minnormal", FLT_MIN},
+                                                    {"big", 16777216.0f},    {"inf", INFINITY},
+                                                    {"minusinf", -INFINITY}, {"nan", NAN}};
     const std::pair<const char*, std::string> strings[] = {
-        {"lastLoadedScene", "B12"}, {"empty", ""}, {"accents", "crème brûlée"},
-        {"cjk", "日本語"}, {"emoji", "alpaca \U0001F999"},
-        {"escapes", "quote \" backslash \\ newline \n tab \t"},
+        {"lastLoadedScene", "B12"},      {"empty", ""},
+        {"accents", "crème brûlée"},     {"cjk", "日本語"},
+        {"emoji", "alpaca \U0001F999"},  {"escapes", "quote \" backslash \\ newline \n tab \t"},
         {"nul", std::string("a\0b", 3)}, {"päth/ключ", "key itself not ASCII"}};
 
     SettingsStore s;
@@ -158,8 +158,7 @@ TEST_F(SettingsStoreTest, ToJsonHasTheThreeMapsWithSortedKeys) {
     s.SetInt("a", 1);
     s.SetFloat("y", 0.5f);
     s.SetString("x", "v");
-    EXPECT_EQ(s.ToJson().dump(),
-              R"({"floats":{"y":0.5},"ints":{"a":1,"b":2},"strings":{"x":"v"}})");
+    EXPECT_EQ(s.ToJson().dump(), R"({"floats":{"y":0.5},"ints":{"a":1,"b":2},"strings":{"x":"v"}})");
 }
 
 TEST_F(SettingsStoreTest, DirtyOnlyWhenSomethingChanged) {
@@ -171,16 +170,16 @@ TEST_F(SettingsStoreTest, DirtyOnlyWhenSomethingChanged) {
     ASSERT_TRUE(s.Save());
     EXPECT_FALSE(s.Dirty());
 
-    s.SetInt("a", 1);          // same value
-    s.DeleteKey("missing");    // nothing to delete
+    s.SetInt("a", 1);        // same value
+    s.DeleteKey("missing");  // nothing to delete
     EXPECT_FALSE(s.Dirty());
     s.SetFloat("f", NAN);
     ASSERT_TRUE(s.Save());
-    s.SetFloat("f", NAN);      // same bits, although NaN != NaN
+    s.SetFloat("f", NAN);  // same bits, although NaN != NaN
     EXPECT_FALSE(s.Dirty());
     s.SetFloat("f", 0.0f);
     ASSERT_TRUE(s.Save());
-    s.SetFloat("f", -0.0f);    // equal as numbers, yet a different value to keep
+    s.SetFloat("f", -0.0f);  // equal as numbers, yet a different value to keep
     EXPECT_TRUE(s.Dirty());
     ASSERT_TRUE(s.Save());
 
@@ -291,8 +290,7 @@ struct DamagedCase {
     std::string bytes;
 };
 
-class DamagedSettingsFile : public SettingsStoreTest,
-                            public ::testing::WithParamInterface<DamagedCase> {};
+class DamagedSettingsFile : public SettingsStoreTest, public ::testing::WithParamInterface<DamagedCase> {};
 
 TEST_P(DamagedSettingsFile, IsMovedAsideAndTheStoreStartsEmpty) {
     const std::string bytes = GetParam().bytes;
@@ -317,16 +315,13 @@ TEST_P(DamagedSettingsFile, IsMovedAsideAndTheStoreStartsEmpty) {
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, DamagedSettingsFile,
-    ::testing::Values(
-        DamagedCase{"Garbage", std::string("\x00\xff\xfe\x01 not json", 14)},
-        DamagedCase{"Empty", ""},
-        DamagedCase{"Truncated", R"({"ints": {"LevelPassed": 3}, "floats": {"Level1Be)"},
-        DamagedCase{"TrailingJunk", R"({"ints": {}} x)"},
-        DamagedCase{"Array", R"([{"ints": {}}])"},
-        DamagedCase{"BareString", R"("ints")"},
-        DamagedCase{"MapIsArray", R"({"ints": [1, 2], "floats": {}, "strings": {}})"},
-        DamagedCase{"MapIsNumber", R"({"ints": {}, "floats": 3, "strings": {}})"},
-        DamagedCase{"MapIsNull", R"({"strings": null})"}),
+    ::testing::Values(DamagedCase{"Garbage", std::string("\x00\xff\xfe\x01 not json", 14)}, DamagedCase{"Empty", ""},
+                      DamagedCase{"Truncated", R"({"ints": {"LevelPassed": 3}, "floats": {"Level1Be)"},
+                      DamagedCase{"TrailingJunk", R"({"ints": {}} x)"}, DamagedCase{"Array", R"([{"ints": {}}])"},
+                      DamagedCase{"BareString", R"("ints")"},
+                      DamagedCase{"MapIsArray", R"({"ints": [1, 2], "floats": {}, "strings": {}})"},
+                      DamagedCase{"MapIsNumber", R"({"ints": {}, "floats": 3, "strings": {}})"},
+                      DamagedCase{"MapIsNull", R"({"strings": null})"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(SettingsStoreTest, SettingsFileThatIsAFolderIsMovedAside) {
@@ -378,13 +373,13 @@ TEST_F(SettingsStoreTest, WrongTypedEntriesAreDroppedAndTheOriginalKept) {
     nlohmann::json expected = kEmpty;
     expected["ints"]["keptInt"] = -5;
     expected["floats"]["keptFloat"] = 2.5;
-    expected["floats"]["intFloat"] = 3.0;   // a whole number is a fine float
+    expected["floats"]["intFloat"] = 3.0;  // a whole number is a fine float
     expected["strings"]["keptString"] = "ok";
     EXPECT_EQ(s.ToJson(), expected);
 
     EXPECT_EQ(log.find('\n'), std::string::npos) << log;
-    for (const char* dropped : {"stringInInts", "halfInt", "hugeInt", "boolInt", "textFloat",
-                                "hugeFloat", "numberString", "objectString", "extraMember"})
+    for (const char* dropped : {"stringInInts", "halfInt", "hugeInt", "boolInt", "textFloat", "hugeFloat",
+                                "numberString", "objectString", "extraMember"})
         EXPECT_NE(log.find(dropped), std::string::npos) << dropped << " in " << log;
     for (const char* kept : {"keptInt", "keptFloat", "intFloat", "keptString"})
         EXPECT_EQ(log.find(kept), std::string::npos) << kept << " in " << log;
@@ -414,11 +409,15 @@ TEST_F(SettingsStoreTest, KeyInTwoMapsKeepsTheFirst) {
 TEST_F(SettingsStoreTest, InvalidUtf8ReadsTheSameBeforeAndAfterReload) {
     SettingsStore s;
     ASSERT_TRUE(s.Open(dir, nullptr));
-    const std::string broken = "ab\xff" "c\xe2\x82";   // stray byte, cut-off sequence
+    const std::string broken =
+        "ab\xff"
+        "c\xe2\x82";  // stray byte, cut-off sequence
     s.SetString("s", broken);
-    s.SetInt("k\xc0", 9);                                // overlong lead byte in a key
+    s.SetInt("k\xc0", 9);  // overlong lead byte in a key
     const std::string value = s.GetString("s");
-    EXPECT_EQ(value, "ab\xEF\xBF\xBD" "c\xEF\xBF\xBD\xEF\xBF\xBD");
+    EXPECT_EQ(value,
+              "ab\xEF\xBF\xBD"
+              "c\xEF\xBF\xBD\xEF\xBF\xBD");
     EXPECT_EQ(s.GetInt("k\xc0"), 9);
     std::string err;
     ASSERT_TRUE(s.Save(&err)) << err;
@@ -432,12 +431,16 @@ class EnvVar {
 public:
     EnvVar(const char* name, std::optional<std::string> value) : name_(name) {
         if (const char* old = std::getenv(name)) old_ = old;
-        if (value) ::setenv(name, value->c_str(), 1);
-        else ::unsetenv(name);
+        if (value)
+            ::setenv(name, value->c_str(), 1);
+        else
+            ::unsetenv(name);
     }
     ~EnvVar() {
-        if (old_) ::setenv(name_, old_->c_str(), 1);
-        else ::unsetenv(name_);
+        if (old_)
+            ::setenv(name_, old_->c_str(), 1);
+        else
+            ::unsetenv(name_);
     }
 
 private:
@@ -454,7 +457,7 @@ TEST(DefaultDataDir, FollowsXdgThenHome) {
         {"/data/xdg", "/home/p", "/data/xdg/alpaca"},
         {std::nullopt, "/home/p", "/home/p/.local/share/alpaca"},
         {"", "/home/p", "/home/p/.local/share/alpaca"},
-        {"relative/dir", "/home/p", "/home/p/.local/share/alpaca"},   // ignored, as XDG asks
+        {"relative/dir", "/home/p", "/home/p/.local/share/alpaca"},  // ignored, as XDG asks
     };
     for (const Case& c : cases) {
         EnvVar xdg("XDG_DATA_HOME", c.xdg);

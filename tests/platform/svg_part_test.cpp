@@ -19,7 +19,9 @@ TEST(SvgPicture, FindsTheViewOfTheRoot) {
         float x, y, w, h;
     };
     const Case cases[] = {
-        {"view box", R"(<svg xmlns="http://www.w3.org/2000/svg" width="100px" height="50px" viewBox="10 20 200 100"><rect/></svg>)", true, 10, 20, 200, 100},
+        {"view box",
+         R"(<svg xmlns="http://www.w3.org/2000/svg" width="100px" height="50px" viewBox="10 20 200 100"><rect/></svg>)",
+         true, 10, 20, 200, 100},
         {"size only", R"(<?xml version="1.0"?><svg width='100' height='50'><rect/></svg>)", true, 0, 0, 100, 50},
         {"commas", R"(<svg viewBox="0,0,30,40" ><g/></svg>)", true, 0, 0, 30, 40},
         {"not an svg root first", R"(<svgx a="1"/><svg width="8" height="8"><g/></svg>)", true, 0, 0, 8, 8},
@@ -42,7 +44,8 @@ TEST(SvgPicture, FindsTheViewOfTheRoot) {
 
 TEST(SvgPicture, APartViewsItsShareOfTheWhole) {
     SvgPicture whole;
-    ASSERT_TRUE(whole.Parse(R"(<svg xmlns="http://www.w3.org/2000/svg" id="pic" width="200px" height="100px" viewBox="10 20 200 100"><rect x="10" y="20" width="100" height="100" fill="#ff0000"/></svg>)"));
+    ASSERT_TRUE(whole.Parse(
+        R"(<svg xmlns="http://www.w3.org/2000/svg" id="pic" width="200px" height="100px" viewBox="10 20 200 100"><rect x="10" y="20" width="100" height="100" fill="#ff0000"/></svg>)"));
     // Drawn whole at 400 x 200, the part from (100, 50), 100 x 60 pixels.
     SvgPicture part;
     std::string text = whole.Part(400, 200, 100, 50, 100, 60);

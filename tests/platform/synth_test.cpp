@@ -41,8 +41,7 @@ PcmClip Render(const std::string& recipe) {
 
 int Peak(const std::vector<int16_t>& s, size_t from = 0, size_t to = SIZE_MAX) {
     int peak = 0;
-    for (size_t i = from; i < std::min(to, s.size()); ++i)
-        peak = std::max(peak, std::abs(int(s[i])));
+    for (size_t i = from; i < std::min(to, s.size()); ++i) peak = std::max(peak, std::abs(int(s[i])));
     return peak;
 }
 
@@ -75,9 +74,8 @@ int Percentile(std::vector<int> v, double q) {
 // ---- the shipped recipes ----
 
 TEST(ShippedSounds, EveryClipTheGamePlaysHasARecipe) {
-    for (const char* name :
-         {"jump", "land", "pop", "win", "death_song", "zoom_in", "zoom_out", "pan_click", "sparkle",
-          "tamber", "music_menu", "music_level", "volcano", "end_song", "button"})
+    for (const char* name : {"jump", "land", "pop", "win", "death_song", "zoom_in", "zoom_out", "pan_click", "sparkle",
+                             "tamber", "music_menu", "music_level", "volcano", "end_song", "button"})
         EXPECT_TRUE(fs::exists(SoundDir() / (std::string(name) + ".json"))) << name;
 }
 
@@ -98,8 +96,7 @@ TEST(ShippedSounds, RenderDeterministicallyToTheRecipeLengthBelowFullScale) {
         nlohmann::json r = nlohmann::json::parse(ReadText(path));
         double seconds = r.contains("length")
                              ? r["length"].get<double>()
-                             : r["bars"].get<double>() * r.value("beatsPerBar", 4) * 60.0 /
-                                   r.value("tempo", 120.0);
+                             : r["bars"].get<double>() * r.value("beatsPerBar", 4) * 60.0 / r.value("tempo", 120.0);
         int rate = r.value("sampleRate", 44100);
         EXPECT_EQ(a.sampleRate, rate);
         EXPECT_EQ(a.samples.size(), static_cast<size_t>(std::llround(seconds * rate)));
@@ -140,15 +137,13 @@ TEST(ShippedSounds, MusicLengthsFitTheirScenes) {
         bool loops;
         double minSeconds, maxSeconds;
     };
-    for (const Case& c : {Case{"music_menu", true, 16, 24}, Case{"music_level", true, 20, 32},
-                          Case{"end_song", false, 18, 22}, Case{"death_song", false, 2.5, 3.5},
-                          Case{"win", false, 1.2, 1.8}}) {
+    for (const Case& c :
+         {Case{"music_menu", true, 16, 24}, Case{"music_level", true, 20, 32}, Case{"end_song", false, 18, 22},
+          Case{"death_song", false, 2.5, 3.5}, Case{"win", false, 1.2, 1.8}}) {
         SCOPED_TRACE(c.name);
         PcmClip clip;
         std::string error;
-        ASSERT_TRUE(
-            SynthesizeFile((SoundDir() / (std::string(c.name) + ".json")).string(), clip, error))
-            << error;
+        ASSERT_TRUE(SynthesizeFile((SoundDir() / (std::string(c.name) + ".json")).string(), clip, error)) << error;
         EXPECT_EQ(clip.loops, c.loops);
         EXPECT_GE(clip.lengthSeconds(), c.minSeconds);
         EXPECT_LE(clip.lengthSeconds(), c.maxSeconds);
@@ -162,14 +157,13 @@ TEST(Synth, NoteNamesUseEqualTemperamentFromA440) {
         const char* pitch;
         double hz;
     };
-    for (const Case& c : {Case{"\"A4\"", 440}, Case{"\"A3\"", 220}, Case{"\"C4\"", 261.626},
-                          Case{"\"F#5\"", 739.989}, Case{"\"Bb3\"", 233.082},
-                          Case{"\"C#6\"", 1108.73}, Case{"\"B0\"", 30.868}, Case{"\"G2\"", 97.999},
-                          Case{"\"D4\"", 293.665}, Case{"\"E5\"", 659.255}, Case{"1000", 1000}}) {
+    for (const Case& c :
+         {Case{"\"A4\"", 440}, Case{"\"A3\"", 220}, Case{"\"C4\"", 261.626}, Case{"\"F#5\"", 739.989},
+          Case{"\"Bb3\"", 233.082}, Case{"\"C#6\"", 1108.73}, Case{"\"B0\"", 30.868}, Case{"\"G2\"", 97.999},
+          Case{"\"D4\"", 293.665}, Case{"\"E5\"", 659.255}, Case{"1000", 1000}}) {
         SCOPED_TRACE(c.pitch);
-        PcmClip clip =
-            Render(std::string(R"({"length": 1, "voices": [{"wave": "sine", "pitch": )") + c.pitch +
-                   R"(, "env": {"sustain": 1}}]})");
+        PcmClip clip = Render(std::string(R"({"length": 1, "voices": [{"wave": "sine", "pitch": )") + c.pitch +
+                              R"(, "env": {"sustain": 1}}]})");
         // One second of tone: rising crossings count whole periods, give or take one.
         EXPECT_NEAR(RisingCrossings(clip.samples, 0, clip.samples.size()), c.hz, 1.5);
     }
@@ -178,9 +172,8 @@ TEST(Synth, NoteNamesUseEqualTemperamentFromA440) {
 TEST(Synth, SquareDutySetsThePulseWidthWithoutDcOffset) {
     for (double duty : {0.125, 0.25, 0.5}) {
         SCOPED_TRACE(duty);
-        PcmClip clip = Render(
-            R"({"length": 1, "voices": [{"wave": "square", "pitch": 100, "duty": )" +
-            std::to_string(duty) + R"(, "env": {"attack": 0, "sustain": 1}, "gain": 0.3}]})");
+        PcmClip clip = Render(R"({"length": 1, "voices": [{"wave": "square", "pitch": 100, "duty": )" +
+                              std::to_string(duty) + R"(, "env": {"attack": 0, "sustain": 1}, "gain": 0.3}]})");
         // The high part of the pulse lies above the mean, the low part below it.
         size_t high = 0;
         double mean = 0;
@@ -196,8 +189,7 @@ TEST(Synth, SquareDutySetsThePulseWidthWithoutDcOffset) {
 
 TEST(Synth, NoiseFollowsItsSeed) {
     auto noise = [](int seed) {
-        return Render(R"({"length": 0.1, "voices": [{"wave": "noise", "seed": )" +
-                      std::to_string(seed) + "}]}");
+        return Render(R"({"length": 0.1, "voices": [{"wave": "noise", "seed": )" + std::to_string(seed) + "}]}");
     };
     EXPECT_EQ(noise(4).samples, noise(4).samples);
     EXPECT_NE(noise(4).samples, noise(5).samples);
@@ -205,22 +197,19 @@ TEST(Synth, NoiseFollowsItsSeed) {
 
 TEST(Synth, EnvelopeStartsSoftAndEndsAfterTheRelease) {
     // Held 0.1 s, released over 0.1 s, inside a 0.5 s clip.
-    PcmClip clip =
-        Render(R"({"length": 0.5, "voices": [{"wave": "sine", "pitch": 440, "length": 0.1,
+    PcmClip clip = Render(R"({"length": 0.5, "voices": [{"wave": "sine", "pitch": 440, "length": 0.1,
         "env": {"attack": 0.02, "decay": 0.02, "sustain": 0.5, "release": 0.1}, "gain": 0.5}]})");
     const size_t ms = 44;  // samples per millisecond, near enough
     EXPECT_LT(Peak(clip.samples, 0, 2 * ms), Peak(clip.samples, 18 * ms, 22 * ms) / 3);
     // Sustain holds about half the attack peak.
-    EXPECT_NEAR(double(Peak(clip.samples, 60 * ms, 95 * ms)) / Peak(clip.samples, 15 * ms, 25 * ms),
-                0.5, 0.06);
+    EXPECT_NEAR(double(Peak(clip.samples, 60 * ms, 95 * ms)) / Peak(clip.samples, 15 * ms, 25 * ms), 0.5, 0.06);
     EXPECT_GT(Peak(clip.samples, 150 * ms, 160 * ms), 0);
     EXPECT_EQ(Peak(clip.samples, 201 * ms), 0);
 }
 
 TEST(Synth, PluckLetGoBeforeItsDecayEndsFadesThroughItsRelease) {
     // Would decay by 0.2 s, but is let go at 0.1 s: the release then takes it down by 0.4 s.
-    PcmClip clip =
-        Render(R"({"length": 0.5, "voices": [{"wave": "sine", "pitch": 440, "length": 0.1,
+    PcmClip clip = Render(R"({"length": 0.5, "voices": [{"wave": "sine", "pitch": 440, "length": 0.1,
         "env": {"attack": 0.001, "decay": 0.2, "sustain": 0, "release": 0.3}, "gain": 0.5}]})");
     const size_t ms = 44;
     EXPECT_GT(Peak(clip.samples, 350 * ms, 380 * ms), 0);
@@ -231,13 +220,11 @@ TEST(Synth, PluckLetGoBeforeItsDecayEndsFadesThroughItsRelease) {
 }
 
 TEST(Synth, PitchSweepsFromStartToEnd) {
-    PcmClip clip =
-        Render(R"({"length": 1, "voices": [{"wave": "sine", "pitch": "C5", "pitchEnd": "C6",
+    PcmClip clip = Render(R"({"length": 1, "voices": [{"wave": "sine", "pitch": "C5", "pitchEnd": "C6",
         "env": {"sustain": 1}}]})");
     const size_t tenth = 4410;
     int first = RisingCrossings(clip.samples, 0, tenth);
-    int last =
-        RisingCrossings(clip.samples, clip.samples.size() - tenth - 200, clip.samples.size() - 200);
+    int last = RisingCrossings(clip.samples, clip.samples.size() - tenth - 200, clip.samples.size() - 200);
     EXPECT_NEAR(first, 52.3 * 1.035, 3);  // C5 gliding up for the first tenth
     EXPECT_NEAR(last, 104.7 * 0.97, 3);   // nearly C6 at the end
 }
@@ -248,12 +235,11 @@ TEST(Synth, OnePoleFiltersPassOrStopByFrequency) {
         int hz;
         bool passes;
     };
-    for (const Case& c :
-         {Case{"\"lowpass\": 200", 4000, false}, Case{"\"lowpass\": 8000", 200, true},
-          Case{"\"highpass\": 4000", 100, false}, Case{"\"highpass\": 50", 2000, true}}) {
+    for (const Case& c : {Case{"\"lowpass\": 200", 4000, false}, Case{"\"lowpass\": 8000", 200, true},
+                          Case{"\"highpass\": 4000", 100, false}, Case{"\"highpass\": 50", 2000, true}}) {
         SCOPED_TRACE(std::string(c.filter) + " on " + std::to_string(c.hz) + " Hz");
-        std::string tone = R"({"length": 0.5, "voices": [{"wave": "sine", "pitch": )" +
-                           std::to_string(c.hz) + R"(, "env": {"attack": 0, "sustain": 1}, )";
+        std::string tone = R"({"length": 0.5, "voices": [{"wave": "sine", "pitch": )" + std::to_string(c.hz) +
+                           R"(, "env": {"attack": 0, "sustain": 1}, )";
         double dry = Rms(Render(tone + R"("gain": 0.5}]})").samples, 4410);
         double wet = Rms(Render(tone + c.filter + R"(, "gain": 0.5}]})").samples, 4410);
         if (c.passes)
@@ -264,8 +250,7 @@ TEST(Synth, OnePoleFiltersPassOrStopByFrequency) {
 }
 
 TEST(Synth, EchoRepeatsQuieterEachTime) {
-    PcmClip clip =
-        Render(R"({"length": 0.6, "voices": [{"wave": "sine", "pitch": 880, "length": 0.02,
+    PcmClip clip = Render(R"({"length": 0.6, "voices": [{"wave": "sine", "pitch": 880, "length": 0.02,
         "env": {"attack": 0.001, "decay": 0.02, "sustain": 0, "release": 0},
         "echo": {"times": 2, "delay": 0.2, "gain": 0.5}, "gain": 0.5}]})");
     double p0 = Peak(clip.samples, 0, 4410), p1 = Peak(clip.samples, 8820, 13230),
@@ -278,11 +263,9 @@ TEST(Synth, EchoRepeatsQuieterEachTime) {
 TEST(Synth, BeatsFollowTheTempo) {
     for (int tempo : {60, 120, 150}) {
         SCOPED_TRACE(tempo);
-        PcmClip clip =
-            Render(R"({"length": 3, "tempo": )" + std::to_string(tempo) +
-                   R"(, "tracks": [{"instrument": {"wave": "sine"}, "notes": [["A4", 2, 0.5]]}]})");
-        auto first = std::find_if(clip.samples.begin(), clip.samples.end(),
-                                  [](int16_t v) { return v != 0; });
+        PcmClip clip = Render(R"({"length": 3, "tempo": )" + std::to_string(tempo) +
+                              R"(, "tracks": [{"instrument": {"wave": "sine"}, "notes": [["A4", 2, 0.5]]}]})");
+        auto first = std::find_if(clip.samples.begin(), clip.samples.end(), [](int16_t v) { return v != 0; });
         ASSERT_NE(first, clip.samples.end());
         double startSeconds = double(first - clip.samples.begin()) / 44100;
         EXPECT_NEAR(startSeconds, 2 * 60.0 / tempo, 0.001);
@@ -302,8 +285,7 @@ TEST(Synth, StepsChordsAndRepeatsMeanTheNotesTheyStandFor) {
     for (const Case& c : {
              Case{"steps hold and rest", R"("step": 0.5, "steps": "C4 - . E4")",
                   R"("notes": [["C4", 0, 1], ["E4", 1.5, 0.5]])"},
-             Case{"bar lines and line breaks",
-                  R"("step": 1, "steps": ["C4 D4 | E4 .", "G4 - - -"])",
+             Case{"bar lines and line breaks", R"("step": 1, "steps": ["C4 D4 | E4 .", "G4 - - -"])",
                   R"("step": 1, "steps": "C4 D4 E4 . G4 - - -")"},
              Case{"chord", R"("notes": [["C4+E4+G4", 1, 2]])",
                   R"("notes": [["C4", 1, 2], ["E4", 1, 2], ["G4", 1, 2]])"},
@@ -311,10 +293,8 @@ TEST(Synth, StepsChordsAndRepeatsMeanTheNotesTheyStandFor) {
                   R"("step": 1, "steps": "C5 E5 C5 E5 C5 E5")"},
              Case{"repeat every", R"("repeat": 2, "every": 4, "notes": [["A4", 0, 1]])",
                   R"("notes": [["A4", 0, 1], ["A4", 4, 1]])"},
-             Case{"transpose", R"("transpose": 12, "notes": [["A3", 0, 1]])",
-                  R"("notes": [["A4", 0, 1]])"},
-             Case{"offset", R"("offset": 2, "notes": [["A3", 1, 1]])",
-                  R"("notes": [["A3", 3, 1]])"},
+             Case{"transpose", R"("transpose": 12, "notes": [["A3", 0, 1]])", R"("notes": [["A4", 0, 1]])"},
+             Case{"offset", R"("offset": 2, "notes": [["A3", 1, 1]])", R"("notes": [["A3", 3, 1]])"},
              Case{"velocity", R"("step": 1, "steps": "A4:0.5")", R"("notes": [["A4", 0, 1, 0.5]])"},
          }) {
         SCOPED_TRACE(c.what);
@@ -327,14 +307,12 @@ TEST(Synth, StepsChordsAndRepeatsMeanTheNotesTheyStandFor) {
 }
 
 TEST(Synth, InstrumentsAreSharedAndOverridable) {
-    const std::string bell =
-        R"({"wave": "sine", "pitch": "A4", "env": {"sustain": 1}, "gain": 0.6})";
+    const std::string bell = R"({"wave": "sine", "pitch": "A4", "env": {"sustain": 1}, "gain": 0.6})";
     const std::string inst = R"("instruments": {"bell": )" + bell + "}, ";
     PcmClip named = Render(R"({"length": 0.2, )" + inst + R"("voices": [{"instrument": "bell"}]})");
     PcmClip inline_ = Render(R"({"length": 0.2, "voices": [)" + bell + "]}");
     EXPECT_EQ(named.samples, inline_.samples);
-    PcmClip louder = Render(R"({"length": 0.2, )" + inst +
-                            R"("voices": [{"instrument": "bell", "gain": 0.3}]})");
+    PcmClip louder = Render(R"({"length": 0.2, )" + inst + R"("voices": [{"instrument": "bell", "gain": 0.3}]})");
     EXPECT_NEAR(double(Peak(louder.samples)) / Peak(named.samples), 0.5, 0.01);
 
     // An instrument built on another, whichever comes first in the file.
@@ -409,35 +387,26 @@ TEST(Synth, MalformedRecipesGiveOneLineNamingTheProblem) {
         {"not an object", R"([1, 2])", "must be a JSON object"},
         {"unknown waveform", R"({"length": 1, "voices": [{"wave": "sqare", "pitch": "A4"}]})",
          "unknown waveform \"sqare\""},
-        {"bad note name", R"({"length": 1, "voices": [{"wave": "sine", "pitch": "H4"}]})",
-         "bad note name \"H4\""},
-        {"bad note in steps", R"({"length": 1, "tracks": [{"steps": "C4 E#"}]})",
-         "bad note name \"E#\""},
-        {"bad chord member", R"({"length": 1, "tracks": [{"notes": [["C4+X4", 0, 1]]}]})",
-         "bad note name \"X4\""},
+        {"bad note name", R"({"length": 1, "voices": [{"wave": "sine", "pitch": "H4"}]})", "bad note name \"H4\""},
+        {"bad note in steps", R"({"length": 1, "tracks": [{"steps": "C4 E#"}]})", "bad note name \"E#\""},
+        {"bad chord member", R"({"length": 1, "tracks": [{"notes": [["C4+X4", 0, 1]]}]})", "bad note name \"X4\""},
         {"negative length", R"({"length": -1})", "\"length\" must be positive"},
         {"negative bars", R"({"bars": -2})", "\"bars\" must be positive"},
-        {"negative voice length",
-         R"({"length": 1, "voices": [{"wave": "sine", "pitch": 440, "length": -0.5}]})",
+        {"negative voice length", R"({"length": 1, "voices": [{"wave": "sine", "pitch": 440, "length": -0.5}]})",
          "\"length\""},
         {"no length", R"({"voices": []})", "missing \"length\""},
         {"length and bars", R"({"length": 1, "bars": 1})", "not both"},
-        {"unknown key",
-         R"({"length": 1, "voices": [{"wave": "sine", "pitch": 440, "lowpas": 10}]})",
+        {"unknown key", R"({"length": 1, "voices": [{"wave": "sine", "pitch": 440, "lowpas": 10}]})",
          "unknown key \"lowpas\""},
-        {"unknown instrument",
-         R"({"length": 1, "tracks": [{"instrument": "tuba", "steps": "C4"}]})",
+        {"unknown instrument", R"({"length": 1, "tracks": [{"instrument": "tuba", "steps": "C4"}]})",
          "unknown instrument \"tuba\""},
-        {"duty out of range",
-         R"({"length": 1, "voices": [{"wave": "square", "pitch": 440, "duty": 1.5}]})", "\"duty\""},
-        {"pitch above Nyquist", R"({"length": 1, "sampleRate": 8000, "voices": [{"pitch": 5000}]})",
-         "5000"},
+        {"duty out of range", R"({"length": 1, "voices": [{"wave": "square", "pitch": 440, "duty": 1.5}]})",
+         "\"duty\""},
+        {"pitch above Nyquist", R"({"length": 1, "sampleRate": 8000, "voices": [{"pitch": 5000}]})", "5000"},
         {"hold with nothing to hold", R"({"length": 1, "tracks": [{"steps": "- C4"}]})", "\"-\""},
-        {"note of the wrong shape", R"({"length": 1, "tracks": [{"notes": [["C4", 0]]}]})",
-         "note 1"},
+        {"note of the wrong shape", R"({"length": 1, "tracks": [{"notes": [["C4", 0]]}]})", "note 1"},
         {"circular instruments",
-         R"({"length": 1, "instruments": {"a": {"instrument": "b"}, "b": {"instrument": "a"}}})",
-         "builds on itself"},
+         R"({"length": 1, "instruments": {"a": {"instrument": "b"}, "b": {"instrument": "a"}}})", "builds on itself"},
         {"loop not a bool", R"({"length": 1, "loop": "yes"})", "\"loop\""},
     };
     for (const Case& c : cases) {
@@ -454,11 +423,10 @@ TEST(Synth, MalformedRecipesGiveOneLineNamingTheProblem) {
 TEST(Synth, ErrorsSayWhichVoiceOrTrack) {
     PcmClip clip;
     std::string error;
-    EXPECT_FALSE(SynthesizeRecipe(R"({"length": 1, "voices": [{"pitch": 440}, {"pitch": "Q1"}]})",
-                                  "x", clip, error));
+    EXPECT_FALSE(SynthesizeRecipe(R"({"length": 1, "voices": [{"pitch": 440}, {"pitch": "Q1"}]})", "x", clip, error));
     EXPECT_NE(error.find("voice 2"), std::string::npos) << error;
-    EXPECT_FALSE(SynthesizeRecipe(
-        R"({"length": 1, "tracks": [{"steps": "C4"}, {"steps": "C4 . R2"}]})", "x", clip, error));
+    EXPECT_FALSE(
+        SynthesizeRecipe(R"({"length": 1, "tracks": [{"steps": "C4"}, {"steps": "C4 . R2"}]})", "x", clip, error));
     EXPECT_NE(error.find("track 2 step 3"), std::string::npos) << error;
 }
 
@@ -467,16 +435,14 @@ TEST(Synth, ErrorsSayWhichVoiceOrTrack) {
 class SynthFiles : public ::testing::Test {
 protected:
     // One folder per test, as tests may run side by side.
-    fs::path dir =
-        fs::path(::testing::TempDir()) /
-        (std::string("synth_") + ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    fs::path dir = fs::path(::testing::TempDir()) /
+                   (std::string("synth_") + ::testing::UnitTest::GetInstance()->current_test_info()->name());
     void SetUp() override { fs::create_directories(dir); }
     void TearDown() override { fs::remove_all(dir); }
 };
 
 TEST_F(SynthFiles, FileNameIsTheRecipeName) {
-    std::ofstream(dir / "chirp.json")
-        << R"({"length": 0.1, "voices": [{"wave": "sine", "pitch": "Z9"}]})";
+    std::ofstream(dir / "chirp.json") << R"({"length": 0.1, "voices": [{"wave": "sine", "pitch": "Z9"}]})";
     PcmClip clip;
     std::string error;
     EXPECT_FALSE(SynthesizeFile((dir / "chirp.json").string(), clip, error));

@@ -96,7 +96,12 @@ TEST_F(UiTest, AnchoredRectsOnTheReferenceScreenAndAHalfSizeOne) {
         {"stretched with margins", {0, 0}, {1, 1}, {0.5f, 0.5f}, {0, 0}, {-100, -200}, {50, 100, 980, 1720}},
         {"stretched along the bottom", {0, 0}, {1, 0}, {0.5f, 0}, {0, 40}, {0, 150}, {0, 40, 1080, 150}},
         // Anchor point (270, 1440), moved to (300, 1400), hanging down from its top-left pivot.
-        {"top-left pivot off an inner anchor", {0.25f, 0.75f}, {0.25f, 0.75f}, {0, 1}, {30, -40}, {100, 80},
+        {"top-left pivot off an inner anchor",
+         {0.25f, 0.75f},
+         {0.25f, 0.75f},
+         {0, 1},
+         {30, -40},
+         {100, 80},
          {300, 1320, 100, 80}},
     };
     struct Screen {
@@ -134,7 +139,7 @@ TEST_F(UiTest, WideScreensTakeTheWideReference) {
         int w, h;
         Vec2 canvas;  // the canvas in units
     } cases[] = {{1080, 1920, {1080, 1920}}, {720, 1600, {1080, 2400}}, {1080, 1080, {1920, 1920}},
-                 {1920, 1080, {1920, 1080}}, {1280, 720, {1920, 1080}},  {2560, 1080, {2560, 1080}},
+                 {1920, 1080, {1920, 1080}}, {1280, 720, {1920, 1080}}, {2560, 1080, {2560, 1080}},
                  {1440, 1080, {1920, 1440}}};
     for (const Case& c : cases) {
         SCOPED_TRACE(std::to_string(c.w) + "x" + std::to_string(c.h));
@@ -167,8 +172,11 @@ TEST_F(UiTest, LandscapeLayoutSwitchesWithTheScreen) {
     struct Turn {
         int w, h;
         bool bannerWide, plainWide;  // from 5:4 on, and from square on
-    } turns[] = {{1920, 1080, true, true}, {1280, 1024, true, true}, {1200, 1000, false, true},
-                 {1080, 1920, false, false}, {2560, 1080, true, true}};
+    } turns[] = {{1920, 1080, true, true},
+                 {1280, 1024, true, true},
+                 {1200, 1000, false, true},
+                 {1080, 1920, false, false},
+                 {2560, 1080, true, true}};
     for (const Turn& t : turns) {
         SCOPED_TRACE(std::to_string(t.w) + "x" + std::to_string(t.h));
         engine().screenWidth = t.w;

@@ -69,7 +69,8 @@ void CheckTitle(BareLevels& run, FrameShot& shot, int level, const BannerCase& c
 
     std::vector<engine::Rgba> with, without;
     // Rows from the top of the screen, over the banner and a wide band around it.
-    int x0 = std::max(0, static_cast<int>(r.x - r.width * 0.3f)), x1 = std::min(c.w, static_cast<int>(r.x + r.width * 1.3f));
+    int x0 = std::max(0, static_cast<int>(r.x - r.width * 0.3f)),
+        x1 = std::min(c.w, static_cast<int>(r.x + r.width * 1.3f));
     int top = c.h - static_cast<int>(r.y + r.height);
     int y0 = std::max(0, top - static_cast<int>(r.height)), y1 = std::min(c.h, top + 2 * static_cast<int>(r.height));
     auto grab = [&](std::vector<engine::Rgba>& out) {

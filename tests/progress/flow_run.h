@@ -12,6 +12,7 @@
 #include <set>
 #include <string>
 
+#include <nlohmann/json.hpp>
 #include "app/game.h"
 #include "app/run_command.h"
 #include "app/state_dump.h"
@@ -20,7 +21,6 @@
 #include "platform/ui.h"
 #include "progress/current_level_name.h"
 #include "support/scripted_game.h"
-#include <nlohmann/json.hpp>
 
 namespace flowtest {
 
@@ -67,13 +67,15 @@ private:
                 if (l.contains("board") && l.contains("level")) built.insert(l["level"].get<int>());
         for (int n = 1; n <= 26; ++n)
             if (!built.count(n))
-                game_->RegisterBuiltScene("B" + std::to_string(n), [](engine::Engine&, engine::Scene&, std::string&) { return true; });
+                game_->RegisterBuiltScene("B" + std::to_string(n),
+                                          [](engine::Engine&, engine::Scene&, std::string&) { return true; });
     }
 };
 
 // settings.json text with "LevelPassed" and (when given) "lastLoadedScene".
 inline std::string Progress(int levelPassed, const std::string& lastLoaded = "", const std::string& moreInts = "") {
-    std::string s = "{\"ints\": {\"LevelPassed\": " + std::to_string(levelPassed) + moreInts + "}, \"floats\": {}, \"strings\": {";
+    std::string s =
+        "{\"ints\": {\"LevelPassed\": " + std::to_string(levelPassed) + moreInts + "}, \"floats\": {}, \"strings\": {";
     if (!lastLoaded.empty()) s += "\"lastLoadedScene\": \"" + lastLoaded + "\"";
     return s + "}}";
 }

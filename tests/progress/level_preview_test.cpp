@@ -208,7 +208,8 @@ protected:
     }
     std::string Board(int n) { return content_ + "/boards/B" + std::to_string(n) + ".board"; }
     std::string CacheFile(int n) {
-        return progress::PreviewCacheFile(data_, n, ReadFile(Board(n)), progress::kPreviewWidth, progress::kPreviewHeight);
+        return progress::PreviewCacheFile(data_, n, ReadFile(Board(n)), progress::kPreviewWidth,
+                                          progress::kPreviewHeight);
     }
     std::vector<std::string> Stored() {
         std::vector<std::string> out;
@@ -233,8 +234,9 @@ TEST_F(StoredPreview, LaterRunsReadThePictureUntilTheBoardChanges) {
     EXPECT_EQ(stored.pixels, *s->pixels) << "the file holds the picture shown";
 
     // Put a plain picture in its place: a later run must show the file, not draw again.
-    progress::Picture plain{progress::kPreviewWidth, progress::kPreviewHeight,
-                            std::vector<uint32_t>(size_t(progress::kPreviewWidth) * progress::kPreviewHeight, 0xff00ffffu)};
+    progress::Picture plain{
+        progress::kPreviewWidth, progress::kPreviewHeight,
+        std::vector<uint32_t>(size_t(progress::kPreviewWidth) * progress::kPreviewHeight, 0xff00ffffu)};
     ASSERT_TRUE(app::SavePicturePng(plain, CacheFile(2), err)) << err;
     Start();
     s = progress::LevelPreview(2);

@@ -3,13 +3,13 @@
 
 #include <fstream>
 
+#include <nlohmann/json.hpp>
 #include "platform/animation.h"
 #include "platform/render_model.h"
 #include "progress/flow_run.h"
 #include "progress/level_info.h"
 #include "progress/level_select.h"
 #include "progress/player_settings.h"
-#include <nlohmann/json.hpp>
 
 namespace {
 
@@ -18,11 +18,11 @@ using flowtest::Progress;
 
 // Where the map cursor stands for levels 1 to 26.
 const engine::Vec3 kCursor[26] = {
-    {-280, -14, 93},     {-302.5f, -48, 93},  {-314, -82, 93},      {-332.5f, -103, 93},   {-358, -114, 93},
-    {-395, -117, 93},    {-405, -132.5f, 93}, {-369.5f, -128, 93},  {-336.5f, -131.5f, 93}, {-302, -126.5f, 93},
-    {-278.5f, -88.5f, 93}, {-247, -68.5f, 93}, {-223, -81, 93},      {-197, -109, 93},      {-239, -108, 93},
-    {-288.5f, -147.5f, 93}, {-312.5f, -161, 93}, {-338, -161.5f, 93}, {-369, -161.5f, 93},   {-402.5f, -154.5f, 93},
-    {-379, -175, 93},    {-300, -175, 93},    {-258.5f, -161, 93},  {-224, -147, 93},      {-187, -157, 93},
+    {-280, -14, 93},        {-302.5f, -48, 93},  {-314, -82, 93},     {-332.5f, -103, 93},    {-358, -114, 93},
+    {-395, -117, 93},       {-405, -132.5f, 93}, {-369.5f, -128, 93}, {-336.5f, -131.5f, 93}, {-302, -126.5f, 93},
+    {-278.5f, -88.5f, 93},  {-247, -68.5f, 93},  {-223, -81, 93},     {-197, -109, 93},       {-239, -108, 93},
+    {-288.5f, -147.5f, 93}, {-312.5f, -161, 93}, {-338, -161.5f, 93}, {-369, -161.5f, 93},    {-402.5f, -154.5f, 93},
+    {-379, -175, 93},       {-300, -175, 93},    {-258.5f, -161, 93}, {-224, -147, 93},       {-187, -157, 93},
     {-215, -180, 93}};
 
 // The cursor looks left on levels 7 to 13 and 21 to 24.
@@ -150,21 +150,18 @@ TEST_P(MapEntry, StartsAtTheRecordedLevelFacingItsWay) {
 INSTANTIATE_TEST_SUITE_P(
     Table, MapEntry,
     ::testing::Values(EntryCase{"B3", "B3", 4, 3, true, true},
-                      EntryCase{"B0 - Menu", "B12", 20, 12, true, true},   // from the menu: the level last entered
+                      EntryCase{"B0 - Menu", "B12", 20, 12, true, true},  // from the menu: the level last entered
                       EntryCase{"B6", "B6", 26, 6, true, true},           // each end of both left-facing stretches
-                      EntryCase{"B7", "B7", 26, 7, true, true},
-                      EntryCase{"B13", "B13", 26, 13, true, true},
-                      EntryCase{"B14", "B14", 26, 14, true, true},
-                      EntryCase{"B20", "B20", 26, 20, true, true},
-                      EntryCase{"B21", "B21", 26, 21, true, true},
-                      EntryCase{"B24", "B24", 26, 24, true, true},
+                      EntryCase{"B7", "B7", 26, 7, true, true}, EntryCase{"B13", "B13", 26, 13, true, true},
+                      EntryCase{"B14", "B14", 26, 14, true, true}, EntryCase{"B20", "B20", 26, 20, true, true},
+                      EntryCase{"B21", "B21", 26, 21, true, true}, EntryCase{"B24", "B24", 26, 24, true, true},
                       EntryCase{"B25", "B25", 26, 25, true, true},
-                      EntryCase{"B26", "B26", 26, 26, true, false},        // no level after the last
-                      EntryCase{"B5", "B5", 4, 5, true, false},            // the first level not completed
+                      EntryCase{"B26", "B26", 26, 26, true, false},  // no level after the last
+                      EntryCase{"B5", "B5", 4, 5, true, false},      // the first level not completed
                       EntryCase{"B1", "", 0, 1, false, false},
-                      EntryCase{"", "", 3, 1, false, true},                // no record to go by: the first level
+                      EntryCase{"", "", 3, 1, false, true},  // no record to go by: the first level
                       EntryCase{"B0 - Menu", "", 3, 1, false, true},
-                      EntryCase{"B40", "B40", 26, 1, false, true}));       // out of range: the first level
+                      EntryCase{"B40", "B40", 26, 1, false, true}));  // out of range: the first level
 
 TEST(MapLevelSelect, BackButtonReturnsToTheSceneItCameFrom) {
     GameRun run("B0 - Menu", Progress(5, "B5"));
@@ -188,7 +185,7 @@ TEST(MapLevelSelect, BackButtonWithoutALevelToGoBackToLeadsHome) {
 
 struct AlpacaCase {
     const char* record;
-    int button;        // the button the alpaca stands above
+    int button;  // the button the alpaca stands above
     bool facingLeft;
 };
 
@@ -215,10 +212,10 @@ TEST_P(ButtonSelectAlpaca, StandsAboveTheLastLevelPlayed) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, ButtonSelectAlpaca,
-                         ::testing::Values(AlpacaCase{"B1", 1, true}, AlpacaCase{"B7", 7, true}, AlpacaCase{"B8", 8, false},
-                                           AlpacaCase{"B15", 15, true}, AlpacaCase{"B19", 19, true},
-                                           AlpacaCase{"B20", 20, false}, AlpacaCase{"B25", 25, false},
-                                           AlpacaCase{"B26", 26, true},
+                         ::testing::Values(AlpacaCase{"B1", 1, true}, AlpacaCase{"B7", 7, true},
+                                           AlpacaCase{"B8", 8, false}, AlpacaCase{"B15", 15, true},
+                                           AlpacaCase{"B19", 19, true}, AlpacaCase{"B20", 20, false},
+                                           AlpacaCase{"B25", 25, false}, AlpacaCase{"B26", 26, true},
                                            AlpacaCase{"B0 - Menu", 1, true}));  // no level recorded
 
 TEST(ButtonLevelSelect, EveryLevelIsOpenAndHoverShowsItsBannerAndPreview) {
@@ -252,7 +249,9 @@ TEST(ButtonLevelSelect, EveryLevelIsOpenAndHoverShowsItsBannerAndPreview) {
     EXPECT_EQ(banner->text, Label(4));
     const engine::Sprite* own = progress::LevelPreview(4);  // absent until previews are drawn
     EXPECT_EQ(preview->enabled(), own != nullptr);
-    if (own) { EXPECT_EQ(preview->sprite, own); }
+    if (own) {
+        EXPECT_EQ(preview->sprite, own);
+    }
 
     run.Play("click B12Button\nwait 2");
     EXPECT_EQ(run.scene(), "B12");
@@ -263,8 +262,8 @@ TEST(ButtonLevelSelect, EveryLevelIsOpenAndHoverShowsItsBannerAndPreview) {
 struct NavCase {
     const char* what;
     const char* script;
-    const char* scene;   // where it leads
-    bool panelOpen;      // the confirm panel is showing afterwards
+    const char* scene;  // where it leads
+    bool panelOpen;     // the confirm panel is showing afterwards
 };
 
 std::ostream& operator<<(std::ostream& o, const NavCase& c) { return o << c.what; }
@@ -299,7 +298,8 @@ INSTANTIATE_TEST_SUITE_P(
                       NavCase{"restart asks first", "click Reset Butt", "B3", true},
                       NavCase{"restart, then no", "click Reset Butt\nclick ConfirmNo\nwait 2", "B3", false},
                       NavCase{"level select asks first", "click Levels Butt\nwait 3", "B3", true},
-                      NavCase{"level select, yes", "click Levels Butt\nclick ConfirmYes\nwait 3", "Level Select Menu Mobile", false}));
+                      NavCase{"level select, yes", "click Levels Butt\nclick ConfirmYes\nwait 3",
+                              "Level Select Menu Mobile", false}));
 
 TEST(LevelNavigation, RestartAndTheRKeyStartTheLevelAfresh) {
     for (const char* script : {"click Reset Butt\nclick ConfirmYes\nwait 2", "key R tap\nclick ConfirmYes\nwait 2"}) {
@@ -336,7 +336,8 @@ TEST(LevelNavigation, TheSoundButtonWaitsWhileTheQuestionIsUp) {
         run.Play("click ConfirmNo\nwait 2");
         ASSERT_FALSE(panel->activeInHierarchy());
         run.Play("click Music Butt\nwait 2");
-        EXPECT_NE(PlayerSettingsController::CurrSoundLevel(), before) << "the button no longer works after the question";
+        EXPECT_NE(PlayerSettingsController::CurrSoundLevel(), before)
+            << "the button no longer works after the question";
         run.Play("click Music Butt\nclick Music Butt\nwait 2");  // round to where it was
         EXPECT_EQ(PlayerSettingsController::CurrSoundLevel(), before);
     }

@@ -38,7 +38,8 @@ TEST_P(MapStopsLook, NumbersMarksAndLocks) {
         ASSERT_NE(img, nullptr);
         ASSERT_NE(img->sprite, nullptr);
         engine::GameObject* number = e.Find("/Canvas/Stops/Stop" + std::to_string(n) + "/Number");
-        const char* want = n <= c.done ? "ui/level_dot_done" : (n == c.open ? "ui/level_dot_open" : "ui/level_dot_locked");
+        const char* want =
+            n <= c.done ? "ui/level_dot_done" : (n == c.open ? "ui/level_dot_open" : "ui/level_dot_locked");
         EXPECT_EQ(img->sprite->name, want);
         if (n <= c.done || n == c.open) {
             ASSERT_NE(number, nullptr) << "an open stop shows its number";
@@ -52,8 +53,7 @@ TEST_P(MapStopsLook, NumbersMarksAndLocks) {
 INSTANTIATE_TEST_SUITE_P(Table, MapStopsLook,
                          ::testing::Values(StopsCase{0, "", 0, 1}, StopsCase{5, "", 5, 6},
                                            // A result stored for a level counts it won.
-                                           StopsCase{0, ", \"Level1BestScore\": 4", 1, 0},
-                                           StopsCase{26, "", 26, 0}));
+                                           StopsCase{0, ", \"Level1BestScore\": 4", 1, 0}, StopsCase{26, "", 26, 0}));
 
 // The map at a chosen screen shape, with levels 1 to 20 won.
 class MapAt : public testing_support::ScriptedGame {

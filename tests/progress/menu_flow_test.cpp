@@ -5,12 +5,12 @@
 #include <functional>
 #include <sstream>
 
+#include <nlohmann/json.hpp>
 #include "platform/audio.h"
 #include "platform/render_model.h"
+#include "progress/flow_run.h"
 #include "progress/go_home.h"
 #include "progress/navigation.h"
-#include "progress/flow_run.h"
-#include <nlohmann/json.hpp>
 
 namespace {
 
@@ -43,8 +43,8 @@ TEST_P(MenuButtons, ResumeAndLevelSelectOnlyWithProgressInRange) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Progress, MenuButtons,
-                         ::testing::Values(MenuCase{-1, false}, MenuCase{0, false}, MenuCase{1, true}, MenuCase{7, true},
-                                           MenuCase{26, true}, MenuCase{27, false}));
+                         ::testing::Values(MenuCase{-1, false}, MenuCase{0, false}, MenuCase{1, true},
+                                           MenuCase{7, true}, MenuCase{26, true}, MenuCase{27, false}));
 
 TEST(MenuFreshInstall, OnlyTheCentredStartButtonAndResumeWouldPlayTheIntro) {
     GameRun run("B0 - Menu");
@@ -88,17 +88,15 @@ TEST_P(Resume, LeadsToTheLastLevelEnteredOrTheOneAfterTheLastPassed) {
     EXPECT_EQ(state["scene"], c.expected);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Table, Resume,
-    ::testing::Values(ResumeCase{7, "B5", "B5"},                      // the level last entered
-                      ResumeCase{7, "B0 - Menu", "B8"},               // a menu is no place to resume
-                      ResumeCase{7, "Level Select Menu Mobile", "B8"},
-                      ResumeCase{7, "B99", "B8"},                     // not a scene of the game
-                      ResumeCase{1, "", "B2"},
-                      ResumeCase{24, "", "B25"},
-                      ResumeCase{25, "", "B25"},                      // the last level is not resumed into
-                      ResumeCase{26, "", "B0.5 - Intro"},             // all done: the story again
-                      ResumeCase{26, "B17", "B17"}));
+INSTANTIATE_TEST_SUITE_P(Table, Resume,
+                         ::testing::Values(ResumeCase{7, "B5", "B5"},         // the level last entered
+                                           ResumeCase{7, "B0 - Menu", "B8"},  // a menu is no place to resume
+                                           ResumeCase{7, "Level Select Menu Mobile", "B8"},
+                                           ResumeCase{7, "B99", "B8"},  // not a scene of the game
+                                           ResumeCase{1, "", "B2"}, ResumeCase{24, "", "B25"},
+                                           ResumeCase{25, "", "B25"},           // the last level is not resumed into
+                                           ResumeCase{26, "", "B0.5 - Intro"},  // all done: the story again
+                                           ResumeCase{26, "B17", "B17"}));
 
 TEST(ResumeIntoTheStory, ReplacesTheMenuMusicWithTheIntrosOwn) {
     GameRun run("B0 - Menu", Progress(26));
@@ -265,7 +263,8 @@ TEST_P(NavigationPieces, LeadWhereTheirNameSays) {
 INSTANTIATE_TEST_SUITE_P(
     Table, NavigationPieces,
     ::testing::Values(
-        PieceCase{"space advances", [](engine::GameObject* g) { g->AddComponent<PressSpaceToAdvance>()->levelName = "B2"; },
+        PieceCase{"space advances",
+                  [](engine::GameObject* g) { g->AddComponent<PressSpaceToAdvance>()->levelName = "B2"; },
                   "wait 1\nkey Space tap\nwait 1", "B2"},
         PieceCase{"other keys do not advance",
                   [](engine::GameObject* g) { g->AddComponent<PressSpaceToAdvance>()->levelName = "B2"; },
@@ -278,7 +277,8 @@ INSTANTIATE_TEST_SUITE_P(
                   "wait 1", "Level Select Menu Mobile"},
         PieceCase{"the start button", [](engine::GameObject* g) { g->AddComponent<StartButton>()->startGame(); },
                   "wait 1", "B0.5 - Intro"},
-        PieceCase{"level select without the panel", [](engine::GameObject* g) { g->AddComponent<GoHome>()->goToLevelSelect_Bypass(); }, "wait 2",
+        PieceCase{"level select without the panel",
+                  [](engine::GameObject* g) { g->AddComponent<GoHome>()->goToLevelSelect_Bypass(); }, "wait 2",
                   "Level Select Menu Mobile"}));
 
 TEST(ResetGame, RStartsTheSceneAgainOnALaterFrame) {
@@ -316,9 +316,7 @@ std::string RunBinary(const std::string& args, const std::string& script) {
     int fd = mkstemp(tmpl.data());
     if (fd < 0) return "";
     std::string path = tmpl;
-    {
-        std::ofstream(path) << script;
-    }
+    { std::ofstream(path) << script; }
     close(fd);
     std::string cmd = std::string("'") + ALPACA_BINARY + "' run " + args + " --script '" + path + "'";
     std::string out;
@@ -335,9 +333,9 @@ std::string RunBinary(const std::string& args, const std::string& script) {
 TEST(GameChain, SplashThenMenuStartThenIntroReachesTheFirstLevel) {
     std::string out = RunBinary("--scene 'Splash Screen'",
                                 "wait 2\ndump\n"
-                                "wait 200\ndump\n"        // the splash has handed over to the menu
+                                "wait 200\ndump\n"  // the splash has handed over to the menu
                                 "click StartButton\nwait 3\ndump\n"
-                                "wait 2000\n");            // the story plays to its end
+                                "wait 2000\n");  // the story plays to its end
     std::vector<std::string> scenes;
     std::istringstream lines(out);
     for (std::string line; std::getline(lines, line);) {

@@ -108,7 +108,6 @@ TEST(LevelSelectHintMark, ShowsBesideTheStarsOfALevelWonWithAHint) {
     }
 }
 
-
 TEST(LevelSelectHintMark, TheButtonLevelSelectShowsEachWonLevelsStarsAndTheMarkOfAHintWin) {
     GameRun run("Level Select Menu",
                 Progress(8, "B3", ", \"Level3BestScore\": 6, \"Level3HintUsed\": 1, \"Level2BestScore\": 3"));
@@ -120,9 +119,9 @@ TEST(LevelSelectHintMark, TheButtonLevelSelectShowsEachWonLevelsStarsAndTheMarkO
         const char* first;  // the first star's sprite, when shown
     };
     const Case cases[] = {
-        {3, true, true, "stars/star_full"},    // six half stars, won with a hint
-        {2, true, false, "stars/star_full"},   // three half stars, without one
-        {4, false, false, nullptr},            // not won yet
+        {3, true, true, "stars/star_full"},   // six half stars, won with a hint
+        {2, true, false, "stars/star_full"},  // three half stars, without one
+        {4, false, false, nullptr},           // not won yet
     };
     for (const Case& c : cases) {
         engine::GameObject* row = run.Find("/Canvas/Grid/B" + std::to_string(c.level) + "Button/Stars");
@@ -144,7 +143,8 @@ TEST(LevelSelectHintMark, TheButtonLevelSelectShowsEachWonLevelsStarsAndTheMarkO
     }
     // The middle star of six half stars is the special one, of three the half one.
     auto middle = [&](int level) {
-        engine::Transform* t = run.Find("/Canvas/Grid/B" + std::to_string(level) + "Button/Stars")->transform()->Find("Star1");
+        engine::Transform* t =
+            run.Find("/Canvas/Grid/B" + std::to_string(level) + "Button/Stars")->transform()->Find("Star1");
         return t->gameObject()->GetComponent<engine::Image>()->sprite->name;
     };
     EXPECT_EQ(middle(3), "stars/star_perfect");

@@ -36,13 +36,12 @@ TEST_P(BeforeTheFirstMove, LeavesWithoutAsking) {
 
 // A restart is told apart from staying put by the level's own reload: the scene is the same,
 // so the test only asks that no question stays on screen.
-INSTANTIATE_TEST_SUITE_P(Table, BeforeTheFirstMove,
-                         ::testing::Values(OutCase{"home", "click Home Butt\nwait 2", "B0 - Menu"},
-                                           OutCase{"escape", "key Escape tap\nwait 2", "B0 - Menu"},
-                                           OutCase{"level select", "click Levels Butt\nwait 3",
-                                                   "Level Select Menu Mobile"},
-                                           OutCase{"restart", "click Reset Butt\nwait 2", "B3"},
-                                           OutCase{"R", "key R tap\nwait 2", "B3"}));
+INSTANTIATE_TEST_SUITE_P(
+    Table, BeforeTheFirstMove,
+    ::testing::Values(OutCase{"home", "click Home Butt\nwait 2", "B0 - Menu"},
+                      OutCase{"escape", "key Escape tap\nwait 2", "B0 - Menu"},
+                      OutCase{"level select", "click Levels Butt\nwait 3", "Level Select Menu Mobile"},
+                      OutCase{"restart", "click Reset Butt\nwait 2", "B3"}, OutCase{"R", "key R tap\nwait 2", "B3"}));
 
 // Two steps right reach the star.
 const char* kShortWalk = "alpaca 0 1 0\nstart 0 0 0\ngrass 1 0 0\nwinblock 2 0 0\n";
@@ -111,7 +110,9 @@ TEST(WaysOut, EscapeLeavesTheKeyModeLevelsAndTheCharacterLab) {
         ASSERT_TRUE(run.ok());
         auto before = run.Play("wait 10");
         ASSERT_EQ(before["scene"], scene);
-        if (std::string(scene) == "B3") { ASSERT_EQ(before["mode"], "direct"); }
+        if (std::string(scene) == "B3") {
+            ASSERT_EQ(before["mode"], "direct");
+        }
         auto after = run.Play("key Escape tap\nwait 3");
         EXPECT_EQ(after["scene"], "B0 - Menu");
     }
@@ -142,10 +143,8 @@ TEST_P(EscapeFrom, LeadsOut) {
 
 INSTANTIATE_TEST_SUITE_P(Table, EscapeFrom,
                          ::testing::Values(EscapeCase{"Level Select Menu Mobile", "B3"},
-                                           EscapeCase{"Level Select Menu", "B3"},
-                                           EscapeCase{"B0.5 - Intro", "B1"},
-                                           EscapeCase{"Tile Lab", "B0 - Menu"},
-                                           EscapeCase{"End Credits", "B0 - Menu"},
+                                           EscapeCase{"Level Select Menu", "B3"}, EscapeCase{"B0.5 - Intro", "B1"},
+                                           EscapeCase{"Tile Lab", "B0 - Menu"}, EscapeCase{"End Credits", "B0 - Menu"},
                                            EscapeCase{"B0 - Menu", "B0 - Menu"}));
 
 }  // namespace

@@ -25,9 +25,9 @@
 
 #include "app/registry.h"
 #include "platform/engine.h"
+#include "platform/reflect_fields.h"
 #include "platform/render_model.h"
 #include "platform/services.h"
-#include "platform/reflect_fields.h"
 
 namespace testsupport {
 

@@ -19,7 +19,8 @@ public:
     // pictures are then already made.
     explicit FrameShot(engine::Engine& e) : e_(e) {
         std::string err;
-        ok_ = target_.Create(e.screenWidth, e.screenHeight, &err) && renderer_.Init(target_.renderer(), &err, target_.surface());
+        ok_ = target_.Create(e.screenWidth, e.screenHeight, &err) &&
+              renderer_.Init(target_.renderer(), &err, target_.surface());
         if (!ok_) {
             ADD_FAILURE() << err;
             return;

@@ -10,11 +10,11 @@
 #include <memory>
 #include <string>
 
+#include <nlohmann/json.hpp>
 #include "app/game.h"
 #include "app/run_command.h"
 #include "app/state_dump.h"
 #include "platform/run_script.h"
-#include <nlohmann/json.hpp>
 
 namespace testing_support {
 

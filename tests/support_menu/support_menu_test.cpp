@@ -111,19 +111,29 @@ const char* kMade1 = "MADE A 1 DOLLAR DONATION";
 INSTANTIATE_TEST_SUITE_P(
     Table, StoreAnswers,
     testing::Values(
-        StoreCase{"confirmed", engine::StoreMode::Ok, "click Donate1Button\nwait 2\nclick StoreBuyButton\nwait 2\n",
+        StoreCase{"confirmed",
+                  engine::StoreMode::Ok,
+                  "click Donate1Button\nwait 2\nclick StoreBuyButton\nwait 2\n",
                   {"OnInitialized: PASS", "Purchasing product asychronously: 'donation_1_dollar'", kMade1},
                   {"PURCHASE FAILED"}},
-        StoreCase{"five dollars", engine::StoreMode::Ok, "click Donate5Button\nwait 2\nclick StoreBuyButton\nwait 2\n",
-                  {"MADE A 5 DOLLAR DONATION"}, {kMade1}},
-        StoreCase{"cancelled in the dialog", engine::StoreMode::Ok,
+        StoreCase{"five dollars",
+                  engine::StoreMode::Ok,
+                  "click Donate5Button\nwait 2\nclick StoreBuyButton\nwait 2\n",
+                  {"MADE A 5 DOLLAR DONATION"},
+                  {kMade1}},
+        StoreCase{"cancelled in the dialog",
+                  engine::StoreMode::Ok,
                   "click Donate1Button\nwait 2\nclick StoreCancelButton\nwait 2\n",
                   {"OnPurchaseFailed: FAIL. Product: 'donation_1_dollar', PurchaseFailureReason: UserCancelled"},
                   {kMade1}},
-        StoreCase{"declining store", engine::StoreMode::Decline, "click Donate3Button\nwait 3\n",
+        StoreCase{"declining store",
+                  engine::StoreMode::Decline,
+                  "click Donate3Button\nwait 3\n",
                   {"OnPurchaseFailed: FAIL. Product: 'donation_3_dollar', PurchaseFailureReason: UserCancelled"},
                   {"MADE A 3 DOLLAR DONATION"}},
-        StoreCase{"offline", engine::StoreMode::Offline, "click Donate1Button\nwait 2\n",
+        StoreCase{"offline",
+                  engine::StoreMode::Offline,
+                  "click Donate1Button\nwait 2\n",
                   {"OnInitializeFailed InitializationFailureReason:PurchasingUnavailable",
                    "BuyProductID FAIL. Not initialized.",
                    "Advert service initialization failed: INTERNAL_ERROR - the advert service cannot be reached "
@@ -146,8 +156,8 @@ TEST(SupportMenu, UnknownProductsAreCompletedAndNamed) {
     EXPECT_EQ(m->ProcessPurchase({odd}), engine::PurchaseProcessingResult::Complete);
     m->BuyProductID("donation_100_dollar");
     EXPECT_TRUE(g.Logged("ProcessPurchase: FAIL. Unrecognized product: 'donation_1_Dollar'"));
-    EXPECT_TRUE(g.Logged(
-        "BuyProductID: FAIL. Not purchasing product, either is not found or is not available for purchase"));
+    EXPECT_TRUE(
+        g.Logged("BuyProductID: FAIL. Not purchasing product, either is not found or is not available for purchase"));
     EXPECT_FALSE(g.Logged(kMade1));
 }
 
@@ -209,7 +219,8 @@ TEST(SupportBetweenLevels, BubbleFlashesUntilPressedThenOpensTheMenuPages) {
         auto* b = s->GetComponent<SupportUsBetweenLevels>();
         auto* bubble = s->transform()->Find("Bubble")->gameObject()->GetComponent<engine::Image>();
         EXPECT_TRUE(b->animateTextBubble);
-        const std::string& words = s->transform()->Find("Bubble/Words")->gameObject()->GetComponent<engine::Text>()->text;
+        const std::string& words =
+            s->transform()->Find("Bubble/Words")->gameObject()->GetComponent<engine::Text>()->text;
         EXPECT_NE(std::find_if(SupportUsBetweenLevels::possibleDonateMessages.begin(),
                                SupportUsBetweenLevels::possibleDonateMessages.end(),
                                [&](const char* m) { return words == m; }),

@@ -4,8 +4,8 @@
 #include <cmath>
 
 #include "app/game.h"
-#include "platform/engine.h"
 #include "isometric/iso_tile.h"
+#include "platform/engine.h"
 #include "support/scripted_game.h"
 #include "util/touch_tiles.h"
 
@@ -30,10 +30,12 @@ public:
     // The screen pixel of the top face's centre of a cube standing at `cell`.
     std::string Pixel(Vec3 cell) {
         Vec3 s = engine::Camera::main()->WorldToScreenPoint(cell + Vec3{0, 0.5f, 0});
-        return std::to_string(static_cast<int>(std::lround(s.x))) + " " + std::to_string(static_cast<int>(std::lround(s.y)));
+        return std::to_string(static_cast<int>(std::lround(s.x))) + " " +
+               std::to_string(static_cast<int>(std::lround(s.y)));
     }
     std::string Drag(Vec3 from, Vec3 to) {
-        return "down " + Pixel(from) + "\nmove " + Pixel((from + to) * 0.5f) + "\nmove " + Pixel(to) + "\nwait 2\nup\nwait 2\n";
+        return "down " + Pixel(from) + "\nmove " + Pixel((from + to) * 0.5f) + "\nmove " + Pixel(to) +
+               "\nwait 2\nup\nwait 2\n";
     }
     TouchManager* manager() { return engine().Find("Lab")->GetComponent<TouchManager>(); }
 };

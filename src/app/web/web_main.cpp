@@ -58,7 +58,7 @@ struct Page {
     bool soundOpen = false;
     int framesWithoutJobs = 0;  // long frames in a row that left the queued jobs waiting
     double splashLastMs = -1;   // page time when the splash screen's last frame was shown
-    double drawMs = 0;  // of the frame under way: the renderer's share of the game's work
+    double drawMs = 0;          // of the frame under way: the renderer's share of the game's work
     // The measured frames whose work passed the budget, with what they drew, for finding why.
     struct Slow {
         long long frame;
@@ -163,7 +163,9 @@ void OneFrame(void* arg) {
     // The settings file was written: copy it to the browser's storage before anything else.
     if (e.settings.writes() != p.savedWrites) {
         p.savedWrites = e.settings.writes();
-        EM_ASM({ if (Module.alpacaSaved) Module.alpacaSaved(); });
+        EM_ASM({
+            if (Module.alpacaSaved) Module.alpacaSaved();
+        });
     }
 }
 
@@ -195,7 +197,8 @@ EMSCRIPTEN_KEEPALIVE const char* alpaca_element(const char* path) {
     engine::RectTransform* rt = go ? go->GetComponent<engine::RectTransform>() : nullptr;
     if (!rt) return "null";
     engine::Rect r = rt->screenRect();
-    const double sx = static_cast<double>(p.cssW) / std::max(1, p.pixelW), sy = static_cast<double>(p.cssH) / std::max(1, p.pixelH);
+    const double sx = static_cast<double>(p.cssW) / std::max(1, p.pixelW),
+                 sy = static_cast<double>(p.cssH) / std::max(1, p.pixelH);
     nlohmann::json j = {{"x", r.x * sx},
                         {"y", (p.pixelH - r.y - r.height) * sy},
                         {"w", r.width * sx},
@@ -225,7 +228,12 @@ EMSCRIPTEN_KEEPALIVE const char* alpaca_info() {
                         {"whole", Summary(p.times.Whole())},
                         {"slow", nlohmann::json::array()}};
     for (const Page::Slow& f : p.slow)
-        j["slow"].push_back({{"frame", f.frame}, {"work", f.work}, {"draw", f.draw}, {"jobs", f.jobs}, {"loads", f.loads}, {"stand_ins", f.standIns}});
+        j["slow"].push_back({{"frame", f.frame},
+                             {"work", f.work},
+                             {"draw", f.draw},
+                             {"jobs", f.jobs},
+                             {"loads", f.loads},
+                             {"stand_ins", f.standIns}});
     g_text = j.dump();
     return g_text.c_str();
 }
@@ -257,8 +265,8 @@ int main() {
     }
     double w = 540, h = 960;
     emscripten_get_element_css_size(kCanvas, &w, &h);
-    p->win = SDL_CreateWindow("Alpaca", 0, 0, std::max(1, static_cast<int>(w + 0.5)), std::max(1, static_cast<int>(h + 0.5)),
-                              SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
+    p->win = SDL_CreateWindow("Alpaca", 0, 0, std::max(1, static_cast<int>(w + 0.5)),
+                              std::max(1, static_cast<int>(h + 0.5)), SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
     if (p->win) p->ren = SDL_CreateRenderer(p->win, -1, SDL_RENDERER_ACCELERATED | SDL_RENDERER_PRESENTVSYNC);
     if (p->win && !p->ren) p->ren = SDL_CreateRenderer(p->win, -1, SDL_RENDERER_SOFTWARE);
     if (!p->ren) {
@@ -280,7 +288,8 @@ int main() {
     opt.openLink = [](const std::string& link) {
         const std::string scheme = "market://details?id=";
         std::string url = link;
-        if (link.rfind(scheme, 0) == 0) url = "https://play.google.com/store/apps/details?id=" + link.substr(scheme.size());
+        if (link.rfind(scheme, 0) == 0)
+            url = "https://play.google.com/store/apps/details?id=" + link.substr(scheme.size());
         return EM_ASM_INT({ return window.open(UTF8ToString($0), '_blank') ? 1 : 0; }, url.c_str()) != 0;
     };
     std::string error;
@@ -304,7 +313,9 @@ int main() {
         p->drawMs = emscripten_get_now() - t;
     };
     g_page = p;
-    EM_ASM({ if (Module.alpacaStarted) Module.alpacaStarted(); });
+    EM_ASM({
+        if (Module.alpacaStarted) Module.alpacaStarted();
+    });
     emscripten_set_main_loop_arg(OneFrame, p, 0, 0);
     return 0;
 }

@@ -102,8 +102,8 @@ void MixOver(const uint32_t* a, const uint32_t* b, uint32_t f, uint32_t* out, in
 
 }  // namespace
 
-void ScaledBlend(const PixelView& from, const SDL_Rect& src, const PixelView& to, const SDL_Rect& dst, const SDL_Rect& clip,
-                 uint32_t modRgb, uint8_t modA) {
+void ScaledBlend(const PixelView& from, const SDL_Rect& src, const PixelView& to, const SDL_Rect& dst,
+                 const SDL_Rect& clip, uint32_t modRgb, uint8_t modA) {
     if (src.w <= 0 || src.h <= 0 || dst.w <= 0 || dst.h <= 0 || modA == 0) return;
     const SDL_Rect target{0, 0, to.w, to.h};
     SDL_Rect seen, cut;
@@ -212,7 +212,9 @@ inline uint32_t BlendLikeSdl(uint32_t s, uint32_t d) {
     if (a == 0) return d;
     if (a == 255) return s;
     const uint32_t na = 255 - a;
-    auto ch = [&](int shift, uint32_t m) { return ((((s >> shift) & 0xff) * m) >> 8) + ((((d >> shift) & 0xff) * na) >> 8); };
+    auto ch = [&](int shift, uint32_t m) {
+        return ((((s >> shift) & 0xff) * m) >> 8) + ((((d >> shift) & 0xff) * na) >> 8);
+    };
     return (std::min<uint32_t>(ch(24, 255), 255) << 24) | (ch(16, a) << 16) | (ch(8, a) << 8) | ch(0, a);
 }
 

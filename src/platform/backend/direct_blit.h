@@ -17,15 +17,17 @@ struct PixelView {
     uint32_t* pixels = nullptr;
     int pitch = 0;  // bytes a row
     int w = 0, h = 0;
-    uint32_t* Row(int y) const { return reinterpret_cast<uint32_t*>(reinterpret_cast<uint8_t*>(pixels) + static_cast<long>(y) * pitch); }
+    uint32_t* Row(int y) const {
+        return reinterpret_cast<uint32_t*>(reinterpret_cast<uint8_t*>(pixels) + static_cast<long>(y) * pitch);
+    }
 };
 
 // Texels `src` of `from` bilinearly filtered onto the pixels `dst` of `to` (which may reach
 // past the target; only what lies inside `clip` and the target is written), each texel's
 // colour multiplied by `modRgb` (0xRRGGBB) and its alpha by `modA`, then blended over what
 // is there. The texel centres map as SDL's linear scaling maps them, edges held.
-void ScaledBlend(const PixelView& from, const SDL_Rect& src, const PixelView& to, const SDL_Rect& dst, const SDL_Rect& clip,
-                 uint32_t modRgb, uint8_t modA);
+void ScaledBlend(const PixelView& from, const SDL_Rect& src, const PixelView& to, const SDL_Rect& dst,
+                 const SDL_Rect& clip, uint32_t modRgb, uint8_t modA);
 
 // Texels `src` of `from` copied 1:1 to (x, y) of `to`, cut to `clip` and the target; for
 // pictures wholly opaque there. The colour is copied exactly, the top byte as it is.

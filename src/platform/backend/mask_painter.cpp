@@ -86,7 +86,8 @@ bool MaskPainter::Draw(const SpriteRenderer& sr, const SpriteDraw& d, const std:
         if (scratch_) SDL_DestroyTexture(scratch_);
         scratchW_ = std::max(w, scratchW_);
         scratchH_ = std::max(h, scratchH_);
-        scratch_ = SDL_CreateTexture(ctx_.sdl, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STREAMING, scratchW_, scratchH_);
+        scratch_ =
+            SDL_CreateTexture(ctx_.sdl, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STREAMING, scratchW_, scratchH_);
         if (!scratch_) return true;
         SDL_SetTextureBlendMode(scratch_, SDL_BLENDMODE_BLEND);
     }

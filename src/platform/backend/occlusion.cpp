@@ -157,7 +157,8 @@ void Occlusion::CoverRuns(const SDL_FRect& d, const OpaqueRuns& runs, int texW, 
         if (fy) std::tie(va, vb) = std::make_pair(texH - vb, texH - va);
         va = std::max(va, 0), vb = std::min(vb, texH);
         int lo = 0, hi = texW;
-        for (int v = va; v < vb && lo < hi; ++v) lo = std::max<int>(lo, runs[v].first), hi = std::min<int>(hi, runs[v].second);
+        for (int v = va; v < vb && lo < hi; ++v)
+            lo = std::max<int>(lo, runs[v].first), hi = std::min<int>(hi, runs[v].second);
         if (lo >= hi || va >= vb) continue;
         float xa = fx ? d.x + (texW - hi) * sx : d.x + lo * sx;
         float xb = fx ? d.x + (texW - lo) * sx : d.x + hi * sx;
@@ -185,7 +186,8 @@ void Occlusion::Uncovered(int tx0, int ty0, int tx1, int ty1, std::vector<SDL_Re
                 while (tx < tx1 && row[tx]) ++tx;
                 if (tx >= tx1) break;
                 int a = tx;
-                while (tx < tx1 && (!row[tx] || (row[tx] == kHidden && tx + 1 < tx1 && !row[tx + 1] && !row[tx - 1]))) ++tx;
+                while (tx < tx1 && (!row[tx] || (row[tx] == kHidden && tx + 1 < tx1 && !row[tx + 1] && !row[tx - 1])))
+                    ++tx;
                 int b = tx;
                 // Runs carry on downwards while they keep their ends.
                 size_t i = 0;

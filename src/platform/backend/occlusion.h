@@ -44,7 +44,8 @@ public:
     //   otherwise the uncovered cells in bands of rows, and only for `clippable` pictures
     //     (a scaled or turned copy would sample its texels elsewhere when clipped); one
     //     rectangle around them all when `oneRect` or when the bands are many.
-    bool Clips(const SDL_FRect& box, bool byPieces, bool clippable, bool oneRect, std::vector<SDL_Rect>& out, int& count);
+    bool Clips(const SDL_FRect& box, bool byPieces, bool clippable, bool oneRect, std::vector<SDL_Rect>& out,
+               int& count);
 
     // Covers the cells wholly inside `dst`, less a pixel and a half of margin: edges land on
     // rounded pixels and filtering blends the outermost texels with their neighbours.

@@ -75,8 +75,7 @@ void RasterCache::Write(const std::string& file, const SDL_Surface* raster) {
         std::error_code ec;
         fs::create_directories(fs::path(file).parent_path(), ec);
         std::string tmp = file + ".tmp" + std::to_string(::getpid()) + "-" + std::to_string(serial++);
-        if (IMG_SavePNG(copy, tmp.c_str()) == 0)
-            fs::rename(tmp, file, ec);
+        if (IMG_SavePNG(copy, tmp.c_str()) == 0) fs::rename(tmp, file, ec);
         if (ec || fs::exists(tmp)) fs::remove(tmp, ec);
         SDL_FreeSurface(copy);
     }));

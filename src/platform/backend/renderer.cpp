@@ -176,7 +176,8 @@ bool Renderer2D::PrepareSprite(const SpriteDraw& d, Item& it) {
     }
     it.hasBounds = true;
     const SDL_FRect& b = it.bounds;
-    if (b.x > ctx_.screenW || b.y > ctx_.screenH || b.x + b.w < 0 || b.y + b.h < 0) return false;  // off-screen costs nothing
+    if (b.x > ctx_.screenW || b.y > ctx_.screenH || b.x + b.w < 0 || b.y + b.h < 0)
+        return false;  // off-screen costs nothing
     it.tex = textures_->TextureFor(s, w, h, d.color);
     if (!it.tex) return false;
     if (std::fabs(it.tex->w - w) < 1 && std::fabs(it.tex->h - h) < 1) {
@@ -210,15 +211,16 @@ void Renderer2D::DrawItem(const Item& it) {
             if (!tex) Tint(tex = it.tex->tex, it.color);
             PixelView px;
             if (it.piecewise)
-                CopyPieces(ctx_.sdl, {0, 0, ctx_.screenW, ctx_.screenH}, tex, SolidFor(it), Byte(it.color.a), it.tex->pieces,
-                           it.dst.x, it.dst.y, it.tex->w, clipRects_.data() + it.clipAt, it.clipCount, &target_,
-                           DirectPixels(tex, modulated, px));
+                CopyPieces(ctx_.sdl, {0, 0, ctx_.screenW, ctx_.screenH}, tex, SolidFor(it), Byte(it.color.a),
+                           it.tex->pieces, it.dst.x, it.dst.y, it.tex->w, clipRects_.data() + it.clipAt, it.clipCount,
+                           &target_, DirectPixels(tex, modulated, px));
             else if (it.angle == 0 && !it.flip) {
                 const SDL_Rect whole{0, 0, it.tex->w, it.tex->h};
                 if (!CopyDirect(tex, whole, it.dst, mod) && !CopyClipped(tex, whole, it.dst))
                     SDL_RenderCopyF(ctx_.sdl, tex, nullptr, &it.dst);
             } else
-                SDL_RenderCopyExF(ctx_.sdl, tex, nullptr, &it.dst, it.angle, &it.centre, static_cast<SDL_RendererFlip>(it.flip));
+                SDL_RenderCopyExF(ctx_.sdl, tex, nullptr, &it.dst, it.angle, &it.centre,
+                                  static_cast<SDL_RendererFlip>(it.flip));
             break;
         }
         case Item::Masked:
@@ -232,22 +234,16 @@ void Renderer2D::DrawItem(const Item& it) {
             PixelView px;
             const SDL_Rect from = it.useSrc ? it.src : SDL_Rect{0, 0, it.tex->w, it.tex->h};
             if (it.piecewise)
-                CopyPieces(ctx_.sdl, {0, 0, ctx_.screenW, ctx_.screenH}, tex, SolidFor(it), Byte(it.color.a), it.tex->pieces,
-                           it.dst.x, it.dst.y, it.useSrc ? it.src.w : it.tex->w, clipRects_.data() + it.clipAt,
-                           it.clipCount, &target_, DirectPixels(tex, modulated, px));
+                CopyPieces(ctx_.sdl, {0, 0, ctx_.screenW, ctx_.screenH}, tex, SolidFor(it), Byte(it.color.a),
+                           it.tex->pieces, it.dst.x, it.dst.y, it.useSrc ? it.src.w : it.tex->w,
+                           clipRects_.data() + it.clipAt, it.clipCount, &target_, DirectPixels(tex, modulated, px));
             else if (!CopyDirect(tex, from, it.dst, mod) && !CopyClipped(tex, from, it.dst))
                 SDL_RenderCopyF(ctx_.sdl, tex, it.useSrc ? &it.src : nullptr, &it.dst);
             break;
         }
-        case Item::Fill:
-            FillRect(it.dst.x, it.dst.y, it.dst.w, it.dst.h, it.color);
-            break;
-        case Item::Label:
-            DrawText(*it.text);
-            break;
-        case Item::Custom:
-            (*it.custom)(*this);
-            break;
+        case Item::Fill: FillRect(it.dst.x, it.dst.y, it.dst.w, it.dst.h, it.color); break;
+        case Item::Label: DrawText(*it.text); break;
+        case Item::Custom: (*it.custom)(*this); break;
     }
 }
 
@@ -298,12 +294,14 @@ const PixelView* Renderer2D::DirectPixels(SDL_Texture* tex, bool modulated, Pixe
 // Whether an item is a scaled copy made straight into the target: each pixel is the same
 // whatever the clip, so it is clipped like a 1:1 copy.
 bool Renderer2D::ScaledDirectly(const Item& it) const {
-    if (!direct_ || !clipScaledCopies || !it.tex || !it.tex->tex || it.angle != 0 || it.flip || it.piecewise) return false;
+    if (!direct_ || !clipScaledCopies || !it.tex || !it.tex->tex || it.angle != 0 || it.flip || it.piecewise)
+        return false;
     if (it.kind != Item::Sprite && it.kind != Item::Picture) return false;
     const int w = it.useSrc ? it.src.w : it.tex->w;
     if (static_cast<int>(it.dst.w) == w && static_cast<int>(it.dst.h) == it.tex->h) return false;
     int access = 0;
-    return SDL_QueryTexture(it.tex->tex, nullptr, &access, nullptr, nullptr) == 0 && access == SDL_TEXTUREACCESS_STREAMING;
+    return SDL_QueryTexture(it.tex->tex, nullptr, &access, nullptr, nullptr) == 0 &&
+           access == SDL_TEXTUREACCESS_STREAMING;
 }
 
 // A scaled copy made straight into the target (see ScaledBlend), in the clip in force. False
@@ -660,7 +658,8 @@ void Renderer2D::DrawItems(Camera* cam, bool culled) {
     if (culled && ctx_.bakeTints) {
         size_t at = clipRects_.size();
         occlusion_.Uncovered(0, 0, occlusion_.columns(), occlusion_.rows(), clipRects_);
-        if (clipRects_.size() > at) SDL_RenderFillRects(ctx_.sdl, clipRects_.data() + at, static_cast<int>(clipRects_.size() - at));
+        if (clipRects_.size() > at)
+            SDL_RenderFillRects(ctx_.sdl, clipRects_.data() + at, static_cast<int>(clipRects_.size() - at));
     } else {
         SDL_RenderClear(ctx_.sdl);
     }
@@ -672,7 +671,8 @@ void Renderer2D::DrawItems(Camera* cam, bool culled) {
             ++stats.hidden;
             continue;
         }
-        if (it.kind != Item::Label) ++(it.kind == Item::Sprite || it.kind == Item::Masked ? stats.sprites : stats.graphics);
+        if (it.kind != Item::Label)
+            ++(it.kind == Item::Sprite || it.kind == Item::Masked ? stats.sprites : stats.graphics);
         if (it.clipCount == 0 || it.piecewise) {
             if (clipped) SDL_RenderSetClipRect(ctx_.sdl, nullptr);
             clipped = false;
@@ -730,18 +730,14 @@ uint64_t Renderer2D::Signature(const Item& it) {
     h.Mix(static_cast<uint64_t>(it.kind) + 1);
     switch (it.kind) {
         case Item::Masked:  // cut by masks that may move on their own
-        case Item::Custom:
-            return 0;
-        case Item::Label:
-            h.Mix(it.textSig);
-            return h.h;
+        case Item::Custom: return 0;
+        case Item::Label: h.Mix(it.textSig); return h.h;
         case Item::Fill:
             h.Mix(it.dst);
             h.Mix(static_cast<uint64_t>(TintKey(it.color)));
             return h.h;
         case Item::Sprite:
-        case Item::Picture:
-            break;
+        case Item::Picture: break;
     }
     h.Mix(it.dst);
     h.Mix(static_cast<uint64_t>(TintKey(it.color)));
@@ -840,15 +836,11 @@ void Renderer2D::KeepUnchanged(std::vector<Item>& items, Camera* cam) {
 bool Renderer2D::CutsExactly(const Item& it) const {
     switch (it.kind) {
         case Item::Fill:
-        case Item::Masked:
-            return true;
-        case Item::Label:
-            return it.labelOneToOne;
-        case Item::Custom:
-            return false;
+        case Item::Masked: return true;
+        case Item::Label: return it.labelOneToOne;
+        case Item::Custom: return false;
         case Item::Sprite:
-        case Item::Picture:
-            break;
+        case Item::Picture: break;
     }
     if (it.pendingTile) return true;  // tiles are rasterized at the size they are drawn
     if (ScaledDirectly(it)) return true;
@@ -915,8 +907,9 @@ void Renderer2D::Trim() {
     // Past the budget, idle pictures outside the working set go, the longest unused first:
     // after a zoom the sizes it passed through, tiles scrolled away, screens left behind.
     size_t bytes = textures_->Bytes() + tiles_->Bytes();
-    const size_t budget = textureBudget ? textureBudget
-                                        : std::max<size_t>(12u << 20, static_cast<size_t>(ctx_.screenW) * ctx_.screenH * 4 * 2);
+    const size_t budget = textureBudget
+                              ? textureBudget
+                              : std::max<size_t>(12u << 20, static_cast<size_t>(ctx_.screenW) * ctx_.screenH * 4 * 2);
     if (bytes > budget) {
         std::vector<std::pair<uint64_t, SpriteTex*>> unused;
         textures_->Idle(idleFrame_, unused);

@@ -23,13 +23,13 @@
 
 #include <SDL_rect.h>
 
-#include "platform/component.h"
 #include "platform/backend/occlusion.h"
 #include "platform/backend/raster_cache.h"
 #include "platform/backend/raster_ops.h"
 #include "platform/backend/render_context.h"
 #include "platform/backend/texture_cache.h"
 #include "platform/backend/tile_streamer.h"
+#include "platform/component.h"
 #include "platform/particles.h"
 #include "platform/render_model.h"
 
@@ -54,9 +54,9 @@ inline uint32_t PackPixel(Rgba c) {
 // One picture placed on the screen, in SDL pixels (origin top-left).
 struct SpriteDraw {
     const Sprite* sprite = nullptr;
-    float x = 0, y = 0;          // where the pivot lands
+    float x = 0, y = 0;            // where the pivot lands
     float scaleX = 1, scaleY = 1;  // screen pixels per sprite pixel; negative mirrors
-    float angle = 0;             // degrees, clockwise on screen
+    float angle = 0;               // degrees, clockwise on screen
     Rgba color = Rgba::white();
     bool flipX = false, flipY = false;
 };
@@ -70,8 +70,8 @@ struct WorldItem {
     int layerRank = 0;
     int order = 0;
     uint64_t seq = 0;
-    const engine::Renderer* source = nullptr;  // a SpriteRenderer, drawn as such when `draw` is empty
-    const DrawEntry* entry = nullptr;          // its place in the frame's draw list
+    const engine::Renderer* source = nullptr;     // a SpriteRenderer, drawn as such when `draw` is empty
+    const DrawEntry* entry = nullptr;             // its place in the frame's draw list
     std::function<void(class Renderer2D&)> draw;  // custom drawing (never culled)
 };
 

@@ -15,7 +15,9 @@ size_t AppendToString(SDL_RWops* rw, const void* p, size_t size, size_t n) {
     out->append(static_cast<const char*>(p), size * n);
     return n;
 }
-Sint64 StringStreamSize(SDL_RWops* rw) { return static_cast<Sint64>(static_cast<std::string*>(rw->hidden.unknown.data1)->size()); }
+Sint64 StringStreamSize(SDL_RWops* rw) {
+    return static_cast<Sint64>(static_cast<std::string*>(rw->hidden.unknown.data1)->size());
+}
 Sint64 StringStreamSeek(SDL_RWops* rw, Sint64 offset, int whence) {
     // Only "where am I" is answered: the encoder writes straight through.
     if (offset == 0 && whence == RW_SEEK_CUR) return StringStreamSize(rw);

@@ -62,7 +62,7 @@ void QuietAlsa() {
     using Handler = void (*)(const char*, int, const char*, int, const char*, ...);
     using SetHandler = int (*)(Handler);
     if (auto set = reinterpret_cast<SetHandler>(dlsym(lib, "snd_lib_error_set_handler"))) set(QuietAlsaError);
-    // The library stays loaded for SDL to use.
+        // The library stays loaded for SDL to use.
 #endif
 }
 }  // namespace

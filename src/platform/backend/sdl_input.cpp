@@ -59,9 +59,12 @@ bool SdlInput::ApplyStick(int axis, int value, InputState& in) {
     // A deflection past half way holds that direction; it lets go below a third, so a stick
     // resting near the threshold does not chatter.
     PadButton neg, pos;
-    if (axis == SDL_CONTROLLER_AXIS_LEFTX) neg = PadButton::DpLeft, pos = PadButton::DpRight;
-    else if (axis == SDL_CONTROLLER_AXIS_LEFTY) neg = PadButton::DpUp, pos = PadButton::DpDown;
-    else return true;
+    if (axis == SDL_CONTROLLER_AXIS_LEFTX)
+        neg = PadButton::DpLeft, pos = PadButton::DpRight;
+    else if (axis == SDL_CONTROLLER_AXIS_LEFTY)
+        neg = PadButton::DpUp, pos = PadButton::DpDown;
+    else
+        return true;
     float v = static_cast<float>(value) / 32767.0f;
     size_t n = static_cast<size_t>(neg), p = static_cast<size_t>(pos);
     bool wantNeg = stick_[n] ? v < -0.33f : v < -0.5f;
@@ -104,13 +107,16 @@ bool SdlInput::Apply(const SDL_Event& ev, InputState& in) {
         }
         case SDL_MOUSEMOTION:
             if (ev.motion.which == SDL_TOUCH_MOUSEID) return true;  // fingers come as their own events
-            if (!fingerPrimary_) in.mousePosition = FromWindow(static_cast<float>(ev.motion.x), static_cast<float>(ev.motion.y));
+            if (!fingerPrimary_)
+                in.mousePosition = FromWindow(static_cast<float>(ev.motion.x), static_cast<float>(ev.motion.y));
             return true;
         case SDL_MOUSEBUTTONDOWN:
         case SDL_MOUSEBUTTONUP: {
             if (ev.button.which == SDL_TOUCH_MOUSEID) return true;
-            int b = ev.button.button == SDL_BUTTON_LEFT ? 0 : ev.button.button == SDL_BUTTON_RIGHT ? 1
-                  : ev.button.button == SDL_BUTTON_MIDDLE ? 2 : -1;
+            int b = ev.button.button == SDL_BUTTON_LEFT     ? 0
+                    : ev.button.button == SDL_BUTTON_RIGHT  ? 1
+                    : ev.button.button == SDL_BUTTON_MIDDLE ? 2
+                                                            : -1;
             if (b < 0) return true;
             bool isDown = ev.type == SDL_MOUSEBUTTONDOWN;
             if (!isDown && in.mouseDown[b]) return false;
@@ -124,7 +130,8 @@ bool SdlInput::Apply(const SDL_Event& ev, InputState& in) {
         case SDL_FINGERUP: {
             int id = static_cast<int>(ev.tfinger.fingerId);
             Vec2 p = FromNormalized(ev.tfinger.x, ev.tfinger.y);
-            auto it = std::find_if(in.touches.begin(), in.touches.end(), [&](const Touch& t) { return t.fingerId == id; });
+            auto it =
+                std::find_if(in.touches.begin(), in.touches.end(), [&](const Touch& t) { return t.fingerId == id; });
             if (ev.type == SDL_FINGERDOWN) {
                 if (it == in.touches.end() || it->phase == Touch::Ended || it->phase == Touch::Canceled) {
                     if (it != in.touches.end() && it->phase == Touch::Ended) return false;  // lifted this frame
@@ -181,13 +188,11 @@ bool SdlInput::Apply(const SDL_Event& ev, InputState& in) {
             SetPad(b, in);
             return true;
         }
-        case SDL_CONTROLLERAXISMOTION:
-            return ApplyStick(ev.caxis.axis, ev.caxis.value, in);
+        case SDL_CONTROLLERAXISMOTION: return ApplyStick(ev.caxis.axis, ev.caxis.value, in);
         case SDL_WINDOWEVENT:
             if (ev.window.event == SDL_WINDOWEVENT_FOCUS_LOST) ReleaseAll(in);
             return true;
-        default:
-            return true;
+        default: return true;
     }
 }
 

@@ -19,7 +19,7 @@ namespace engine {
 struct InputState;
 
 KeyCode KeyFromSdl(SDL_Keycode k);  // KeyCode::None for keys the game does not use
-PadButton PadFromSdl(int button);    // PadButton::Count for buttons the game does not use
+PadButton PadFromSdl(int button);   // PadButton::Count for buttons the game does not use
 
 // Game controllers are opened as they are plugged in (SDL_CONTROLLERDEVICEADDED, which SDL
 // also sends for those present at start); all of them act as one.

@@ -49,7 +49,9 @@ bool SvgPicture::Parse(std::string text) {
         if (i >= text.size() || text[i] == '/') return false;  // cut off, or a root without content
         if (text[i] == '>') break;
         size_t n0 = i;
-        while (i < text.size() && text[i] != '=' && text[i] != '>' && !std::isspace(static_cast<unsigned char>(text[i]))) ++i;
+        while (i < text.size() && text[i] != '=' && text[i] != '>' &&
+               !std::isspace(static_cast<unsigned char>(text[i])))
+            ++i;
         std::string name = text.substr(n0, i - n0);
         while (i < text.size() && std::isspace(static_cast<unsigned char>(text[i]))) ++i;
         if (i >= text.size() || text[i] != '=') return false;

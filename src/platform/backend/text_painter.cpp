@@ -5,8 +5,8 @@
 
 #include <algorithm>
 #include <cmath>
-#include <filesystem>
 #include <cstring>
+#include <filesystem>
 #include <functional>
 #include <iostream>
 
@@ -48,7 +48,8 @@ std::string TextPainter::FindFontFile(const std::string& contentDir) {
     if (!contentDir.empty() && fs::is_directory(contentDir + "/fonts", ec)) {
         std::vector<std::string> found;
         for (auto& de : fs::directory_iterator(contentDir + "/fonts", ec))
-            if (EndsWith(de.path().string(), ".ttf") || EndsWith(de.path().string(), ".otf")) found.push_back(de.path().string());
+            if (EndsWith(de.path().string(), ".ttf") || EndsWith(de.path().string(), ".otf"))
+                found.push_back(de.path().string());
         std::sort(found.begin(), found.end());
         if (!found.empty()) return found.front();
     }
@@ -136,7 +137,8 @@ SDL_Texture* TextPainter::TextTinted(TextTex* t, const std::string& line, int px
 const std::vector<TextPainter::TextLine>& TextPainter::LinesOf(const std::string& text, _TTF_Font* f, float maxWidth) {
     const void* font = f;
     auto it = layouts_.find(std::tie(text, font, maxWidth));
-    if (it == layouts_.end()) it = layouts_.emplace(std::make_tuple(text, font, maxWidth), Laid{Layout(text, f, maxWidth), 0}).first;
+    if (it == layouts_.end())
+        it = layouts_.emplace(std::make_tuple(text, font, maxWidth), Laid{Layout(text, f, maxWidth), 0}).first;
     it->second.lastUsed = ctx_.frame;
     return it->second.lines;
 }
@@ -204,8 +206,7 @@ int TextPainter::FitSize(const Text& t, int maxPx, int minPx, float width, float
         });
 }
 
-template <class F>
-bool TextPainter::ForEachCopy(const Text& t, F&& copy) {
+template <class F> bool TextPainter::ForEachCopy(const Text& t, F&& copy) {
     RectTransform* rt = t.rectTransform();
     Canvas* cv = rt ? rt->canvas() : nullptr;
     if (!rt || t.text.empty()) return false;
@@ -251,17 +252,17 @@ bool TextPainter::ForEachCopy(const Text& t, F&& copy) {
 
 void TextPainter::Draw(const Text& t) {
     // One copy of a line's glyphs, tinted; by its pieces when 1:1 on the software surface.
-    bool drawn = ForEachCopy(t, [&](TextTex* tt, int ol, Rgba tint, float dx, float dy, Vec2 k, const std::string& line,
-                                    int px) {
-        SDL_Texture* tex = TextTinted(tt, line, px, t.bold, ol, tint);
-        if (!tex) Tint(tex = tt->tex, tint);
-        SDL_FRect d{dx, dy, tt->w * k.x, tt->h * k.y};
-        if (ctx_.cullHidden && !tt->pieces.empty() && k.x == 1 && k.y == 1)
-            CopyPieces(ctx_.sdl, {0, 0, ctx_.screenW, ctx_.screenH}, tex, nullptr, Byte(tint.a), tt->pieces, d.x, d.y, tt->w,
-                       nullptr, 0);
-        else
-            SDL_RenderCopyF(ctx_.sdl, tex, nullptr, &d);
-    });
+    bool drawn = ForEachCopy(
+        t, [&](TextTex* tt, int ol, Rgba tint, float dx, float dy, Vec2 k, const std::string& line, int px) {
+            SDL_Texture* tex = TextTinted(tt, line, px, t.bold, ol, tint);
+            if (!tex) Tint(tex = tt->tex, tint);
+            SDL_FRect d{dx, dy, tt->w * k.x, tt->h * k.y};
+            if (ctx_.cullHidden && !tt->pieces.empty() && k.x == 1 && k.y == 1)
+                CopyPieces(ctx_.sdl, {0, 0, ctx_.screenW, ctx_.screenH}, tex, nullptr, Byte(tint.a), tt->pieces, d.x,
+                           d.y, tt->w, nullptr, 0);
+            else
+                SDL_RenderCopyF(ctx_.sdl, tex, nullptr, &d);
+        });
     if (drawn) ++ctx_.stats->texts;
 }
 
@@ -301,9 +302,11 @@ uint64_t TextPainter::SettleTints(const Text& t) {
 
 void TextPainter::Trim() {
     if (texts_.size() > kMaxTextTextures)
-        for (auto it = texts_.begin(); it != texts_.end();) it = (it->second->lastUsed + 2 < ctx_.frame) ? texts_.erase(it) : std::next(it);
+        for (auto it = texts_.begin(); it != texts_.end();)
+            it = (it->second->lastUsed + 2 < ctx_.frame) ? texts_.erase(it) : std::next(it);
     if (layouts_.size() > kMaxTextTextures)
-        for (auto it = layouts_.begin(); it != layouts_.end();) it = it->second.lastUsed + 2 < ctx_.frame ? layouts_.erase(it) : std::next(it);
+        for (auto it = layouts_.begin(); it != layouts_.end();)
+            it = it->second.lastUsed + 2 < ctx_.frame ? layouts_.erase(it) : std::next(it);
 }
 
 void TextPainter::Clear() {

@@ -64,8 +64,7 @@ private:
         std::string text;
         int width = 0;
     };
-    template <class F>
-    bool ForEachCopy(const Text& t, F&& f);
+    template <class F> bool ForEachCopy(const Text& t, F&& f);
     _TTF_Font* FontFor(int px, int outline, bool bold);
     // The largest size from maxPx down to minPx at which the text fits width x height.
     int FitSize(const Text& t, int maxPx, int minPx, float width, float height);

@@ -39,7 +39,8 @@ SpriteTex::~SpriteTex() {
 
 void RasterBatch::Queue(RasterJob job) {
     for (const RasterJob& j : jobs_)
-        if (j.tile == job.tile && j.w == job.w && j.h == job.h && j.col == job.col && j.row == job.row && j.path == job.path)
+        if (j.tile == job.tile && j.w == job.w && j.h == job.h && j.col == job.col && j.row == job.row &&
+            j.path == job.path)
             return;
     jobs_.push_back(std::move(job));
 }
@@ -56,7 +57,8 @@ void RasterBatch::Run(RasterCache& cache, bool withPieces) {
             j.fromCache = raster != nullptr;
         }
         if (!raster)
-            raster = j.tile ? RasterizeTile(*j.pic, j.w, j.h, j.col, j.row) : LoadArt(j.path, j.w, j.h, j.nativeW, j.nativeH);
+            raster = j.tile ? RasterizeTile(*j.pic, j.w, j.h, j.col, j.row)
+                            : LoadArt(j.path, j.w, j.h, j.nativeW, j.nativeH);
         j.out = PrepareRaster(raster, withPieces);
     });
 }
@@ -103,8 +105,9 @@ bool TextureCache::Settled(const std::string& path, int iw, int ih, bool have, b
     st.frame = ctx_.frame;
     // A big raster, or any in the world while the camera zooms, waits longer: the slow end
     // of a zoom passes through sizes a pixel apart.
-    int hold = ctx_.settleFrames > 1 && (ctx_.zooming || static_cast<long>(iw) * ih > 512L * 512L) ? std::max(ctx_.settleFrames, 12)
-                                                                                        : ctx_.settleFrames;
+    int hold = ctx_.settleFrames > 1 && (ctx_.zooming || static_cast<long>(iw) * ih > 512L * 512L)
+                   ? std::max(ctx_.settleFrames, 12)
+                   : ctx_.settleFrames;
     return st.count >= hold;
 }
 
@@ -313,7 +316,8 @@ SDL_Texture* TextureCache::BakedFor(const SpriteTex* t, Rgba c) {
 
 void TextureCache::TrimBookkeeping() {
     if (paths_.size() > 4 * kMaxSpriteTextures) paths_.clear();
-    for (auto it = settle_.begin(); it != settle_.end();) it = it->second.frame + 2 < ctx_.frame ? settle_.erase(it) : std::next(it);
+    for (auto it = settle_.begin(); it != settle_.end();)
+        it = it->second.frame + 2 < ctx_.frame ? settle_.erase(it) : std::next(it);
     if (wanted_.size() > kMaxSpriteTextures)
         for (auto it = wanted_.begin(); it != wanted_.end();)
             it = it->second.lastMiss + ctx_.settleFrames < ctx_.frame ? wanted_.erase(it) : std::next(it);
@@ -331,7 +335,8 @@ void TextureCache::Idle(uint64_t idleFrame, std::vector<std::pair<uint64_t, Spri
 }
 
 void TextureCache::Drop(const std::unordered_set<const SpriteTex*>& which) {
-    for (auto it = sprites_.begin(); it != sprites_.end();) it = which.count(it->second.get()) ? sprites_.erase(it) : std::next(it);
+    for (auto it = sprites_.begin(); it != sprites_.end();)
+        it = which.count(it->second.get()) ? sprites_.erase(it) : std::next(it);
 }
 
 size_t TextureCache::Bytes() const {

@@ -26,9 +26,9 @@ class SvgPicture;
 
 struct SpriteTex {
     SDL_Texture* tex = nullptr;
-    int w = 0, h = 0;  // texture pixels
+    int w = 0, h = 0;                             // texture pixels
     std::weak_ptr<std::vector<uint32_t>> pixels;  // generated sprites: the data it was made from
-    SDL_Surface* surface = nullptr;  // ARGB8888 copy for the mask step, made on demand
+    SDL_Surface* surface = nullptr;               // ARGB8888 copy for the mask step, made on demand
     uint64_t lastUsed = 0;
     // A raster at an in-between size (a zoom, an animated size) rather than one a picture
     // rests at; and the scene it was last drawn in at a resting size.
@@ -36,8 +36,8 @@ struct SpriteTex {
     uint64_t scene = 0;
     // What this picture hides of whatever lies behind it.
     OpaqueRuns spans;
-    std::vector<Piece> pieces;  // the software surface: how 1:1 copies are cut up
-    SDL_Texture* solid = nullptr;  // and the picture without alpha, for its opaque pieces
+    std::vector<Piece> pieces;             // the software surface: how 1:1 copies are cut up
+    SDL_Texture* solid = nullptr;          // and the picture without alpha, for its opaque pieces
     std::map<uint32_t, BakedTint> tinted;  // baked copies by RGBA tint
     // Memory held for it: the texture, and its alpha-less copy, baked tints and surface.
     size_t bytes() const;
@@ -78,7 +78,7 @@ struct WantedSize {
     uint64_t lastMiss = 0;
     bool changing = false;
     uint64_t lastSeen = 0, seenBefore = 0;  // frames it was asked for: this or the last, and before
-    int tiledW = 0, tiledH = 0;  // the size it was last cut into tiles at, seen or not
+    int tiledW = 0, tiledH = 0;             // the size it was last cut into tiles at, seen or not
 };
 
 class TextureCache {
@@ -131,7 +131,9 @@ public:
 
 private:
     using Key = std::tuple<std::string, const void*, int, int>;
-    bool IsIdle(const SpriteTex& t, uint64_t idleFrame) const { return t.lastUsed + 2 < ctx_.frame && t.lastUsed <= idleFrame; }
+    bool IsIdle(const SpriteTex& t, uint64_t idleFrame) const {
+        return t.lastUsed + 2 < ctx_.frame && t.lastUsed <= idleFrame;
+    }
     bool Working(const SpriteTex& t) const { return !t.standIn && t.scene == ctx_.scene; }
 
     RenderContext& ctx_;

@@ -35,7 +35,8 @@ const SvgPicture* TileStreamer::SvgFor(const std::string& path) {
 // The stand-in's raster size comes from the texture cache, which draws the picture from it.
 bool TileStreamer::Place(const SpriteDraw& d, std::vector<TilePlace>& out) {
     const Sprite* s = d.sprite;
-    if (!ctx_.tileLargePictures || !s || s->pixels || d.angle != 0 || d.color.a <= 0 || !EndsWith(s->file, ".svg")) return false;
+    if (!ctx_.tileLargePictures || !s || s->pixels || d.angle != 0 || d.color.a <= 0 || !EndsWith(s->file, ".svg"))
+        return false;
     if (d.flipX || d.flipY || d.scaleX <= 0 || d.scaleY <= 0 || (s->smooth && !ctx_.bakeTints)) return false;
     float w = s->width * d.scaleX, h = s->height * d.scaleY;
     if (static_cast<double>(w) * h <= textures_.LargeArea()) return false;
@@ -63,8 +64,8 @@ bool TileStreamer::Place(const SpriteDraw& d, std::vector<TilePlace>& out) {
             int nw = s->width, nh = s->height;
             const bool pieces = ctx_.bakeTints;
             standInJobs_.emplace(std::move(job), WorkerPool::Shared().Submit([file, sw, sh, nw, nh, pieces] {
-                                     return PrepareRaster(LoadArt(file, sw, sh, nw, nh), pieces);
-                                 }));
+                return PrepareRaster(LoadArt(file, sw, sh, nw, nh), pieces);
+            }));
         }
         ++ctx_.stats->standIns;
         return true;
@@ -88,15 +89,15 @@ bool TileStreamer::Place(const SpriteDraw& d, std::vector<TilePlace>& out) {
             std::string file = cache_.FileFor(path, iw, ih, true, c, r);
             const bool pieces = ctx_.bakeTints;
             tileJobs_.emplace(std::move(key), WorkerPool::Shared().Submit([pic, iw, ih, c, r, file, pieces] {
-                                  TileRaster out;
-                                  out.file = file;
-                                  SDL_Surface* raster = RasterCache::Read(file, std::min(kArtTile, iw - c * kArtTile),
-                                                                          std::min(kArtTile, ih - r * kArtTile));
-                                  out.fromCache = raster != nullptr;
-                                  if (!raster) raster = RasterizeTile(*pic, iw, ih, c, r);
-                                  out.raster = PrepareRaster(raster, pieces);
-                                  return out;
-                              }));
+                TileRaster out;
+                out.file = file;
+                SDL_Surface* raster = RasterCache::Read(file, std::min(kArtTile, iw - c * kArtTile),
+                                                        std::min(kArtTile, ih - r * kArtTile));
+                out.fromCache = raster != nullptr;
+                if (!raster) raster = RasterizeTile(*pic, iw, ih, c, r);
+                out.raster = PrepareRaster(raster, pieces);
+                return out;
+            }));
         });
         if (!ready) {
             ctx_.standInOnly = true;  // drawn by the texture cache from the stand-in, not whole
@@ -110,8 +111,7 @@ bool TileStreamer::Place(const SpriteDraw& d, std::vector<TilePlace>& out) {
 
 // Calls f(column, row, x, y) for each tile of the picture cut at iw x ih that lies on the
 // screen, x and y where its corner goes (whole pixels, so that tiles meet exactly).
-template <class F>
-void TileStreamer::ForVisibleTiles(const SpriteDraw& d, int iw, int ih, F&& f) const {
+template <class F> void TileStreamer::ForVisibleTiles(const SpriteDraw& d, int iw, int ih, F&& f) const {
     const Sprite* s = d.sprite;
     float ox = std::round(d.x - s->pivot.x * iw / s->width), oy = std::round(d.y - s->pivot.y * ih / s->height);
     int cols = (iw + kArtTile - 1) / kArtTile, rows = (ih + kArtTile - 1) / kArtTile;
@@ -236,7 +236,8 @@ void TileStreamer::Idle(uint64_t idleFrame, std::vector<std::pair<uint64_t, Spri
 }
 
 void TileStreamer::Drop(const std::unordered_set<const SpriteTex*>& which) {
-    for (auto it = tiles_.begin(); it != tiles_.end();) it = which.count(it->second.get()) ? tiles_.erase(it) : std::next(it);
+    for (auto it = tiles_.begin(); it != tiles_.end();)
+        it = which.count(it->second.get()) ? tiles_.erase(it) : std::next(it);
 }
 
 size_t TileStreamer::Bytes() const {

@@ -70,8 +70,7 @@ public:
 private:
     using TileKey = std::tuple<std::string, int, int, int, int>;  // file, whole size, column, row
     const SvgPicture* SvgFor(const std::string& path);
-    template <class F>
-    void ForVisibleTiles(const SpriteDraw& d, int iw, int ih, F&& f) const;
+    template <class F> void ForVisibleTiles(const SpriteDraw& d, int iw, int ih, F&& f) const;
     void Emit(const SpriteDraw& d, const std::string& path, int iw, int ih, bool existing, std::vector<TilePlace>& out);
     SpriteTex* AdoptTile(const TileKey& key, PreparedRaster raster);
 

@@ -25,8 +25,8 @@ constexpr float kStep = 0.05f;       // how finely a straight way is checked
 struct NavMeshWorld::Mesh {
     struct Top {
         Vec3 c;
-        int side[4] = {-1, -1, -1, -1};      // same-height neighbour toward -x, +x, -z, +z
-        float x0 = 0, x1 = 0, z0 = 0, z1 = 0;  // its walkable part
+        int side[4] = {-1, -1, -1, -1};          // same-height neighbour toward -x, +x, -z, +z
+        float x0 = 0, x1 = 0, z0 = 0, z1 = 0;    // its walkable part
         std::vector<std::pair<int, int>> links;  // (other top, link index)
     };
     std::vector<Top> tops;
