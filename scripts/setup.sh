@@ -23,7 +23,7 @@ test_packages=(xvfb xdotool)
 fuzz_packages=(clang)
 # The browser build: emscripten, and Debian's sources of the C libraries it links (see web_libs.sh).
 web_packages=(emscripten nodejs cmake nlohmann-json3-dev fonts-comfortaa)
-web_test_packages=(chromium npm)
+web_test_packages=(npm)
 
 # What the sanitizer suite leaves to the plain suite (which runs every test): long searches
 # whose code runs here on smaller boards, and checks that run no game code. ctest names,
@@ -122,7 +122,8 @@ case "$mode" in
         # The pinned driver, fetched (with npm) only when it is not there at its version already.
         if ! (cd "$here/tests/web" && node -e 'const want = require("./package-lock.json").packages["node_modules/playwright-core"].version;
                 process.exit(require("./node_modules/playwright-core/package.json").version === want ? 0 : 1)' 2>/dev/null); then
-            install_missing "${web_test_packages[@]}"
+            # A machine whose Node.js came with its own npm must not get Debian's npm on top.
+            command -v npm >/dev/null || install_missing "${web_test_packages[@]}"
             (cd "$here/tests/web" && npm ci --no-audit --no-fund --loglevel=error)
         fi
         exec node "$here/tests/web/browser_test.js" "$here/build-web"
