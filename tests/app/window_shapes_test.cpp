@@ -348,8 +348,9 @@ TEST(CompletePanel, FitsWithAndWithoutTheSupportHeart) {
     }
 }
 
-// Every stop of the map stays in view, on the narrowest phones too, with room for its mark.
-TEST(MapSelect, EveryStopInView) {
+// The map with every level open at each shape (and 9:21), and where its stops fall on screen;
+// `pixelsPerUnit` sizes a stop's mark.
+template <class Check> void ForEachMapShape(Check check) {
     std::vector<Shape> shapes(std::begin(kShapes), std::end(kShapes));
     shapes.push_back({1080, 2520});  // 9:21
     for (Shape s : shapes) {
@@ -364,13 +365,22 @@ TEST(MapSelect, EveryStopInView) {
         engine::Engine::Scope scope(g.engine());
         engine::Camera* cam = engine::Camera::main();
         ASSERT_NE(cam, nullptr);
-        float margin = 8 * cam->pixelsPerUnit();  // the stop's mark around its centre
-        for (size_t i = 0; i < select->levelPositions.size(); ++i) {
-            engine::Vec3 p = cam->WorldToScreenPoint(select->levelPositions[i]);
+        std::vector<engine::Vec3> stops;
+        for (const engine::Vec3& p : select->levelPositions) stops.push_back(cam->WorldToScreenPoint(p));
+        check(g, s, cam->pixelsPerUnit(), stops);
+    }
+}
+
+// Every stop of the map stays in view, on the narrowest phones too, with room for its mark.
+TEST(MapSelect, EveryStopInView) {
+    ForEachMapShape([](ShapedGame&, Shape s, float pixelsPerUnit, const std::vector<engine::Vec3>& stops) {
+        float margin = 8 * pixelsPerUnit;  // the stop's mark around its centre
+        for (size_t i = 0; i < stops.size(); ++i) {
+            engine::Vec3 p = stops[i];
             EXPECT_TRUE(p.x >= margin && p.x <= s.w - margin && p.y >= margin && p.y <= s.h - margin)
                 << "level " << i + 1 << " at " << p.x << "," << p.y;
         }
-    }
+    });
 }
 
 // The button level select with every level won (stars under each button): each button with
@@ -562,34 +572,21 @@ TEST(ButtonSelect, ResizedWindowTakesTheOtherLayout) {
 // No stop of the map hides under the arrows, the play button or the title, preview and stars
 // above the map: on a tall phone they keep to the screen's top and bottom edges.
 TEST(MapSelect, NoStopUnderAButton) {
-    std::vector<Shape> shapes(std::begin(kShapes), std::end(kShapes));
-    shapes.push_back({1080, 2520});  // 9:21
     const char* overMap[] = {"PrevLevelArrow", "PlayLevelButton", "NextLevelArrow", "BackButton",
                              "LevelBanner",    "PreviewFrame",    "/Canvas/Stars"};
-    for (Shape s : shapes) {
-        SCOPED_TRACE(Name(s));
-        ShapedGame g("Level Select Menu Mobile", s, "{\"ints\": {\"LevelPassed\": 26}}");
-        ASSERT_TRUE(g.ok());
-        g.Play("wait 5\n");
-        engine::GameObject* menu = g.Find("LevelSelect");
-        ASSERT_NE(menu, nullptr);
-        auto* select = menu->GetComponent<UpdateLevelSelectMenu>();
-        ASSERT_NE(select, nullptr);
-        engine::Engine::Scope scope(g.engine());
-        engine::Camera* cam = engine::Camera::main();
-        ASSERT_NE(cam, nullptr);
-        float r = 5 * cam->pixelsPerUnit();  // the stop's badge around its centre
+    ForEachMapShape([&](ShapedGame& g, Shape, float pixelsPerUnit, const std::vector<engine::Vec3>& stops) {
+        float r = 5 * pixelsPerUnit;  // the stop's badge around its centre
         for (const char* name : overMap) {
             engine::RectTransform* rt = g.RectOf(name);
             ASSERT_NE(rt, nullptr) << name;
             Rect b = rt->screenRect();
-            for (size_t i = 0; i < select->levelPositions.size(); ++i) {
-                engine::Vec3 p = cam->WorldToScreenPoint(select->levelPositions[i]);
+            for (size_t i = 0; i < stops.size(); ++i) {
+                engine::Vec3 p = stops[i];
                 EXPECT_FALSE(Overlap({p.x - r, p.y - r, 2 * r, 2 * r}, b))
                     << "level " << i + 1 << " at " << p.x << "," << p.y << " under " << name << " at " << Show(b);
             }
         }
-    }
+    });
 }
 
 // ---- the level's buttons and the board ------------------------------------------------------------
