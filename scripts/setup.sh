@@ -41,6 +41,12 @@ sanitize_skips=(
     'ShippedLevelHintTable\..*'
     # The module graph's probes only run the compiler on a header.
     'ModuleGraph\..*'
+    # Sweeps that repeat one path over all 26 levels: each level's recorded taps and keys
+    # replayed, every title fitted into both banners. The same paths run here on a few
+    # levels each (the undo, direct-mode, flow and window-shape tests).
+    'ShippedLevels\.RecordedSolutionsWinWithTheBestRating'
+    'DirectLevels\.EveryRecordedKeyScriptWinsItsLevel'
+    'Banners/BannerTitle\..*'
 )
 
 install_missing() {
