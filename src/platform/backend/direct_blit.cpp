@@ -72,15 +72,19 @@ inline uint32_t Over(uint32_t s, uint32_t d) {
     return rb | g | (d & 0xff000000u);
 }
 
-// out[x] = Over(Mix(a[x], b[x], f), out[x]) for a row of pixels; four at a time with SSE2.
+// out[x] = Over(Mix(a[x], b[x], f), out[x]) for a row of pixels; four at a time with SSE2,
+// where four mixed pixels that are all opaque are stored as they are and four wholly
+// transparent ones leave the row alone (Over is exact at both ends, so the picture is the same).
 void MixOver(const uint32_t* a, const uint32_t* b, uint32_t f, uint32_t* out, int w) {
     int x = 0;
 #if defined(__SSE2__)
     const __m128i zero = _mm_setzero_si128();
     const __m128i vf = _mm_set1_epi16(static_cast<short>(f)), vg = _mm_set1_epi16(static_cast<short>(256 - f));
     const __m128i v256 = _mm_set1_epi16(256), top = _mm_set1_epi32(static_cast<int>(0xff000000u));
-    auto half = [&](__m128i pa, __m128i pb, __m128i pd) {
-        __m128i s = _mm_srli_epi16(_mm_add_epi16(_mm_mullo_epi16(pa, vg), _mm_mullo_epi16(pb, vf)), 8);
+    auto mix = [&](__m128i pa, __m128i pb) {
+        return _mm_srli_epi16(_mm_add_epi16(_mm_mullo_epi16(pa, vg), _mm_mullo_epi16(pb, vf)), 8);
+    };
+    auto over = [&](__m128i s, __m128i pd) {
         __m128i al = _mm_shufflehi_epi16(_mm_shufflelo_epi16(s, _MM_SHUFFLE(3, 3, 3, 3)), _MM_SHUFFLE(3, 3, 3, 3));
         __m128i k = _mm_add_epi16(al, _mm_srli_epi16(al, 7));
         __m128i j = _mm_sub_epi16(v256, k);
@@ -88,16 +92,120 @@ void MixOver(const uint32_t* a, const uint32_t* b, uint32_t f, uint32_t* out, in
     };
     for (; x + 4 <= w; x += 4) {
         __m128i va = _mm_loadu_si128(reinterpret_cast<const __m128i*>(a + x));
-        __m128i vb = _mm_loadu_si128(reinterpret_cast<const __m128i*>(b + x));
+        __m128i s;
+        if (f == 0) {
+            s = va;
+        } else {
+            __m128i vb = _mm_loadu_si128(reinterpret_cast<const __m128i*>(b + x));
+            s = _mm_packus_epi16(mix(_mm_unpacklo_epi8(va, zero), _mm_unpacklo_epi8(vb, zero)),
+                                 mix(_mm_unpackhi_epi8(va, zero), _mm_unpackhi_epi8(vb, zero)));
+        }
+        const int opaque = _mm_movemask_epi8(_mm_cmpeq_epi32(_mm_and_si128(s, top), top));
+        if (opaque == 0xffff) {
+            __m128i vd = _mm_loadu_si128(reinterpret_cast<const __m128i*>(out + x));
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(out + x),
+                             _mm_or_si128(_mm_andnot_si128(top, s), _mm_and_si128(top, vd)));
+            continue;
+        }
+        if (_mm_movemask_epi8(_mm_cmpeq_epi32(_mm_and_si128(s, top), zero)) == 0xffff) continue;
         __m128i vd = _mm_loadu_si128(reinterpret_cast<const __m128i*>(out + x));
-        __m128i lo = half(_mm_unpacklo_epi8(va, zero), _mm_unpacklo_epi8(vb, zero), _mm_unpacklo_epi8(vd, zero));
-        __m128i hi = half(_mm_unpackhi_epi8(va, zero), _mm_unpackhi_epi8(vb, zero), _mm_unpackhi_epi8(vd, zero));
+        __m128i lo = over(_mm_unpacklo_epi8(s, zero), _mm_unpacklo_epi8(vd, zero));
+        __m128i hi = over(_mm_unpackhi_epi8(s, zero), _mm_unpackhi_epi8(vd, zero));
         __m128i r = _mm_packus_epi16(lo, hi);
         r = _mm_or_si128(_mm_andnot_si128(top, r), _mm_and_si128(top, vd));
         _mm_storeu_si128(reinterpret_cast<__m128i*>(out + x), r);
     }
 #endif
     for (; x < w; ++x) out[x] = Over(Mix(a[x], b[x], f), out[x]);
+}
+
+// Each pixel of a row tinted: Modulate for w pixels, four at a time with SSE2.
+void ModulateRow(uint32_t* row, int w, uint32_t modRgb, uint32_t modA) {
+    int x = 0;
+#if defined(__SSE2__)
+    // The channels as they lie in memory: blue, green, red, alpha.
+    const __m128i zero = _mm_setzero_si128(), half = _mm_set1_epi16(128);
+    const __m128i m = _mm_set_epi16(static_cast<short>(modA), static_cast<short>((modRgb >> 16) & 0xff),
+                                    static_cast<short>((modRgb >> 8) & 0xff), static_cast<short>(modRgb & 0xff),
+                                    static_cast<short>(modA), static_cast<short>((modRgb >> 16) & 0xff),
+                                    static_cast<short>((modRgb >> 8) & 0xff), static_cast<short>(modRgb & 0xff));
+    auto times = [&](__m128i v) {
+        __m128i t = _mm_add_epi16(_mm_mullo_epi16(v, m), half);
+        return _mm_srli_epi16(_mm_add_epi16(t, _mm_srli_epi16(t, 8)), 8);
+    };
+    for (; x + 4 <= w; x += 4) {
+        __m128i p = _mm_loadu_si128(reinterpret_cast<const __m128i*>(row + x));
+        p = _mm_packus_epi16(times(_mm_unpacklo_epi8(p, zero)), times(_mm_unpackhi_epi8(p, zero)));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(row + x), p);
+    }
+#endif
+    for (; x < w; ++x) row[x] = Modulate(row[x], modRgb, modA);
+}
+
+// A texel row filtered across onto w pixels: out[x] mixes texels at[x] and at[x] + 1 by the
+// 16-bit weights (256 - frac, frac) of column x.
+struct ColumnTaps {
+    std::vector<int> at;
+#if defined(__SSE2__)
+    struct Weights {
+        alignas(16) int16_t lanes[8];  // for the two texels' four channels
+    };
+    std::vector<Weights> weights;
+#else
+    std::vector<uint32_t> frac;
+#endif
+};
+
+// Column taps from Taps, with each edge texel taken as the full weight of the right one of a
+// pair that lies inside the row, so that every column reads two neighbours (m >= 2).
+void ColumnTapsOf(const std::vector<Tap>& taps, int m, ColumnTaps& out) {
+    const size_t n = taps.size();
+    out.at.resize(n);
+#if defined(__SSE2__)
+    out.weights.resize(n);
+#else
+    out.frac.resize(n);
+#endif
+    for (size_t k = 0; k < n; ++k) {
+        int at = taps[k].at;
+        uint32_t frac = taps[k].frac;
+        if (at >= m - 1) at = m - 2, frac = 256;
+        out.at[k] = at;
+#if defined(__SSE2__)
+        for (int c = 0; c < 4; ++c) {
+            out.weights[k].lanes[c] = static_cast<int16_t>(256 - frac);
+            out.weights[k].lanes[4 + c] = static_cast<int16_t>(frac);
+        }
+#else
+        out.frac[k] = frac;
+#endif
+    }
+}
+
+void FilterAcross(const uint32_t* in, const ColumnTaps& taps, uint32_t* out, int w) {
+    int x = 0;
+#if defined(__SSE2__)
+    const __m128i zero = _mm_setzero_si128();
+    const int* at = taps.at.data();
+    const ColumnTaps::Weights* wt = taps.weights.data();
+    auto pair = [&](int k) {
+        __m128i p = _mm_unpacklo_epi8(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(in + at[k])), zero);
+        return _mm_mullo_epi16(p, _mm_load_si128(reinterpret_cast<const __m128i*>(wt[k].lanes)));
+    };
+    for (; x + 4 <= w; x += 4) {
+        __m128i m0 = pair(x), m1 = pair(x + 1), m2 = pair(x + 2), m3 = pair(x + 3);
+        __m128i s01 = _mm_srli_epi16(_mm_add_epi16(_mm_unpacklo_epi64(m0, m1), _mm_unpackhi_epi64(m0, m1)), 8);
+        __m128i s23 = _mm_srli_epi16(_mm_add_epi16(_mm_unpacklo_epi64(m2, m3), _mm_unpackhi_epi64(m2, m3)), 8);
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + x), _mm_packus_epi16(s01, s23));
+    }
+    for (; x < w; ++x) {
+        __m128i m = pair(x);
+        m = _mm_srli_epi16(_mm_add_epi16(m, _mm_srli_si128(m, 8)), 8);
+        out[x] = static_cast<uint32_t>(_mm_cvtsi128_si32(_mm_packus_epi16(m, m)));
+    }
+#else
+    for (; x < w; ++x) out[x] = Mix(in[taps.at[x]], in[taps.at[x] + 1], taps.frac[x]);
+#endif
 }
 
 }  // namespace
@@ -110,8 +218,9 @@ void ScaledBlend(const PixelView& from, const SDL_Rect& src, const PixelView& to
     if (!SDL_IntersectRect(&dst, &clip, &cut) || !SDL_IntersectRect(&cut, &target, &seen)) return;
     std::vector<Tap> cols(static_cast<size_t>(seen.w));
     Taps(src.w, dst.w, seen.x - dst.x, seen.w, cols.data());
+    ColumnTaps colTaps;
+    if (src.w >= 2) ColumnTapsOf(cols, src.w, colTaps);
     const bool plain = modA == 255 && (modRgb & 0xffffffu) == 0xffffffu;
-    const Tap* colTaps = cols.data();
     const int w = seen.w;
     // Each texel row the band needs is filtered across (and tinted) once, into one of two
     // lines; each pixel row then mixes the two lines it lies between.
@@ -123,31 +232,11 @@ void ScaledBlend(const PixelView& from, const SDL_Rect& src, const PixelView& to
         int held[2] = {-1, -1};
         auto across = [&](int texelRow, uint32_t* out) {
             const uint32_t* in = from.Row(src.y + texelRow) + src.x;
-            int x = 0;
-#if defined(__SSE2__)
-            // A weighted texel and its right neighbour, side by side in one register (frac is
-            // 0 at the edges, where there is no neighbour to read).
-            const __m128i zero = _mm_setzero_si128();
-            for (; x < w; ++x) {
-                const Tap& t = colTaps[x];
-                if (t.frac == 0) {
-                    out[x] = in[t.at];
-                    continue;
-                }
-                __m128i p = _mm_unpacklo_epi8(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(in + t.at)), zero);
-                __m128i wv = _mm_unpacklo_epi64(_mm_set1_epi16(static_cast<short>(256 - t.frac)),
-                                                _mm_set1_epi16(static_cast<short>(t.frac)));
-                __m128i m = _mm_mullo_epi16(p, wv);
-                m = _mm_srli_epi16(_mm_add_epi16(m, _mm_srli_si128(m, 8)), 8);
-                out[x] = static_cast<uint32_t>(_mm_cvtsi128_si32(_mm_packus_epi16(m, m)));
-            }
-#endif
-            for (; x < w; ++x) {
-                const Tap& t = colTaps[x];
-                out[x] = Mix(in[t.at], in[t.next], t.frac);
-            }
-            if (!plain)
-                for (int x = 0; x < w; ++x) out[x] = Modulate(out[x], modRgb, modA);
+            if (src.w >= 2)
+                FilterAcross(in, colTaps, out, w);
+            else
+                std::fill(out, out + w, in[0]);
+            if (!plain) ModulateRow(out, w, modRgb, modA);
         };
         auto lineOf = [&](int texelRow, int slot) -> const uint32_t* {
             for (int k = 0; k < 2; ++k)
