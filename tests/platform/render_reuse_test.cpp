@@ -128,6 +128,7 @@ protected:
     std::unique_ptr<Renderer2D> renderer_;
     GameObject* canvas_ = nullptr;
     std::vector<std::unique_ptr<Sprite>> made_;
+    std::vector<Rgba> shown_;  // a frame kept for comparing with another renderer's
 };
 
 TEST_F(RenderReuseTest, ArtIsRasterizedOncePerPictureAndSize) {
@@ -389,6 +390,96 @@ TEST_F(RenderReuseTest, APictureShownNowAndThenIsNotDroppedBetweenShowings) {
     renderer_->idleSeconds = 0;  // as if seconds had passed
     Frame();
     EXPECT_LT(renderer_->stats.textureBytes, shown);
+}
+
+// In a window a picture's new size (the size a zoom stops at, a resized panel) is rasterized
+// on the workers while the size already shown stands in: no frame waits for the rasterizer,
+// the picture never goes missing, and once made the new size shows as it would have at once.
+TEST_F(RenderReuseTest, ANewSizeIsMadeBesideTheFramesWhileTheOldOneStandsIn) {
+    struct Case {
+        const char* name;
+        bool world;  // a sprite in the world scaled, else an interface picture resized
+        float from, to;
+    };
+    const Case kCases[] = {
+        {"interface picture enlarged", false, 1.0f, 1.6f},
+        {"interface picture shrunk", false, 1.0f, 0.55f},
+        {"world picture enlarged", true, 1.0f, 1.45f},
+        {"world picture shrunk", true, 1.2f, 0.7f},
+    };
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.name);
+        for (bool background : {true, false}) {
+            Make();
+            renderer_->backgroundRasters = background;
+            const Sprite* grass = Art("blocks/grass");
+            ASSERT_TRUE(grass);
+            SpriteRenderer* sr = c.world ? World(grass, 0.5f, 0.3f) : nullptr;
+            RectTransform* rt = c.world ? nullptr : Picture(150, 300, 182 * c.from, 202 * c.from, grass)->rectTransform();
+            auto scale = [&](float k) {
+                if (sr) sr->transform()->SetLocalScale({k, k, 1});
+                if (rt) rt->sizeDelta = {182 * k, 202 * k};
+            };
+            scale(c.from);
+            for (int i = 0; i < 6; ++i) Frame();
+            ASSERT_EQ(Frame(), 0);
+            scale(c.to);
+            // Until the new size is made (after a stand-in, maybe), every frame shows the picture.
+            int waited = 0, made = 0, frames = 0, quiet = 0, handed = 0;
+            const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+            while (quiet < 3 && std::chrono::steady_clock::now() < until) {
+                const int loads = Frame();
+                made += loads;
+                waited += renderer_->stats.rasterWaits;
+                handed += renderer_->stats.backgroundRasters;
+                ++frames;
+                EXPECT_GT(renderer_->stats.sprites + renderer_->stats.graphics, 0) << "the picture went missing";
+                quiet = loads == 0 && renderer_->stats.standIns == 0 && frames > 12 ? quiet + 1 : 0;
+                if (!quiet) std::this_thread::sleep_for(std::chrono::milliseconds(2));
+            }
+            ASSERT_EQ(quiet, 3) << "the new size never came";
+            EXPECT_GE(made, 1);
+            if (background) {
+                EXPECT_EQ(waited, 0) << "a frame waited for the rasterizer";
+                EXPECT_GE(handed, 1);
+            } else {
+                EXPECT_GE(waited, 1);
+            }
+            for (int i = 0; i < 3; ++i) EXPECT_EQ(Frame(), 0);
+            EXPECT_EQ(renderer_->stats.standIns, 0);
+            EXPECT_EQ(renderer_->stats.rasterWaits, 0);
+            if (background) {
+                shown_ = Grab();
+            } else {
+                // The same picture as rasterizing the new size at once.
+                const std::vector<Rgba> now = Grab();
+                int differ = 0;
+                for (size_t i = 0; i < now.size(); ++i) differ += !Near(now[i], shown_[i], 0.5f / 255);
+                EXPECT_EQ(differ, 0) << frames << " frames";
+            }
+        }
+    }
+}
+
+// Baking a steady tint on the software surface starts from the pixels the texture holds: no
+// frame after the first waits for the rasterizer, though tints are baked in one of them.
+TEST_F(RenderReuseTest, BakingASteadyTintRasterizesNothing) {
+    const Sprite* grass = Art("blocks/grass");
+    const Sprite* pose = Art("alpaca/se_idle");
+    ASSERT_TRUE(grass && pose);
+    // Each picture in two tints: the texture is made with the first one baked, the second
+    // is baked from it a few frames later.
+    World(grass, -1.5f, 0)->color = {0.8f, 0.9f, 0.7f, 1};
+    World(grass, -1.5f, 3)->color = {0.6f, 0.7f, 0.9f, 1};
+    Picture(300, 500, 150, 150, Art("ui/btn_home"), {0.9f, 0.7f, 1, 1});
+    Picture(300, 700, 150, 150, Art("ui/btn_home"), {0.7f, 1, 0.8f, 1});
+    World(pose, 1.5f, 0)->color = {1, 0.85f, 0.8f, 1};
+    World(pose, 1.5f, 3)->color = {0.8f, 0.85f, 1, 1};
+    Frame();
+    for (int i = 0; i < 6; ++i) {
+        EXPECT_EQ(Frame(), 0);
+        EXPECT_EQ(renderer_->stats.rasterWaits, 0) << "frame " << i + 2;
+    }
 }
 
 }  // namespace

@@ -18,6 +18,8 @@ struct RenderStats {
     int standIns = 0;         // large pictures drawn from a stand-in while their tiles are made
     int cutCopies = 0;        // scaled copies across the screen's edge drawn from their pieces on screen
     int cacheHits = 0;        // rasters read back from the raster cache
+    int rasterWaits = 0;      // rasters (art or cache files) the frame waited for
+    int backgroundRasters = 0;  // rasters handed to the workers while a size already made stands in
     size_t textureBytes = 0;  // picture textures held (not texts)
 };
 
@@ -31,6 +33,7 @@ struct RenderContext {
     // Options of the renderer, copied in at each frame (see Renderer2D).
     int settleFrames = 3;
     bool cullHidden = true, tileLargePictures = true, asyncTiles = true;
+    bool backgroundRasters = false;
     // The world's pictures are being prepared while the camera zooms.
     bool zooming = false;
     // The sprite being prepared waits for its tiles: it is drawn from its stand-in.

@@ -18,6 +18,7 @@
 #include "platform/backend/mask_painter.h"
 #include "platform/backend/text_painter.h"
 #include "platform/ui.h"
+#include "platform/worker_pool.h"
 
 namespace engine {
 
@@ -89,6 +90,7 @@ bool Renderer2D::Init(SDL_Renderer* r, std::string* error, SDL_Surface* target) 
 
 void Renderer2D::ReleaseTextures() {
     RedrawAll();
+    CollectBackground(true);
     tiles_->Clear();  // waits for the workers first
     textures_->Clear();
     text_->Clear();
@@ -138,9 +140,33 @@ bool Renderer2D::ResolveTile(Item& it) {
     return true;
 }
 
-// The rasters the frame's first pass found missing, made together (see RasterBatch).
-void Renderer2D::RunRasterJobs() {
-    if (batch_.empty()) return;
+// The rasters the frame's first pass found missing, made together (see RasterBatch); those
+// with a stand-in are handed to the workers instead. True when the frame waited for some.
+bool Renderer2D::RunRasterJobs() {
+    if (batch_.empty()) return false;
+    std::vector<RasterJob>& jobs = batch_.jobs();
+    auto later = std::stable_partition(jobs.begin(), jobs.end(), [](const RasterJob& j) { return !j.background; });
+    for (auto j = later; j != jobs.end(); ++j) {
+        auto key = std::make_tuple(j->path, j->w, j->h);
+        if (background_.count(key)) continue;
+        BackgroundRaster& b = background_[key];
+        b.job = std::move(*j);
+        b.job.cacheFile = cache_.FileFor(b.job.path, b.job.w, b.job.h, false, 0, 0);
+        const std::string path = b.job.path, file = b.job.cacheFile;
+        const int w = b.job.w, h = b.job.h, nw = b.job.nativeW, nh = b.job.nativeH;
+        const bool pieces = ctx_.bakeTints;
+        b.made = WorkerPool::Shared().Submit([path, file, w, h, nw, nh, pieces] {
+            SDL_Surface* raster = file.empty() ? nullptr : RasterCache::Read(file, w, h);
+            const bool fromCache = raster != nullptr;
+            if (!raster) raster = LoadArt(path, w, h, nw, nh);
+            return std::make_pair(PrepareRaster(raster, pieces), fromCache);
+        });
+        textures_->Background(b.job.path, w, h);
+        ++stats.backgroundRasters;
+    }
+    jobs.erase(later, jobs.end());
+    if (batch_.empty()) return false;
+    stats.rasterWaits += static_cast<int>(jobs.size());
     batch_.Run(cache_, ctx_.bakeTints);
     for (RasterJob& j : batch_.jobs()) {
         if (j.out.surface() && !j.fromCache && !j.cacheFile.empty()) cache_.Write(j.cacheFile, j.out.surface());
@@ -151,6 +177,27 @@ void Renderer2D::RunRasterJobs() {
             textures_->Adopt(j.path, j.w, j.h, std::move(j.out), j.tint, j.standIn, ctx_.scene, j.name);
     }
     batch_.Clear();
+    return true;
+}
+
+// Rasters made on the workers become textures (`wait`: waits for all of them, and drops them).
+void Renderer2D::CollectBackground(bool wait) {
+    if (wait) WorkerPool::Shared().RunQueued();  // a pool without threads: nobody else runs them
+    for (auto it = background_.begin(); it != background_.end();) {
+        BackgroundRaster& b = it->second;
+        if (!wait && b.made.wait_for(std::chrono::seconds(0)) == std::future_status::timeout) {
+            ++it;
+            continue;
+        }
+        auto [raster, fromCache] = b.made.get();
+        if (raster.surface() && !fromCache && !b.job.cacheFile.empty()) cache_.Write(b.job.cacheFile, raster.surface());
+        stats.cacheHits += fromCache;
+        if (!wait)
+            textures_->Adopt(b.job.path, b.job.w, b.job.h, std::move(raster), b.job.tint, b.job.standIn,
+                             b.job.standIn ? 0 : ctx_.scene, b.job.name);
+        textures_->BackgroundDone(b.job.path, b.job.w, b.job.h);
+        it = background_.erase(it);
+    }
 }
 
 bool Renderer2D::PrepareSprite(const SpriteDraw& d, Item& it) {
@@ -498,6 +545,8 @@ void Renderer2D::Draw(Engine& e) {
     direct_ = FindTarget();
     cache_.SetFolder(!rasterCache || e.config().dataDir.empty() ? std::string() : e.config().dataDir + "/rasters");
     tiles_->Collect(false);
+    ctx_.backgroundRasters = backgroundRasters;
+    CollectBackground(false);
     if (giveBackAt_ && ctx_.frame >= giveBackAt_) {
         // Rasterizing and dropping pictures leaves holes in the heap that the allocator keeps
         // resident; a zoom's worth of them is tens of megabytes. Once things have calmed down
@@ -518,14 +567,16 @@ void Renderer2D::Draw(Engine& e) {
     ctx_.collect = true;
     bool culled = Build(e, cam, zooming);
     ctx_.collect = false;
-    if (!batch_.empty()) {
-        RunRasterJobs();
-        int loads = stats.loads, hits = stats.cacheHits;
+    if (RunRasterJobs()) {
+        const RenderStats made = stats;
         stats = {};
-        stats.loads = loads, stats.cacheHits = hits;
+        stats.loads = made.loads, stats.cacheHits = made.cacheHits;
+        stats.rasterWaits = made.rasterWaits, stats.backgroundRasters = made.backgroundRasters;
         culled = Build(e, cam, zooming);
     }
     DrawItems(cam, culled);
+    // Pictures first wanted while drawing (masked sprites) go to the workers too.
+    RunRasterJobs();
 }
 
 // The frame's items in drawing order, culled; true when the occlusion pass ran.

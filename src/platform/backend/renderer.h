@@ -120,6 +120,11 @@ public:
     // Tiles of a picture with a stand-in to show meanwhile (a zoom has just ended) are
     // rasterized on worker threads. On by default; off, at once.
     bool asyncTiles = true;
+    // A new size of a picture the frame already shows (the size a zoom stops at, a drifting
+    // cloud's next size) is rasterized on the workers while the size shown stands in, scaled,
+    // instead of holding the frame up: for a window, where frames keep time. Off by default:
+    // at once, so that a frame is the same whatever the timing.
+    bool backgroundRasters = false;
     // Picture textures beyond this many bytes are dropped once idle: unused for a few frames
     // and for idleSeconds (0: a budget from the screen size). The scene's working set, what
     // it drew at sizes the pictures rest at, is never dropped while the scene lasts.
@@ -154,7 +159,8 @@ private:
     struct Item;
     bool PlaceTiles(const SpriteDraw& d, std::vector<Item>& items);
     bool ResolveTile(Item& it);
-    void RunRasterJobs();
+    bool RunRasterJobs();
+    void CollectBackground(bool wait);
     bool PrepareSprite(const SpriteDraw& d, Item& it);
     void PrepareImage(const Image& img, Item& it);
     bool Cull(std::vector<Item>& items);
@@ -186,6 +192,12 @@ private:
     SDL_Rect clip_{};
     RasterCache cache_;
     RasterBatch batch_;
+    // Rasters being made on the workers (backgroundRasters), by picture and size.
+    struct BackgroundRaster {
+        RasterJob job;  // what it is for; its raster comes from the future
+        std::future<std::pair<PreparedRaster, bool>> made;  // and whether the raster cache had it
+    };
+    std::map<std::tuple<std::string, int, int>, BackgroundRaster> background_;
     std::unique_ptr<TextureCache> textures_;
     std::unique_ptr<TileStreamer> tiles_;
     std::unique_ptr<TextPainter> text_;

@@ -6,6 +6,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
+#include <cstring>
 #include <iostream>
 
 #include "platform/render_model.h"
@@ -165,17 +167,23 @@ SpriteTex* TextureCache::TextureFor(const Sprite* s, float drawW, float drawH, R
         }
         sprites_.erase(it);
     }
-    if (ctx_.collect && !s->pixels) {
-        // Rasterized with the frame's other new pictures, on all workers at once.
+    if ((ctx_.collect || ctx_.backgroundRasters) && !s->pixels) {
+        // Rasterized with the frame's other new pictures, on all workers at once; or, when
+        // the frame shows the picture at another size already, beside the frames.
         RasterJob job;
         job.path = path;
         job.w = tw, job.h = th, job.nativeW = s->width, job.nativeH = s->height;
         job.tint = tint;
         job.standIn = !rested;
         job.name = s->name;
-        batch_.Queue(std::move(job));
-        return nullptr;
+        if (ctx_.backgroundRasters)
+            if (SpriteTex* shown = StandInWhileMade(path, tw, th, job)) return shown;
+        if (ctx_.collect) {
+            batch_.Queue(std::move(job));
+            return nullptr;
+        }
     }
+    if (!s->pixels) ++ctx_.stats->rasterWaits;
     auto t = std::make_unique<SpriteTex>();
     t->lastUsed = ctx_.frame;
     t->standIn = !rested;
@@ -212,6 +220,30 @@ void TextureCache::Adopt(const std::string& path, int w, int h, PreparedRaster r
         MakeTexture(*t, std::move(raster), tint);
     ++ctx_.stats->loads;
     sprites_[std::make_tuple(path, static_cast<const void*>(nullptr), w, h)] = std::move(t);
+}
+
+// The raster of `path` drawn this frame or the last at the size nearest w x h, to stand in
+// while a worker makes the one at w x h (queued in the frame's batch as such, also when the
+// frame is being drawn: masked sprites find their sizes then); null when the frame does not
+// show the picture yet, and cannot go on without waiting for it.
+SpriteTex* TextureCache::StandInWhileMade(const std::string& path, int w, int h, RasterJob& job) {
+    SpriteTex* best = nullptr;
+    long bestApart = 0;
+    for (auto it = sprites_.lower_bound(std::make_tuple(path, static_cast<const void*>(nullptr), 0, 0));
+         it != sprites_.end() && std::get<0>(it->first) == path && std::get<1>(it->first) == nullptr; ++it) {
+        SpriteTex* t = it->second.get();
+        if (!t->tex || t->lastUsed + 1 < ctx_.frame) continue;
+        const long apart = std::labs(t->w - w) + std::labs(t->h - h);
+        if (!best || apart < bestApart) best = t, bestApart = apart;
+    }
+    if (!best) return nullptr;
+    if (!InBackground(path, w, h)) {
+        job.background = true;
+        batch_.Queue(std::move(job));
+    }
+    best->lastUsed = ctx_.frame;
+    ++ctx_.stats->standIns;
+    return best;
 }
 
 bool TextureCache::Has(const std::string& path, int w, int h) const {
@@ -264,6 +296,18 @@ void TextureCache::MakeTexture(SpriteTex& t, PreparedRaster raster, Rgba tint) {
 // The texture's pixels on the CPU (ARGB8888), read back once from the same source.
 SDL_Surface* TextureCache::SurfaceOf(const Sprite* s, SpriteTex* t) {
     if (t->surface) return t->surface;
+    // The software renderer's texture holds the raster itself: copied from there rather than
+    // rasterized again, which would hold up the frame for milliseconds.
+    PixelView px;
+    if (!s->pixels && TexturePixels(t->tex, px) && px.w == t->w && px.h == t->h) {
+        t->surface = SDL_CreateRGBSurfaceWithFormat(0, px.w, px.h, 32, SDL_PIXELFORMAT_ARGB8888);
+        if (t->surface) {
+            for (int y = 0; y < px.h; ++y)
+                std::memcpy(static_cast<uint8_t*>(t->surface->pixels) + static_cast<long>(y) * t->surface->pitch,
+                            px.Row(y), static_cast<size_t>(px.w) * 4);
+            return t->surface;
+        }
+    }
     SDL_Surface* src = nullptr;
     if (s->pixels) {
         src = SDL_CreateRGBSurfaceWithFormatFrom(s->pixels->data(), s->width, s->height, 32, s->width * 4,
@@ -272,6 +316,7 @@ SDL_Surface* TextureCache::SurfaceOf(const Sprite* s, SpriteTex* t) {
         RenderService* rs = Engine::current()->service<RenderService>();
         std::string path = (rs ? rs->sprites.artDir() + "/" : std::string()) + s->file;
         src = LoadArt(path, t->w, t->h, s->width, s->height);
+        ++ctx_.stats->rasterWaits;
     }
     if (!src) return nullptr;
     t->surface = SDL_ConvertSurfaceFormat(src, SDL_PIXELFORMAT_ARGB8888, 0);
@@ -347,6 +392,7 @@ size_t TextureCache::Bytes() const {
 
 void TextureCache::Clear() {
     sprites_.clear();
+    background_.clear();
     paths_.clear();
     settle_.clear();
     wanted_.clear();

@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <map>
 #include <memory>
+#include <set>
 #include <string>
 #include <tuple>
 #include <unordered_map>
@@ -55,6 +56,9 @@ struct RasterJob {
     const SvgPicture* pic = nullptr;
     Rgba tint = Rgba::white();
     bool standIn = false, fromCache = false;
+    // Made on a worker while a raster of the picture at another size stands in (see
+    // TextureCache::InBackground); the frame does not wait for it.
+    bool background = false;
     PreparedRaster out;
 };
 
@@ -94,6 +98,11 @@ public:
     void Adopt(const std::string& path, int w, int h, PreparedRaster raster, Rgba tint, bool standIn, uint64_t scene,
                const std::string& name);
     bool Has(const std::string& path, int w, int h) const;
+    // A raster of `path` being made on a worker at w x h (Background), and its end (Adopt
+    // first, when it was made).
+    bool InBackground(const std::string& path, int w, int h) const { return background_.count({path, w, h}) > 0; }
+    void Background(const std::string& path, int w, int h) { background_.insert({path, w, h}); }
+    void BackgroundDone(const std::string& path, int w, int h) { background_.erase({path, w, h}); }
     // Whether some raster of the file was drawn this frame or the one before.
     bool DrawnRecently(const std::string& path) const;
 
@@ -152,6 +161,10 @@ private:
     };
     std::map<Key, Settle> settle_;
     std::map<std::string, WantedSize, std::less<>> wanted_;
+    // A new size of a picture the frame already shows at another size: that one stands in
+    // while a worker makes the new one (ctx_.backgroundRasters).
+    SpriteTex* StandInWhileMade(const std::string& path, int w, int h, RasterJob& job);
+    std::set<std::tuple<std::string, int, int>> background_;
 };
 
 }  // namespace engine

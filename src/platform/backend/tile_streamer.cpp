@@ -175,6 +175,7 @@ SpriteTex* TileStreamer::Tile(const std::string& path, int iw, int ih, int c, in
         batch_.Queue(std::move(job));
         return &pending;
     }
+    ++ctx_.stats->rasterWaits;
     return AdoptTile(key, PrepareRaster(pic ? RasterizeTile(*pic, iw, ih, c, r) : nullptr, ctx_.bakeTints));
 }
 
