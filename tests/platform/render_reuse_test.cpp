@@ -415,7 +415,8 @@ TEST_F(RenderReuseTest, ANewSizeIsMadeBesideTheFramesWhileTheOldOneStandsIn) {
             const Sprite* grass = Art("blocks/grass");
             ASSERT_TRUE(grass);
             SpriteRenderer* sr = c.world ? World(grass, 0.5f, 0.3f) : nullptr;
-            RectTransform* rt = c.world ? nullptr : Picture(150, 300, 182 * c.from, 202 * c.from, grass)->rectTransform();
+            RectTransform* rt =
+                c.world ? nullptr : Picture(150, 300, 182 * c.from, 202 * c.from, grass)->rectTransform();
             auto scale = [&](float k) {
                 if (sr) sr->transform()->SetLocalScale({k, k, 1});
                 if (rt) rt->sizeDelta = {182 * k, 202 * k};

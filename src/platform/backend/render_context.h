@@ -12,15 +12,15 @@ namespace engine {
 // Counters of the last frame drawn, for the benchmark and tests.
 struct RenderStats {
     int sprites = 0, graphics = 0, texts = 0, textures = 0, textTextures = 0;
-    int hidden = 0;           // pictures skipped because opaque ones in front cover them
-    int loads = 0;            // textures made (art rasterized, text rendered)
-    int tiles = 0;            // tiles of large pictures held
-    int standIns = 0;         // large pictures drawn from a stand-in while their tiles are made
-    int cutCopies = 0;        // scaled copies across the screen's edge drawn from their pieces on screen
-    int cacheHits = 0;        // rasters read back from the raster cache
-    int rasterWaits = 0;      // rasters (art or cache files) the frame waited for
+    int hidden = 0;             // pictures skipped because opaque ones in front cover them
+    int loads = 0;              // textures made (art rasterized, text rendered)
+    int tiles = 0;              // tiles of large pictures held
+    int standIns = 0;           // large pictures drawn from a stand-in while their tiles are made
+    int cutCopies = 0;          // scaled copies across the screen's edge drawn from their pieces on screen
+    int cacheHits = 0;          // rasters read back from the raster cache
+    int rasterWaits = 0;        // rasters (art or cache files) the frame waited for
     int backgroundRasters = 0;  // rasters handed to the workers while a size already made stands in
-    size_t textureBytes = 0;  // picture textures held (not texts)
+    size_t textureBytes = 0;    // picture textures held (not texts)
 };
 
 struct RenderContext {

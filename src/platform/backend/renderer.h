@@ -194,7 +194,7 @@ private:
     RasterBatch batch_;
     // Rasters being made on the workers (backgroundRasters), by picture and size.
     struct BackgroundRaster {
-        RasterJob job;  // what it is for; its raster comes from the future
+        RasterJob job;                                      // what it is for; its raster comes from the future
         std::future<std::pair<PreparedRaster, bool>> made;  // and whether the raster cache had it
     };
     std::map<std::tuple<std::string, int, int>, BackgroundRaster> background_;
