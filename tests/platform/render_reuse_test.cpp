@@ -483,5 +483,44 @@ TEST_F(RenderReuseTest, BakingASteadyTintRasterizesNothing) {
     }
 }
 
+// A see-through fill (a panel's dimming of the whole screen) is blended straight into the
+// software target: the same pixels as SDL's own blended fill, wherever the rectangle lies.
+TEST_F(RenderReuseTest, ASeeThroughFillLooksAsSdlBlendsIt) {
+    struct Case {
+        const char* name;
+        float x, y, w, h;  // canvas pixels from the bottom-left
+        Rgba color;
+    };
+    const Case kCases[] = {
+        {"the whole screen dimmed", 0, 0, kW, kH, {0, 0, 0, 0.55f}},
+        {"on whole pixels", 40, 100, 300, 200, {0.9f, 0.3f, 0.1f, 0.5f}},
+        {"on fractions of pixels", 40.6f, 100.3f, 300.7f, 200.2f, {0.2f, 0.8f, 0.6f, 0.3f}},
+        {"past the edges", -50.5f, -30.2f, 700, 1100, {1, 1, 1, 0.8f}},
+        {"a sliver", 200.2f, 300, 0.6f, 50, {0.1f, 0.2f, 0.9f, 0.99f}},
+        {"nearly clear", 10, 10, 500, 900, {0.5f, 0.5f, 0.5f, 0.01f}},
+    };
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.name);
+        std::vector<Rgba> frames[2];
+        for (bool direct : {false, true}) {
+            Make();
+            ASSERT_TRUE(renderer_->Init(target_->renderer(), nullptr, target_->surface()));  // its pixels in reach
+            renderer_->directCopies = direct;
+            // Art under it, so that every channel of the target is blended.
+            Picture(0, 0, kW, kH, Art("bg/sky"));
+            Picture(80, 200, 182, 202, Art("blocks/grass"));
+            Picture(c.x, c.y, c.w, c.h, nullptr, c.color);
+            for (int i = 0; i < 4; ++i) Frame();
+            frames[direct] = Grab();
+        }
+        int differ = 0;
+        for (size_t i = 0; i < frames[0].size(); ++i)
+            if (!Near(frames[0][i], frames[1][i], 0.5f / 255) && differ++ < 5)
+                ADD_FAILURE() << "pixel " << i % kW << "," << i / kW << ": " << Show(frames[0][i]) << " vs "
+                              << Show(frames[1][i]);
+        EXPECT_EQ(differ, 0);
+    }
+}
+
 }  // namespace
 }  // namespace engine

@@ -276,6 +276,41 @@ void ScaledBlend(const PixelView& from, const SDL_Rect& src, const PixelView& to
     });
 }
 
+void BlendFill(const PixelView& to, const SDL_Rect& rect, const SDL_Rect& clip, uint8_t r, uint8_t g, uint8_t b,
+               uint8_t a) {
+    const SDL_Rect target{0, 0, to.w, to.h};
+    SDL_Rect cut, seen;
+    if (!SDL_IntersectRect(&rect, &clip, &cut) || !SDL_IntersectRect(&cut, &target, &seen)) return;
+    const uint32_t inva = 255u - a;
+    const uint32_t pr = r * a / 255u, pg = g * a / 255u, pb = b * a / 255u;
+    auto one = [&](uint32_t d) {
+        auto ch = [&](int shift, uint32_t c) { return (((d >> shift) & 0xff) * inva / 255u + c) << shift; };
+        return (d & 0xff000000u) | ch(16, pr) | ch(8, pg) | ch(0, pb);
+    };
+    for (int y = seen.y; y < seen.y + seen.h; ++y) {
+        uint32_t* row = to.Row(y) + seen.x;
+        int x = 0;
+#if defined(__SSE2__)
+        // x / 255 for x under 65536 is (x * 0x8081) >> 23.
+        const __m128i zero = _mm_setzero_si128(), k = _mm_set1_epi16(static_cast<short>(inva));
+        const __m128i magic = _mm_set1_epi16(static_cast<short>(0x8081));
+        const __m128i add = _mm_set_epi16(0, static_cast<short>(pr), static_cast<short>(pg), static_cast<short>(pb), 0,
+                                          static_cast<short>(pr), static_cast<short>(pg), static_cast<short>(pb));
+        const __m128i top = _mm_set1_epi32(static_cast<int>(0xff000000u));
+        auto half = [&](__m128i d) {
+            return _mm_add_epi16(_mm_srli_epi16(_mm_mulhi_epu16(_mm_mullo_epi16(d, k), magic), 7), add);
+        };
+        for (; x + 4 <= seen.w; x += 4) {
+            __m128i d = _mm_loadu_si128(reinterpret_cast<const __m128i*>(row + x));
+            __m128i m = _mm_packus_epi16(half(_mm_unpacklo_epi8(d, zero)), half(_mm_unpackhi_epi8(d, zero)));
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(row + x),
+                             _mm_or_si128(_mm_andnot_si128(top, m), _mm_and_si128(top, d)));
+        }
+#endif
+        for (; x < seen.w; ++x) row[x] = one(row[x]);
+    }
+}
+
 void CopyOpaque(const PixelView& from, const SDL_Rect& src, const PixelView& to, int x, int y, const SDL_Rect& clip) {
     const SDL_Rect target{0, 0, to.w, to.h}, placed{x, y, src.w, src.h};
     SDL_Rect cut, seen;

@@ -29,6 +29,12 @@ struct PixelView {
 void ScaledBlend(const PixelView& from, const SDL_Rect& src, const PixelView& to, const SDL_Rect& dst,
                  const SDL_Rect& clip, uint32_t modRgb, uint8_t modA);
 
+// The rectangle `rect` of `to` (cut to `clip` and the target) filled with the colour
+// (r, g, b) at alpha `a` over what is there, as SDL's software renderer blends a fill:
+// each channel d * (255 - a) / 255 + c * a / 255, both divisions truncated.
+void BlendFill(const PixelView& to, const SDL_Rect& rect, const SDL_Rect& clip, uint8_t r, uint8_t g, uint8_t b,
+               uint8_t a);
+
 // Texels `src` of `from` copied 1:1 to (x, y) of `to`, cut to `clip` and the target; for
 // pictures wholly opaque there. The colour is copied exactly, the top byte as it is.
 void CopyOpaque(const PixelView& from, const SDL_Rect& src, const PixelView& to, int x, int y, const SDL_Rect& clip);

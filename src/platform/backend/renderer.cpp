@@ -370,6 +370,15 @@ bool Renderer2D::CopyDirect(SDL_Texture* tex, const SDL_Rect& src, const SDL_FRe
 
 void Renderer2D::FillRect(float x, float y, float w, float h, Rgba c) {
     if (c.a <= 0 || w <= 0 || h <= 0) return;
+    if (direct_ && Byte(c.a) < 255) {
+        // SDL blends a fill through a generic path pixel by pixel (a whole screen's dimming
+        // costs a frame's budget); made straight into the target, as SDL places the rectangle.
+        SDL_RenderFlush(ctx_.sdl);
+        const SDL_Rect r{static_cast<int>(x), static_cast<int>(y), std::max(static_cast<int>(w), 1),
+                         std::max(static_cast<int>(h), 1)};
+        BlendFill(target_, r, clip_, Byte(c.r), Byte(c.g), Byte(c.b), Byte(c.a));
+        return;
+    }
     // Opaque fills come out the same unblended, and the software surface then just stores.
     SDL_SetRenderDrawBlendMode(ctx_.sdl, Byte(c.a) == 255 ? SDL_BLENDMODE_NONE : SDL_BLENDMODE_BLEND);
     SDL_SetRenderDrawColor(ctx_.sdl, Byte(c.r), Byte(c.g), Byte(c.b), Byte(c.a));
