@@ -522,5 +522,40 @@ TEST_F(RenderReuseTest, ASeeThroughFillLooksAsSdlBlendsIt) {
     }
 }
 
+// In a window a scene's interface pictures, hidden ones too, are made on the workers after its
+// first frame: showing one later (a tap's highlight, a won level's panel) waits for nothing.
+TEST_F(RenderReuseTest, HiddenInterfacePicturesAreMadeAheadInAWindow) {
+    struct Case {
+        const char* name;
+        bool switchedOff;  // its object is inactive, else the picture is clear until shown
+    };
+    for (Case c : {Case{"switched off", true}, Case{"clear until shown", false}}) {
+        SCOPED_TRACE(c.name);
+        for (bool ahead : {true, false}) {
+            Make();
+            renderer_->backgroundRasters = ahead;
+            Picture(20, 20, 180, 200, Art("blocks/grass"));
+            Image* later = Picture(100, 300, 333, 333, Art("ui/arrows_all"));
+            if (c.switchedOff)
+                later->gameObject()->SetActive(false);
+            else
+                later->color.a = 0;
+            // Time for the workers, a frame at a time as a window would give it.
+            for (int i = 0; i < 40; ++i) {
+                Frame();
+                std::this_thread::sleep_for(std::chrono::milliseconds(5));
+            }
+            if (c.switchedOff)
+                later->gameObject()->SetActive(true);
+            else
+                later->color.a = 1;
+            EXPECT_EQ(Frame(), ahead ? 0 : 1) << (ahead ? "made ahead" : "made when shown");
+            EXPECT_EQ(renderer_->stats.rasterWaits, ahead ? 0 : 1);
+            EXPECT_EQ(renderer_->stats.standIns, 0);
+            EXPECT_EQ(renderer_->stats.graphics, 2) << "both pictures drawn";
+        }
+    }
+}
+
 }  // namespace
 }  // namespace engine

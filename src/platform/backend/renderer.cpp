@@ -467,30 +467,33 @@ void Renderer2D::DrawParticles(const ParticleSystem* ps) {
 // slower than plain ones; a tint that holds for a few frames is baked into its own texture.
 SDL_Texture* Renderer2D::Tinted(const Item& it) { return textures_->Tinted(it.tex, it.sd.sprite, it.color); }
 
+// Once a scene has drawn its first frames, its interface pictures, shown or hidden (a tap's
+// highlight, the panel of a won level), are made on the workers at the sizes they lie at.
+// They join the scene's working set, so that showing one does not hold a frame up. (The
+// sprites' poses are not: a level has dozens, each drawn at once when first shown, and as
+// many rasters held ahead would cost more memory than the frames they save.)
+void Renderer2D::MakeAhead(Engine& e) {
+    e.ForEachObject([&](GameObject* go) {
+        for (Image* img : go->GetComponents<Image>()) {
+            float x = 0, y = 0, w = 0, h = 0;
+            if (img->activeSprite() && ImageBox(*img, x, y, w, h))
+                textures_->Ahead(img->activeSprite(), w, h, img->color * img->stateTint);
+        }
+    });
+}
+
 // ---- user interface -------------------------------------------------------------------------
 
-void Renderer2D::PrepareImage(const Image& img, Item& it) {
-    it.skip = true;
+// Where an image's picture lies on the screen, in SDL pixels, kept to its aspect if it asks;
+// false when its rectangle is empty.
+bool Renderer2D::ImageBox(const Image& img, float& x, float& y, float& w, float& h) const {
     RectTransform* rt = img.rectTransform();
-    if (!rt) return;
+    if (!rt) return false;
     Rect r = rt->screenRect();
-    Rgba c = img.color * img.stateTint;
-    if (r.width <= 0 || r.height <= 0 || c.a <= 0) return;
-    float fill = Clamp01(img.fillAmount);
-    if (fill <= 0) return;
-    float x = r.x, y = ctx_.screenH - (r.y + r.height), w = r.width, h = r.height;
+    if (r.width <= 0 || r.height <= 0) return false;
+    x = r.x, y = ctx_.screenH - (r.y + r.height), w = r.width, h = r.height;
     const Sprite* s = img.activeSprite();
-    it.color = c;
-    if (!s) {
-        it.kind = Item::Fill;
-        it.dst = {x, y, w * fill, h};
-        it.bounds = it.dst;
-        it.hasBounds = true;
-        it.occludes = it.solid = Byte(c.a) == 255;
-        it.skip = false;
-        return;
-    }
-    if (img.preserveAspect && s->width > 0 && s->height > 0) {
+    if (s && img.preserveAspect && s->width > 0 && s->height > 0) {
         float aspect = static_cast<float>(s->width) / s->height;
         if (w / h > aspect) {
             float nw = h * aspect;
@@ -501,6 +504,26 @@ void Renderer2D::PrepareImage(const Image& img, Item& it) {
             y += (h - nh) * 0.5f;
             h = nh;
         }
+    }
+    return true;
+}
+
+void Renderer2D::PrepareImage(const Image& img, Item& it) {
+    it.skip = true;
+    Rgba c = img.color * img.stateTint;
+    float fill = Clamp01(img.fillAmount);
+    float x = 0, y = 0, w = 0, h = 0;
+    if (c.a <= 0 || fill <= 0 || !ImageBox(img, x, y, w, h)) return;
+    const Sprite* s = img.activeSprite();
+    it.color = c;
+    if (!s) {
+        it.kind = Item::Fill;
+        it.dst = {x, y, w * fill, h};
+        it.bounds = it.dst;
+        it.hasBounds = true;
+        it.occludes = it.solid = Byte(c.a) == 255;
+        it.skip = false;
+        return;
     }
     SpriteTex* t = textures_->TextureFor(s, w, h, c);
     if (!t) return;
@@ -540,6 +563,7 @@ void Renderer2D::Draw(Engine& e) {
         ++ctx_.scene;
         lastScene_ = scene;
         lastSceneName_ = scene ? scene->name() : std::string();
+        sceneFrames_ = 0;
     }
     // The newest frame drawn at least idleSeconds ago: pictures last used then or before are idle.
     const double now = std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
@@ -584,7 +608,8 @@ void Renderer2D::Draw(Engine& e) {
         culled = Build(e, cam, zooming);
     }
     DrawItems(cam, culled);
-    // Pictures first wanted while drawing (masked sprites) go to the workers too.
+    if (backgroundRasters && ++sceneFrames_ == 2) MakeAhead(e);
+    // Pictures first wanted while drawing (masked sprites) and those made ahead go to the workers.
     RunRasterJobs();
 }
 

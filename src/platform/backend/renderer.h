@@ -122,8 +122,10 @@ public:
     bool asyncTiles = true;
     // A new size of a picture the frame already shows (the size a zoom stops at, a drifting
     // cloud's next size) is rasterized on the workers while the size shown stands in, scaled,
-    // instead of holding the frame up: for a window, where frames keep time. Off by default:
-    // at once, so that a frame is the same whatever the timing.
+    // instead of holding the frame up; and after a scene's first frame its interface pictures,
+    // hidden ones too, are made there ahead.
+    // For a window, where frames keep time. Off by default: at once, so that a frame is the
+    // same whatever the timing.
     bool backgroundRasters = false;
     // Picture textures beyond this many bytes are dropped once idle: unused for a few frames
     // and for idleSeconds (0: a budget from the screen size). The scene's working set, what
@@ -163,6 +165,8 @@ private:
     void CollectBackground(bool wait);
     bool PrepareSprite(const SpriteDraw& d, Item& it);
     void PrepareImage(const Image& img, Item& it);
+    bool ImageBox(const Image& img, float& x, float& y, float& w, float& h) const;
+    void MakeAhead(Engine& e);
     bool Cull(std::vector<Item>& items);
     void DrawItem(const Item& it);
     bool Build(Engine& e, Camera* cam, bool zooming);
@@ -229,6 +233,7 @@ private:
     float lastOrthoSize_ = 0;
     // The working set's scene, and when frames were drawn.
     const void* lastScene_ = nullptr;
+    int sceneFrames_ = 0;  // frames drawn of it
     std::string lastSceneName_;
     std::deque<std::pair<uint64_t, double>> clock_;
     uint64_t idleFrame_ = 0;

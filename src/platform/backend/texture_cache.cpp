@@ -246,6 +246,24 @@ SpriteTex* TextureCache::StandInWhileMade(const std::string& path, int w, int h,
     return best;
 }
 
+void TextureCache::Ahead(const Sprite* s, float drawW, float drawH, Rgba tint) {
+    if (!s || s->pixels || s->width <= 0 || s->height <= 0 || !EndsWith(s->file, ".svg")) return;
+    if (s->smooth && !ctx_.bakeTints) return;  // made smaller than drawn there (see TextureFor)
+    const int w = static_cast<int>(std::lround(drawW)), h = static_cast<int>(std::lround(drawH));
+    // Large pictures go in tiles, made as they show.
+    if (w < 1 || h < 1 || static_cast<double>(drawW) * drawH > LargeArea() || static_cast<long>(w) * h > 1024L * 1024L)
+        return;
+    const std::string& path = ArtPath(s);
+    if (Has(path, w, h) || InBackground(path, w, h)) return;
+    RasterJob job;
+    job.path = path;
+    job.w = w, job.h = h, job.nativeW = s->width, job.nativeH = s->height;
+    job.tint = tint;
+    job.name = s->name;
+    job.background = true;
+    batch_.Queue(std::move(job));
+}
+
 bool TextureCache::Has(const std::string& path, int w, int h) const {
     return sprites_.count(std::make_tuple(path, static_cast<const void*>(nullptr), w, h)) > 0;
 }

@@ -98,6 +98,9 @@ public:
     void Adopt(const std::string& path, int w, int h, PreparedRaster raster, Rgba tint, bool standIn, uint64_t scene,
                const std::string& name);
     bool Has(const std::string& path, int w, int h) const;
+    // A picture the scene is likely to draw at drawW x drawH (and tint) soon: queued in the
+    // frame's batch to be made on the workers unless it is there already.
+    void Ahead(const Sprite* s, float drawW, float drawH, Rgba tint);
     // A raster of `path` being made on a worker at w x h (Background), and its end (Adopt
     // first, when it was made).
     bool InBackground(const std::string& path, int w, int h) const { return background_.count({path, w, h}) > 0; }
