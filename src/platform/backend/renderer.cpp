@@ -181,11 +181,15 @@ bool Renderer2D::RunRasterJobs() {
 }
 
 // Rasters made on the workers become textures (`wait`: waits for all of them, and drops them).
+// Making a texture takes this thread a while too: a zoom's end brings a dozen at once, so a
+// frame takes them for a few milliseconds at most and leaves the rest to the next ones.
 void Renderer2D::CollectBackground(bool wait) {
     if (wait) WorkerPool::Shared().RunQueued();  // a pool without threads: nobody else runs them
+    const auto start = std::chrono::steady_clock::now();
     for (auto it = background_.begin(); it != background_.end();) {
         BackgroundRaster& b = it->second;
-        if (!wait && b.made.wait_for(std::chrono::seconds(0)) == std::future_status::timeout) {
+        if (!wait && (b.made.wait_for(std::chrono::seconds(0)) == std::future_status::timeout ||
+                      std::chrono::steady_clock::now() - start > std::chrono::microseconds(2500))) {
             ++it;
             continue;
         }
