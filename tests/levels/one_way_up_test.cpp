@@ -40,11 +40,17 @@ TEST_F(OneWayUp, WrongPlansFailWhereThePlayerCanSeeWhy) {
         std::vector<int> cell;
     };
     const Case cases[] = {
-        {"the first crate up laid on the top step", "tests/data/scripts/b24_first_crate_up.script",
-         "quad 3\nwait 8\nclick BlockButt\nwait 12\n", false, {4, 4, 8}},
+        {"the first crate up laid on the top step",
+         "tests/data/scripts/b24_first_crate_up.script",
+         "quad 3\nwait 8\nclick BlockButt\nwait 12\n",
+         false,
+         {4, 4, 8}},
         {"a jump from the top onto the bare rock", "", "quad 2\nwait 20\nquad 2\nwait 20\n", true, {7, 1, 8}},
-        {"a jump from the rock with no crate below", "tests/data/scripts/b24_on_the_rock.script", "quad 3\nwait 20\n",
-         true, {7, -2, 6}},
+        {"a jump from the rock with no crate below",
+         "tests/data/scripts/b24_on_the_rock.script",
+         "quad 3\nwait 20\n",
+         true,
+         {7, -2, 6}},
     };
     const std::string board = Source("content/boards/B24.board");
     ASSERT_FALSE(board.empty());
