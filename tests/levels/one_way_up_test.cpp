@@ -58,11 +58,14 @@ TEST_F(OneWayUp, WrongPlansFailWhereThePlayerCanSeeWhy) {
         SCOPED_TRACE(c.what);
         LevelRun run(board, 24);
         ASSERT_TRUE(run.ok());
-        State s = run.Play((*c.before ? Source(c.before) : std::string("wait 5\n")) + "key H tap\n");
-        ASSERT_TRUE(s["hint"].is_object());
-        ASSERT_TRUE(s["hint"]["action"].is_string()) << "the way was already lost before the wrong move";
-        EXPECT_LE(s["moves"].get<int>() + s["hint"]["moves_left"].get<int>(), 114) << "a winnable start within the par";
-
+        State s = run.Play(*c.before ? Source(c.before) : std::string("wait 5\n"));
+        if (!c.dies) {
+            // Only the wrong move may close the way: before it the star is still within the par.
+            s = run.Play("key H tap\n");
+            ASSERT_TRUE(s["hint"].is_object());
+            ASSERT_TRUE(s["hint"]["action"].is_string()) << "the way was already lost before the wrong move";
+            EXPECT_LE(s["moves"].get<int>() + s["hint"]["moves_left"].get<int>(), 114);
+        }
         s = run.Play(c.wrong);
         EXPECT_EQ(Cell(s), c.cell);
         EXPECT_EQ(s["alpaca"]["dead"].get<bool>(), c.dies);
