@@ -68,6 +68,7 @@ HintAnswer SearchHint(const Board& fixed, const PlayState& state, size_t maxStat
     options.cancel = cancel;
     options.upperBound = upperBound;
     options.deepestFirst = true;
+    options.coverBound = true;
     options.maxMemory =
         size_t{1} << 30;  // a hint shares the machine with the game; the largest searches (B9, B25) stay under 200 MiB
     SolveResult r = SolveFrom(ModelBoard(fixed, state), from, options);
