@@ -351,25 +351,35 @@ void CoverBound::Fill(uint16_t* dist) {
     }
 }
 
-const uint16_t* CoverBound::Table(const int* columns, int count) {
+uint32_t CoverBound::SetOf(const int* columns, int count) {
     key_.clear();
     for (int i = 0; i < count; ++i)
         if (relevant_[static_cast<size_t>(columns[i])] && (key_.empty() || key_.back() != columns[i]))
             key_.push_back(columns[i]);
-    // Neighbouring states mostly share their blocks: the last table is the likely one.
-    if (last_ && key_ == lastKey_) return last_;
-    lastKey_ = key_;
-    auto found = tables_.find(key_);
-    if (found != tables_.end()) return last_ = found->second.get();
-    const size_t tableBytes = nodes_ * sizeof(uint16_t) + key_.size() * sizeof(int) + 64;
-    if (bytes_ + tableBytes > kMaxBytes) tables_.clear(), bytes_ = 0;  // start over rather than grow
-    last_ = nullptr;
-    auto table = std::make_unique<uint16_t[]>(nodes_);
-    for (int c : key_) covered_[static_cast<size_t>(c)] = 1;
+    auto [it, added] = sets_.try_emplace(key_, static_cast<uint32_t>(keys_.size()));
+    if (added) {
+        keys_.push_back(key_);
+        tables_.emplace_back();
+    }
+    return it->second;
+}
+
+const uint16_t* CoverBound::TableOf(uint32_t set) {
+    std::unique_ptr<uint16_t[]>& table = tables_[set];
+    if (table) return table.get();
+    const size_t tableBytes = nodes_ * sizeof(uint16_t);
+    if (bytes_ + tableBytes > kMaxBytes) {
+        // Drop them all rather than grow; they are made again when asked for.
+        for (auto& t : tables_) t.reset();
+        bytes_ = 0;
+    }
+    table = std::make_unique<uint16_t[]>(nodes_);
+    const std::vector<int>& key = keys_[set];
+    for (int c : key) covered_[static_cast<size_t>(c)] = 1;
     Fill(table.get());
-    for (int c : key_) covered_[static_cast<size_t>(c)] = 0;
+    for (int c : key) covered_[static_cast<size_t>(c)] = 0;
     bytes_ += tableBytes;
-    return last_ = tables_.emplace(key_, std::move(table)).first->second.get();
+    return table.get();
 }
 
 int CoverBound::From(const RuleModel& model) {
@@ -379,7 +389,7 @@ int CoverBound::From(const RuleModel& model) {
     for (int i : model.Placed()) columns.push_back(model.ColumnOfIndex(i));
     const int alpaca = model.ColumnOf(a.x, a.z);
     const bool covered = std::find(columns.begin(), columns.end(), alpaca) != columns.end();
-    return Lookup(Table(columns.data(), static_cast<int>(columns.size())), alpaca, covered, model.carrying());
+    return Lookup(TableOf(SetOf(columns.data(), static_cast<int>(columns.size()))), alpaca, covered, model.carrying());
 }
 
 namespace {
@@ -653,10 +663,17 @@ SolveResult Search(RuleModel& model, const std::vector<int>& movable, bool carry
     const bool count = options.countFirstMoves;
     const bool deepest = options.deepestFirst && !count;
     // The block-counting bound is not consistent in every case (a way may pass a covered column
-    // twice), so it only goes with the deepest order, whose open list takes states back.
+    // twice), so it only goes with the deepest order, whose open list takes states back in.
     CoverBound cover = options.coverBound && deepest && options.useHeuristic ? CoverBound(model) : CoverBound();
     const bool useCover = cover.Usable();
-    std::vector<int> parentColumns(static_cast<size_t>(blocks + 1)), nextColumns(parentColumns.size());
+    std::vector<int> columns(static_cast<size_t>(blocks + 1));
+    Chunked<uint32_t> setOf;  // the set of blocks of each state stored
+    // Whether a block of the state stands in the column (cells ascend with their columns).
+    auto coveredColumn = [&](const std::vector<int>& f, int column) {
+        for (size_t i = 1; i < f.size(); ++i)
+            if (f[i] != cells && model.ColumnOfIndex(f[i]) == column) return true;
+        return false;
+    };
     // The columns of the blocks standing on the board, ascending as the cells are.
     auto blockColumns = [&](const std::vector<int>& f, std::vector<int>& out) {
         int n = 0;
@@ -674,6 +691,7 @@ SolveResult Search(RuleModel& model, const std::vector<int>& movable, bool carry
         int h = 0;
         uint8_t code = 0;
         uint16_t mask = 0;
+        uint32_t set = 0;  // of the blocks, for the block-counting bound
     };
     std::vector<Successor> batch(12);
 
@@ -683,7 +701,7 @@ SolveResult Search(RuleModel& model, const std::vector<int>& movable, bool carry
         result.error = why;
         return result;
     };
-    auto bytes = [&] { return store.Bytes() + open.Bytes() + cover.Bytes() + static_cast<size_t>(cells); };
+    auto bytes = [&] { return store.Bytes() + open.Bytes() + cover.Bytes() + setOf.Bytes() + static_cast<size_t>(cells); };
 
     fields[0] = model.IndexOf(model.alpaca().x, model.alpaca().y, model.alpaca().z);
     std::copy(movable.begin(), movable.end(), fields.begin() + 1);
@@ -698,6 +716,7 @@ SolveResult Search(RuleModel& model, const std::vector<int>& movable, bool carry
     store.Find(key.data(), store.Hash(key.data()), &slot);
     store.Add(key.data(), store.Hash(key.data()), slot, 0);
     store.Parent(0) = StateStore::kNone;
+    if (useCover) setOf.Extend(1), setOf[0] = cover.SetOf(columns.data(), blockColumns(fields, columns));
     if (count) store.Mask(0) = 0;
     open.Push(h(fields[0]), 0, 0);
 
@@ -721,12 +740,7 @@ SolveResult Search(RuleModel& model, const std::vector<int>& movable, bool carry
             const bool carries = blocks > 0 && fields[static_cast<size_t>(blocks)] == cells;
             placed.assign(fields.begin() + 1, fields.begin() + 1 + blocks - (carries ? 1 : 0));
             model.Load(model.CellOf(fields[0]), carries, placed);
-            const uint16_t* parentTable = nullptr;
-            int parentCount = 0;
-            if (useCover) {
-                parentCount = blockColumns(fields, parentColumns);
-                parentTable = cover.Table(parentColumns.data(), parentCount);
-            }
+            const uint32_t set = useCover ? setOf[id] : 0;
             const uint16_t fromMask = count ? store.Mask(id) : 0;
 
             // Every successor first, so that the table lines they need are fetched together.
@@ -759,19 +773,18 @@ SolveResult Search(RuleModel& model, const std::vector<int>& movable, bool carry
                             std::sort(first, next.end());
                         }
                         int hn = inside ? h(next[0]) : StarDistance::kUnreachable;
+                        uint32_t nextSet = set;  // a step keeps the blocks where they are, and so their set
                         if (useCover && hn != StarDistance::kUnreachable) {
-                            // A step keeps the blocks where they are, and so the table.
-                            const int n = lifted ? blockColumns(next, nextColumns) : parentCount;
-                            const int* columns = lifted ? nextColumns.data() : parentColumns.data();
-                            const uint16_t* table = lifted ? cover.Table(columns, n) : parentTable;
+                            if (lifted) nextSet = cover.SetOf(columns.data(), blockColumns(next, columns));
                             const int c = model.ColumnOfIndex(next[0]);
-                            const bool covered = std::find(columns, columns + n, c) != columns + n;
-                            const int bound = cover.Lookup(table, c, covered, model.carrying());
+                            const int bound = cover.Lookup(cover.TableOf(nextSet), c, coveredColumn(next, c),
+                                                           model.carrying());
                             hn = bound == CoverBound::kUnreachable ? StarDistance::kUnreachable : std::max(hn, bound);
                         }
                         if (hn != StarDistance::kUnreachable &&
                             (options.upperBound <= 0 || g + 1 + hn <= options.upperBound)) {
                             Successor& c = batch[static_cast<size_t>(found++)];
+                            c.set = nextSet;
                             c.key.resize(static_cast<size_t>(store.words()));
                             store.Pack(next, c.key.data());
                             c.hash = store.Hash(c.key.data());
@@ -797,6 +810,7 @@ SolveResult Search(RuleModel& model, const std::vector<int>& movable, bool carry
                         store.Find(c.key.data(), c.hash, &slot);
                     }
                     known = store.Add(c.key.data(), c.hash, slot, gn);
+                    if (useCover) setOf.Extend(1), setOf[known] = c.set;
                     store.Parent(known) = id, store.Move(known) = c.code;
                     if (count) store.Mask(known) = c.mask;
                     open.Push(gn + c.h, gn, known);

@@ -136,9 +136,11 @@ public:
     int From(const RuleModel& model);
 
     // The same in pieces, for the search: the columns holding movable blocks (ascending,
-    // repeats allowed) pick a table, valid until the next call; the alpaca's column, whether it
-    // holds a movable block and the carry finish the bound.
-    const uint16_t* Table(const int* columns, int count);
+    // repeats allowed) name a set of blocks, whose table gives the bound with the alpaca's
+    // column, whether that column holds a movable block, and the carry. A table pointer is
+    // valid until the next call of TableOf.
+    uint32_t SetOf(const int* columns, int count);
+    const uint16_t* TableOf(uint32_t set);
     // Whether the bound can be used at all (boards of a sane number of columns).
     bool Usable() const { return usable_; }
     int Lookup(const uint16_t* table, int alpacaColumn, bool covered, bool carrying) const {
@@ -146,8 +148,10 @@ public:
         if (d == kNone) return kUnreachable;
         return carrying && d > 0 ? d - 1 : d;
     }
-    size_t Tables() const { return tables_.size(); }
-    size_t Bytes() const { return bytes_ + edges_.size() * sizeof(Edge) + first_.size() * sizeof(int); }
+    size_t Sets() const { return keys_.size(); }
+    size_t Bytes() const {
+        return bytes_ + keys_.size() * 64 + edges_.size() * sizeof(Edge) + first_.size() * sizeof(int);
+    }
 
 private:
     static constexpr uint16_t kNone = 0xFFFF;
@@ -161,7 +165,7 @@ private:
     // Distances back from the star with the columns marked in covered_ already holding blocks.
     void Fill(uint16_t* dist);
 
-    static constexpr size_t kMaxBytes = size_t{48} << 20;  // tables kept before the cache starts over
+    static constexpr size_t kMaxBytes = size_t{48} << 20;  // tables kept before they are made afresh
     bool usable_ = false;
     int columns_ = 0;
     size_t nodes_ = 0;
@@ -177,9 +181,10 @@ private:
             return static_cast<size_t>(h ^ (h >> 29));
         }
     };
-    std::unordered_map<std::vector<int>, std::unique_ptr<uint16_t[]>, KeyHash> tables_;
-    std::vector<int> key_, lastKey_;
-    const uint16_t* last_ = nullptr;
+    std::unordered_map<std::vector<int>, uint32_t, KeyHash> sets_;  // key -> set number
+    std::vector<std::vector<int>> keys_;                             // by set number
+    std::vector<std::unique_ptr<uint16_t[]>> tables_;                // by set number, made when asked for
+    std::vector<int> key_;
     std::vector<uint8_t> covered_;          // scratch for Fill: columns of the key
     std::vector<std::vector<int>> queue_;   // scratch for Fill: nodes by distance, 4 rolling buckets
     size_t bytes_ = 0;
