@@ -221,7 +221,9 @@ StarDistance::StarDistance(const RuleModel& model) : dist_(static_cast<size_t>(m
 CoverBound::CoverBound(const RuleModel& model) {
     columns_ = model.ColumnCount();
     // One table per set of covered columns: keep it to boards whose tables stay small.
-    if (model.TooLarge() || columns_ > (1 << 15)) return;
+    // A way passes each column once at 3 moves at most (a step and a block), so 16-bit
+    // distances hold every board of up to 12000 columns.
+    if (model.TooLarge() || columns_ > 12000) return;
     usable_ = true;
     nodes_ = static_cast<size_t>(columns_) * 2;
     const int height = model.CellCount() / columns_;
@@ -339,8 +341,9 @@ void CoverBound::Fill(uint16_t* dist) {
             const bool paid = !covered_[static_cast<size_t>(n / 2)] && !irregular_[static_cast<size_t>(n / 2)];
             for (int e = first_[static_cast<size_t>(n)]; e < first_[static_cast<size_t>(n) + 1]; ++e) {
                 const Edge& edge = edges_[static_cast<size_t>(e)];
-                const int nd = d + edge.step + (edge.charged && paid ? 2 : 0);
-                if (nd >= kNone || nd >= dist[edge.from]) continue;
+                // Held below kNone (a lower figure never overestimates): far is not unreachable.
+                const int nd = std::min<int>(d + edge.step + (edge.charged && paid ? 2 : 0), kNone - 1);
+                if (nd >= dist[edge.from]) continue;
                 dist[edge.from] = static_cast<uint16_t>(nd);
                 queue_[static_cast<size_t>(nd & 3)].push_back(edge.from);
                 ++waiting;
