@@ -321,6 +321,8 @@ const CoverCase kCover[] = {
      {},
      5,
      5},
+    // Under an overhang the column is not one stack: the alpaca walks below its top.
+    {"under an overhang", "alpaca 0 1 0\nstart 0 0 0\ngrass 1 0 0\ngrass 1 2 0\nwinblock 2 0 0\n", {}, 2, 2},
     // The block already stands where the step needs it: nothing to pay.
     {"a ledge with its step",
      "alpaca 1 1 0\nstart 1 0 0\ngrass 2 0 0\ngrass 3 0 0\ninteractable 3 1 0\ngrass 4 0 0\ngrass 4 1 0\n"
