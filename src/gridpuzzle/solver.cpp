@@ -297,7 +297,8 @@ CoverBound::CoverBound(const RuleModel& model) {
         into[bare].push_back({static_cast<int>(covered), 0, false});
     }
     // A column whose blocks open no move that its bare top does not is left out of the keys:
-    // covered or not, every distance stays the same (ground among ground, say).
+    // a way through it covered does as well bare, so every distance stays the same (ground
+    // among ground, say).
     relevant_.assign(static_cast<size_t>(columns_), 0);
     auto moves = [&](size_t from, size_t to) {
         return lo[from] <= hi[from] && lo[to] <= hi[to] && lo[to] - hi[from] <= 1 && hi[to] - lo[from] >= -2;
@@ -305,15 +306,16 @@ CoverBound::CoverBound(const RuleModel& model) {
     for (int col = 0; col < columns_; ++col) {
         const size_t bare = static_cast<size_t>(2 * col), covered = bare + 1;
         if (irregular_[static_cast<size_t>(col)] || lo[covered] > hi[covered]) continue;
-        bool same = lo[bare] <= hi[bare];
+        bool dominated = lo[bare] <= hi[bare];
         const int cx = col / depth, cz = col % depth;
-        for (int d = 0; d < 4 && same; ++d) {
+        for (int d = 0; d < 4 && dominated; ++d) {
             const int nx = cx + kDx[d], nz = cz + kDz[d];
             if (nx < 0 || nx >= width || nz < 0 || nz >= depth) continue;
-            for (size_t n = static_cast<size_t>(2 * (nx * depth + nz)); n < static_cast<size_t>(2 * (nx * depth + nz) + 2); ++n)
-                same = same && moves(bare, n) == moves(covered, n) && moves(n, bare) == moves(n, covered);
+            const size_t first = static_cast<size_t>(2 * (nx * depth + nz));
+            for (size_t n = first; n < first + 2; ++n)
+                dominated = dominated && (!moves(covered, n) || moves(bare, n)) && (!moves(n, covered) || moves(n, bare));
         }
-        relevant_[static_cast<size_t>(col)] = !same;
+        relevant_[static_cast<size_t>(col)] = !dominated;
     }
     first_.assign(nodes_ + 1, 0);
     for (size_t n = 0; n < nodes_; ++n) {
