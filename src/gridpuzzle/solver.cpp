@@ -313,7 +313,8 @@ CoverBound::CoverBound(const RuleModel& model) {
             if (nx < 0 || nx >= width || nz < 0 || nz >= depth) continue;
             const size_t first = static_cast<size_t>(2 * (nx * depth + nz));
             for (size_t n = first; n < first + 2; ++n)
-                dominated = dominated && (!moves(covered, n) || moves(bare, n)) && (!moves(n, covered) || moves(n, bare));
+                dominated =
+                    dominated && (!moves(covered, n) || moves(bare, n)) && (!moves(n, covered) || moves(n, bare));
         }
         relevant_[static_cast<size_t>(col)] = !dominated;
     }
@@ -706,7 +707,9 @@ SolveResult Search(RuleModel& model, const std::vector<int>& movable, bool carry
         result.error = why;
         return result;
     };
-    auto bytes = [&] { return store.Bytes() + open.Bytes() + cover.Bytes() + setOf.Bytes() + static_cast<size_t>(cells); };
+    auto bytes = [&] {
+        return store.Bytes() + open.Bytes() + cover.Bytes() + setOf.Bytes() + static_cast<size_t>(cells);
+    };
 
     fields[0] = model.IndexOf(model.alpaca().x, model.alpaca().y, model.alpaca().z);
     std::copy(movable.begin(), movable.end(), fields.begin() + 1);
