@@ -143,7 +143,7 @@ void Renderer2D::RunRasterJobs() {
     if (batch_.empty()) return;
     batch_.Run(cache_, ctx_.bakeTints);
     for (RasterJob& j : batch_.jobs()) {
-        if (j.out.surface() && !j.fromCache && !j.cacheFile.empty()) cache_.Write(j.cacheFile, j.out.surface());
+        if (j.out.surface() && !j.fromCache && !j.cacheFile.empty()) cache_.Write(j.cacheFile, j.out);
         stats.cacheHits += j.fromCache;
         if (j.tile)
             tiles_->Adopt(j);

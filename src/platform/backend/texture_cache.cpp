@@ -50,16 +50,13 @@ void RasterBatch::Run(RasterCache& cache, bool withPieces) {
     for (RasterJob& j : jobs_) j.cacheFile = cache.FileFor(j.path, j.w, j.h, j.tile, j.col, j.row);
     WorkerPool::Shared().ParallelFor(static_cast<int>(jobs_.size()), [this, &cache, withPieces](int i) {
         RasterJob& j = jobs_[i];
-        SDL_Surface* raster = nullptr;
-        if (!j.cacheFile.empty()) {
-            raster = cache.Read(j.cacheFile, j.tile ? std::min(kArtTile, j.w - j.col * kArtTile) : j.w,
-                                j.tile ? std::min(kArtTile, j.h - j.row * kArtTile) : j.h);
-            j.fromCache = raster != nullptr;
-        }
-        if (!raster)
-            raster = j.tile ? RasterizeTile(*j.pic, j.w, j.h, j.col, j.row)
-                            : LoadArt(j.path, j.w, j.h, j.nativeW, j.nativeH);
-        j.out = PrepareRaster(raster, withPieces);
+        j.fromCache = !j.cacheFile.empty() &&
+                      RasterCache::Read(j.cacheFile, j.tile ? std::min(kArtTile, j.w - j.col * kArtTile) : j.w,
+                                        j.tile ? std::min(kArtTile, j.h - j.row * kArtTile) : j.h, withPieces, j.out);
+        if (!j.fromCache)
+            j.out = PrepareRaster(j.tile ? RasterizeTile(*j.pic, j.w, j.h, j.col, j.row)
+                                         : LoadArt(j.path, j.w, j.h, j.nativeW, j.nativeH),
+                                  withPieces);
     });
 }
 
