@@ -38,6 +38,7 @@ SpriteTex::~SpriteTex() {
 // once, read from the raster cache where they were drawn before; the second pass draws.
 
 void RasterBatch::Queue(RasterJob job) {
+    ++asked_;
     for (const RasterJob& j : jobs_)
         if (j.tile == job.tile && j.w == job.w && j.h == job.h && j.col == job.col && j.row == job.row &&
             j.path == job.path)
