@@ -19,7 +19,7 @@ constexpr size_t kMaxSpriteTextures = 800;
 }  // namespace
 
 size_t SpriteTex::bytes() const {
-    size_t copies = 1 + (solid != nullptr) + (surface != nullptr);
+    size_t copies = 1 + (solid != nullptr) + (surface != nullptr && !surfaceIsTexture);
     for (auto& [key, b] : tinted) copies += b.tex != nullptr;
     return static_cast<size_t>(w) * h * 4 * copies;
 }
@@ -262,6 +262,15 @@ void TextureCache::MakeTexture(SpriteTex& t, PreparedRaster raster, Rgba tint) {
 // The texture's pixels on the CPU (ARGB8888), read back once from the same source.
 SDL_Surface* TextureCache::SurfaceOf(const Sprite* s, SpriteTex* t) {
     if (t->surface) return t->surface;
+    // The software renderer's texture is such a surface already: it is read in place rather
+    // than copied (or rasterized again).
+    PixelView view;
+    if (TexturePixels(t->tex, view) && view.w == t->w && view.h == t->h) {
+        t->surface = SDL_CreateRGBSurfaceWithFormatFrom(view.pixels, view.w, view.h, 32, view.pitch,
+                                                        SDL_PIXELFORMAT_ARGB8888);
+        t->surfaceIsTexture = t->surface != nullptr;
+        if (t->surface) return t->surface;
+    }
     SDL_Surface* src = nullptr;
     if (s->pixels) {
         src = SDL_CreateRGBSurfaceWithFormatFrom(s->pixels->data(), s->width, s->height, 32, s->width * 4,
@@ -298,6 +307,7 @@ SDL_Texture* TextureCache::Tinted(SpriteTex* t, const Sprite* s, Rgba c) {
     if (!had) {  // made for this alone: masks make their own when they need it
         SDL_FreeSurface(t->surface);
         t->surface = nullptr;
+        t->surfaceIsTexture = false;
     }
     // Older tints of this picture (a finished fade) go.
     for (auto i = t->tinted.begin(); i != t->tinted.end();)

@@ -29,6 +29,7 @@ struct SpriteTex {
     int w = 0, h = 0;                             // texture pixels
     std::weak_ptr<std::vector<uint32_t>> pixels;  // generated sprites: the data it was made from
     SDL_Surface* surface = nullptr;               // ARGB8888 copy for the mask step, made on demand
+    bool surfaceIsTexture = false;                // or the texture's own pixels (software renderer)
     uint64_t lastUsed = 0;
     // A raster at an in-between size (a zoom, an animated size) rather than one a picture
     // rests at; and the scene it was last drawn in at a resting size.
