@@ -49,7 +49,7 @@ void RasterBatch::Queue(RasterJob job) {
 void RasterBatch::Run(RasterCache& cache, bool withPieces) {
     if (jobs_.empty()) return;
     for (RasterJob& j : jobs_) j.cacheFile = cache.FileFor(j.path, j.w, j.h, j.tile, j.col, j.row);
-    WorkerPool::Shared().ParallelFor(static_cast<int>(jobs_.size()), [this, &cache, withPieces](int i) {
+    WorkerPool::Shared().ParallelFor(static_cast<int>(jobs_.size()), [this, withPieces](int i) {
         RasterJob& j = jobs_[i];
         j.fromCache = !j.cacheFile.empty() &&
                       RasterCache::Read(j.cacheFile, j.tile ? std::min(kArtTile, j.w - j.col * kArtTile) : j.w,
