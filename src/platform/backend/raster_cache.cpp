@@ -29,7 +29,7 @@ constexpr int kRasterVersion = 2;
 constexpr char kMagic[8] = {'a', 'l', 'p', 'r', 'a', 's', 't', '2'};
 constexpr char kExtension[] = ".raster";
 // Fast enough to write beside the frames; these pictures shrink about fifty times even so.
-constexpr int kLevel = 1;
+[[maybe_unused]] constexpr int kLevel = 1;
 constexpr uint32_t kTransparent = 1, kHasPieces = 2;
 constexpr size_t kHeader = 5 * 4, kPieceBytes = 5 * 4;
 
@@ -81,7 +81,9 @@ std::vector<uint8_t> Payload(const PreparedRaster& raster) {
 
 std::vector<uint8_t> Compress(const std::vector<uint8_t>& payload) {
     std::vector<uint8_t> out;
-#if defined(ALPACA_RASTER_FILES)
+#if !defined(ALPACA_RASTER_FILES)
+    (void)payload;
+#else
     if (payload.empty()) return out;
     thread_local std::unique_ptr<ZSTD_CCtx, size_t (*)(ZSTD_CCtx*)> cctx(ZSTD_createCCtx(), ZSTD_freeCCtx);
     if (!cctx) return out;
