@@ -371,3 +371,32 @@ TEST(HintCancel, AMoveUndoOrLeavingTheLevelStopsTheSearchForTheStateLeft) {
 }
 
 }  // namespace
+
+namespace {
+
+// The worker looks ahead from where the alpaca stands only once the level's first frames are
+// shown: beside them it would hold up the pictures the first frame makes.
+TEST(HintLookAhead, StartsOnceTheLevelsFirstFramesAreShown) {
+    const bool waited = gridpuzzle::HintService::waitForAnswers();
+    gridpuzzle::HintService::SetWaitForAnswers(false);
+    auto& service = gridpuzzle::HintService::instance();
+    const std::string text = ReadFile(std::string(ALPACA_SOURCE_DIR) + "/content/boards/B24.board");
+    LevelRun run(text, 24);
+    ASSERT_TRUE(run.ok());
+    auto* assist = run.engine().FindWithTag("WORLD")->GetComponent<PlayAssist>();
+    ASSERT_NE(assist, nullptr);
+    service.Forget(assist->boardKey());
+    // The frame in which it starts (this level's search runs far longer than a frame).
+    long long started = 0;
+    for (long long f = 1; f <= PlayAssist::kQuietFrames + 2 && !started; ++f) {
+        run.Play("wait 1\n");
+        if (assist->searching()) started = f;
+    }
+    EXPECT_GE(started, PlayAssist::kQuietFrames - 1) << "the search started beside the first frames";
+    EXPECT_NE(started, 0) << "no search started once the level was shown";
+    assist->OnDestroy();
+    service.WaitIdle();
+    gridpuzzle::HintService::SetWaitForAnswers(waited);
+}
+
+}  // namespace

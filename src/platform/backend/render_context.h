@@ -18,6 +18,7 @@ struct RenderStats {
     int standIns = 0;           // large pictures drawn from a stand-in while their tiles are made
     int cutCopies = 0;          // scaled copies across the screen's edge drawn from their pieces on screen
     int cacheHits = 0;          // rasters read back from the raster cache
+    int rasterRounds = 0;       // rounds in which the frame made the rasters it lacked, front first
     int rasterWaits = 0;        // rasters (art or cache files) the frame waited for
     int backgroundRasters = 0;  // rasters handed to the workers while a size already made stands in
     size_t textureBytes = 0;    // picture textures held (not texts)
