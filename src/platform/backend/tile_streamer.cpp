@@ -190,8 +190,13 @@ void TileStreamer::Adopt(RasterJob& job) {
 
 void TileStreamer::Collect(bool wait) {
     if (wait) WorkerPool::Shared().RunQueued();  // a pool without threads: nobody else runs them
+    // A zoom's end brings dozens of tiles at once; making their textures takes this thread a
+    // while, so a frame takes them for a few milliseconds at most (the stand-in shows until
+    // every tile a picture shows is there).
+    const auto start = std::chrono::steady_clock::now();
     for (auto it = tileJobs_.begin(); it != tileJobs_.end();) {
-        if (!wait && it->second.wait_for(std::chrono::seconds(0)) == std::future_status::timeout) {
+        if (!wait && (it->second.wait_for(std::chrono::seconds(0)) == std::future_status::timeout ||
+                      std::chrono::steady_clock::now() - start > std::chrono::microseconds(2500))) {
             ++it;
             continue;
         }
