@@ -277,6 +277,8 @@ async function main() {
     assert.ok(before.includes('suspended') && !before.includes('running'), `silent until touched: ${before}`);
     await page.touchscreen.tap(200, 60);  // the title: nothing to press there
     await until('the sound to start', async () => (await states(true)).includes('running'), 5000);
+    // The menu's music, rendered after the menu came up, plays.
+    await until('the menu music to play', async () => (await info()).channels_playing > 0, 10000);
   });
 
   await check('the sound button cycles the volume', async () => {

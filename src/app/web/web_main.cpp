@@ -7,6 +7,7 @@
 // device's pixel ratio. A few functions let the page and its tests read the game's state.
 #include <SDL.h>
 #include <SDL_image.h>
+#include <SDL_mixer.h>
 #include <SDL_ttf.h>
 #include <emscripten.h>
 #include <emscripten/html5.h>
@@ -295,6 +296,7 @@ EMSCRIPTEN_KEEPALIVE const char* alpaca_info() {
     nlohmann::json j = {{"css", {p.cssW, p.cssH}},
                         {"pixels", {p.pixelW, p.pixelH}},
                         {"volume", engine::AudioListener::volume()},
+                        {"channels_playing", SDL_WasInit(SDL_INIT_AUDIO) ? Mix_Playing(-1) : 0},
                         {"first_frame_ms", p.firstFrameMs},
                         {"first_menu_ms", p.firstMenuMs},
                         {"splash_last_ms", p.splashLastMs},
