@@ -56,6 +56,10 @@ WarmCount WarmScene(engine::Engine& e, engine::Renderer2D& r) {
                 warm(s, s->width * std::fabs(d.scaleX), s->height * std::fabs(d.scaleY));
             }
         }
+        if (auto* text = go->GetComponent<engine::Text>()) {
+            r.Warm(*text);
+            ++n.texts;
+        }
         auto* img = go->GetComponent<engine::Image>();
         engine::RectTransform* rt = img ? img->rectTransform() : nullptr;
         if (!rt) continue;

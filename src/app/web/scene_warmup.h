@@ -14,6 +14,7 @@ namespace app {
 struct WarmCount {
     int pictures = 0;  // rasters made
     int seen = 0;      // pictures looked at
+    int texts = 0;     // texts rendered, with their fonts' digits
 };
 
 // Every sprite renderer's and image's picture of the scene, shown or hidden, with the frames

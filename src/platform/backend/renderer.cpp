@@ -103,6 +103,10 @@ bool Renderer2D::Warm(const Sprite* s, float drawW, float drawH) {
     return stats.loads > before;
 }
 
+void Renderer2D::Warm(const Text& t) {
+    if (ctx_.sdl && !ctx_.collect) text_->Warm(t);
+}
+
 std::string Renderer2D::FindFontFile(const std::string& contentDir) { return TextPainter::FindFontFile(contentDir); }
 
 const std::string& Renderer2D::fontPath() const { return text_->fontPath(); }

@@ -97,6 +97,7 @@ public:
     // without workers warms a scene's hidden pictures so). True when a raster was made;
     // large pictures are left to be drawn in tiles.
     bool Warm(const Sprite* s, float drawW, float drawH);
+    void Warm(const Text& t);
 
     // Adds extra world items for a frame (for example a particle system's quads).
     std::vector<std::function<void(Engine&, std::vector<WorldItem>&)>> worldCollectors;
