@@ -143,14 +143,22 @@ void PollEvents(Page& p) {
 // Before the splash screen's first frame: it holds only what is left of the logo's time on the
 // page, and its sparkle and chime come at the same share of that time as on the desktop. The
 // chime rings on into the menu rather than stopping with the splash.
+bool InSplash(engine::Engine& e) { return e.activeScene() && e.activeScene()->name() == "Splash Screen"; }
+
+// Page time of the logo's first paint (-1: unknown), and how long it has been on the screen.
+double LogoShownAt() {
+    return EM_ASM_DOUBLE({ return window.alpacaPage && alpacaPage.logoShownAt ? alpacaPage.logoShownAt() : -1; });
+}
+double LogoSecondsShown() {
+    const double at = LogoShownAt();
+    return at >= 0 ? std::max(0.0, (emscripten_get_now() - at) / 1000.0) : 0.0;
+}
+
 void ShortenSplash(Page& p) {
     engine::Engine& e = p.game->engine();
-    if (!e.activeScene() || e.activeScene()->name() != "Splash Screen") return;
-    const double shownAt = EM_ASM_DOUBLE({
-        return window.alpacaPage && alpacaPage.logoShownAt ? alpacaPage.logoShownAt() : -1;
-    });
-    const double shown = shownAt >= 0 ? std::max(0.0, (emscripten_get_now() - shownAt) / 1000.0) : 0.0;
-    p.logoShownMs = shownAt;
+    if (!InSplash(e)) return;
+    const double shown = LogoSecondsShown();
+    p.logoShownMs = LogoShownAt();
     for (GoToMenuScreenFromSplash* go : e.FindObjectsOfType<GoToMenuScreenFromSplash>()) {
         const float hold = go->delay;
         if (hold <= 0) continue;
@@ -172,7 +180,7 @@ void ReleaseChime(Page& p) {
     engine::GameObject* go = p.chime.get();
     if (!go) return;
     engine::Engine& e = p.game->engine();
-    if (e.activeScene() && e.activeScene()->name() == "Splash Screen") return;
+    if (InSplash(e)) return;
     auto* source = go->GetComponent<engine::AudioSource>();
     auto* sparkle = go->GetComponent<DelayTamberSound>();
     if (source && source->isPlaying()) return;
@@ -208,8 +216,7 @@ void OneFrame(void* arg) {
     const double workStart = emscripten_get_now();
     // A long frame counts as a short one, so that nothing in play jumps; the splash screen's
     // clock follows the page's, so that it holds the logo for the time it says.
-    const bool splash = e.activeScene() && e.activeScene()->name() == "Splash Screen";
-    p.game->Frame(static_cast<float>(std::clamp(dt, 1.0 / 240, splash ? 0.5 : 1.0 / 20)));
+    p.game->Frame(static_cast<float>(std::clamp(dt, 1.0 / 240, InSplash(e) ? 0.5 : 1.0 / 20)));
     // What a desktop's workers would do beside the frame (tiles and stand-ins being
     // rasterized) runs here in the time the frame left, one job at least; a frame that used
     // its time up runs none, unless the jobs have waited a few frames already.
@@ -233,7 +240,7 @@ void OneFrame(void* arg) {
     }
     if (p.firstFrameMs < 0) p.firstFrameMs = shown;
     if (p.drawnScene != e.activeScene()) p.drawnScene = e.activeScene(), p.warm = false;
-    if (e.activeScene() && e.activeScene()->name() == "Splash Screen") {
+    if (InSplash(e)) {
         p.splashLastMs = shown;
         ++p.splashFrames;
         for (DelayTamberSound* chime : e.FindObjectsOfType<DelayTamberSound>()) p.sparkled |= chime->soundPlayed;
