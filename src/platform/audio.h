@@ -3,6 +3,7 @@
 // with or without a sound card; a device backend mirrors what they do.
 #pragma once
 
+#include <atomic>
 #include <map>
 #include <memory>
 #include <string>
@@ -17,7 +18,7 @@ struct AudioClip {
     float length = 0;  // seconds
     std::shared_ptr<PcmClip> pcm;
     mutable void* backendChunk = nullptr;
-    bool pending = false;  // its samples are still being made (see AudioService::deferLongClips)
+    std::atomic<bool> pending{false};  // its samples are still being made (see AudioService::deferLongClips)
 };
 
 class AudioSource;
