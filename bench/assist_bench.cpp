@@ -68,6 +68,17 @@ gridpuzzle::PlayState StartOf(const gridpuzzle::Board& b) {
     return s;
 }
 
+// What the hint's search held, measured once outside the timed loop: states stored and peak memory.
+void SearchCounters(benchmark::State& state, const gridpuzzle::Board& board, const gridpuzzle::PlayState& s) {
+    gridpuzzle::PuzzleState from;
+    from.alpaca = s.alpaca;
+    from.carrying = s.carrying;
+    from.movable = s.movable;
+    gridpuzzle::SolveResult r = gridpuzzle::SolveFrom(board, from, gridpuzzle::HintOptions(20'000'000));
+    state.counters["states"] = static_cast<double>(r.states);
+    state.counters["peak MiB"] = static_cast<double>(r.peakBytes) / (1 << 20);
+}
+
 void HintSearched(benchmark::State& state, const std::string& boardPath) {
     gridpuzzle::Board board;
     std::string error;
@@ -83,6 +94,7 @@ void HintSearched(benchmark::State& state, const std::string& boardPath) {
         benchmark::DoNotOptimize(a);
     }
     state.counters["moves"] = moves;
+    SearchCounters(state, board, start);
 }
 
 // A state three wrong actions off the shortest solution: follow it until another action is
@@ -153,6 +165,7 @@ void HintAfterDetour(benchmark::State& state, const std::string& boardPath) {
         benchmark::DoNotOptimize(a);
     }
     state.counters["moves"] = moves;
+    SearchCounters(state, board, s);
 }
 
 void HintKnown(benchmark::State& state, const std::string& boardPath) {

@@ -18,7 +18,7 @@ jobs="$(nproc 2>/dev/null || echo 2)"
 
 build_packages=(build-essential cmake pkg-config libsdl2-dev librecast-dev libsdl2-image-dev libsdl2-ttf-dev
                 libsdl2-mixer-dev nlohmann-json3-dev libgtest-dev libbenchmark-dev fonts-comfortaa
-                fonts-dejavu-core lld)
+                fonts-dejavu-core lld libzstd-dev)
 test_packages=(xvfb xdotool)
 fuzz_packages=(clang)
 # The browser build: emscripten, and Debian's sources of the C libraries it links (see web_libs.sh).

@@ -67,7 +67,8 @@ const char* kPlayUsage =
     "                      (mean, p95, longest, frames over 16.7 and 33 ms), the renderer\n"
     "                      used and the peak resident memory\n"
     "  --timing-log FILE   write a line per frame there: its number, work, drawing and present (ms),\n"
-    "                      whether it was drawn whole, and the renderer's counters\n";
+    "                      whether it was drawn whole, the renderer's counters and the memory its\n"
+    "                      pictures hold (KiB)\n";
 
 namespace {
 
@@ -199,7 +200,7 @@ int PlayCommand(const std::vector<std::string>& args, std::ostream& out, std::os
         frameLog.open(timingLog, std::ios::trunc);
         if (!frameLog) return p.Fail(err, timingLog + ": cannot write the frame log");
         frameLog << "frame work_ms draw_ms present_ms drawn changed_px loads cache_hits stand_ins cut_copies sprites "
-                    "hidden\n";
+                    "hidden texture_kib\n";
     }
     const char* noWindow = "alpaca: no display to open the game window on; 'alpaca run' plays without one\n";
     if (!HaveDisplay()) {
@@ -380,10 +381,10 @@ int PlayCommand(const std::vector<std::string>& args, std::ostream& out, std::os
                 for (const SDL_Rect& r : renderer.changedRects()) px += static_cast<long long>(r.w) * r.h;
             const engine::RenderStats& st = renderer.stats;
             char line[256];
-            std::snprintf(line, sizeof line, "%lld %.2f %.2f %.2f %s %lld %d %d %d %d %d %d\n", frames,
+            std::snprintf(line, sizeof line, "%lld %.2f %.2f %.2f %s %lld %d %d %d %d %d %d %zu\n", frames,
                           ms(workStart, drawn), drawMs, ms(presenting, shown),
                           renderer.changedWhole() ? "whole" : "part", px, st.loads, st.cacheHits, st.standIns,
-                          st.cutCopies, st.sprites, st.hidden);
+                          st.cutCopies, st.sprites, st.hidden, st.textureBytes >> 10);
             frameLog << line;
         }
         if (timing) {

@@ -51,6 +51,18 @@ std::vector<std::pair<std::string, int>> Neighbours(const Board& fixed, const Pl
 
 }  // namespace
 
+SolveOptions HintOptions(size_t maxStates, const std::atomic<bool>* cancel, int upperBound) {
+    SolveOptions options;
+    options.maxStates = maxStates;
+    options.cancel = cancel;
+    options.upperBound = upperBound;
+    options.deepestFirst = true;
+    options.coverBound = true;
+    // A hint shares the machine with the game; the largest searches (B9, B10) hold under 150 MiB.
+    options.maxMemory = size_t{1} << 30;
+    return options;
+}
+
 HintAnswer SearchHint(const Board& fixed, const PlayState& state, size_t maxStates, const std::atomic<bool>* cancel,
                       std::vector<Action>* path, int upperBound) {
     HintAnswer answer;
@@ -63,14 +75,7 @@ HintAnswer SearchHint(const Board& fixed, const PlayState& state, size_t maxStat
     from.alpaca = state.alpaca;
     from.carrying = state.carrying;
     from.movable = state.movable;
-    SolveOptions options;
-    options.maxStates = maxStates;
-    options.cancel = cancel;
-    options.upperBound = upperBound;
-    options.deepestFirst = true;
-    options.maxMemory =
-        size_t{1} << 30;  // a hint shares the machine with the game; the largest searches (B9, B25) stay under 200 MiB
-    SolveResult r = SolveFrom(ModelBoard(fixed, state), from, options);
+    SolveResult r = SolveFrom(ModelBoard(fixed, state), from, HintOptions(maxStates, cancel, upperBound));
     switch (r.status) {
         case SolveResult::Solved:
             if (r.actions.empty()) break;  // already on the star: nothing to hint

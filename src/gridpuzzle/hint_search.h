@@ -32,6 +32,10 @@ struct HintAnswer {
     int movesLeft = 0;  // counted moves of that solution, when Found
 };
 
+// How a hint searches: the deepest-first order with the block-counting bound, within the
+// memory a hint may hold beside the game.
+SolveOptions HintOptions(size_t maxStates, const std::atomic<bool>* cancel = nullptr, int upperBound = 0);
+
 // `fixed` holds every block that never moves (movable ones in it are ignored). The solver's
 // search from that state; gives up past `maxStates` stored states; `cancel` stops it as soon as
 // it reads true. `path`, when given, receives the whole shortest solution. `upperBound`, when

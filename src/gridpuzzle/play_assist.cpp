@@ -54,6 +54,7 @@ const char* FixedName(BlockKind k) {
 WorldScript* PlayAssist::world() const { return gameObject()->GetComponent<WorldScript>(); }
 
 void PlayAssist::Start() {
+    startFrame_ = engine::Time::frameCount();
     if (auto* t = hintText.get()) t->SetEnabled(false);
     if (auto* i = hintArrow.get()) i->SetEnabled(false);
     if (engine::GameObject* d = deathUndo.get()) d->SetActive(false);
@@ -133,6 +134,9 @@ void PlayAssist::LookAhead(const gridpuzzle::PlayState& s, const std::string& ke
     // While the player thinks, the worker searches from where the alpaca stands, so that a hint
     // asked for later is known at once. The scripted runner waits for its answers instead.
     if (gridpuzzle::HintService::waitForAnswers() || ticket_ || answer_ || key == lookedAhead_) return;
+    // The level's first frames make its pictures on every core the game may use: a search
+    // beside them would make the player wait for the level to show.
+    if (engine::Time::frameCount() < startFrame_ + kQuietFrames) return;
 #if defined(__EMSCRIPTEN__) && !defined(__EMSCRIPTEN_PTHREADS__)
     // A page without threads would search in the frame after every move: it searches only
     // when a hint is asked for.

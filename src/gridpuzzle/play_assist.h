@@ -38,6 +38,8 @@ public:
     bool hintPending() const { return ticket_ != 0 && wanted_; }
     // Whether the worker is searching ahead from the current state (asked for or not).
     bool searching() const { return ticket_ != 0; }
+    // It looks ahead only once the level's first frames are shown.
+    static constexpr long long kQuietFrames = 4;
     bool hintUsed() const { return hintUsed_; }
     const std::string& boardKey() const { return boardKey_; }
     const std::string& askedFor() const { return askedKey_; }
@@ -90,4 +92,5 @@ private:
     bool winSeen_ = false, winDone_ = false;
     int bestBefore_ = 0;
     float pulse_ = 0;
+    long long startFrame_ = 0;
 };

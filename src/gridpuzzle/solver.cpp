@@ -218,6 +218,186 @@ StarDistance::StarDistance(const RuleModel& model) : dist_(static_cast<size_t>(m
     }
 }
 
+CoverBound::CoverBound(const RuleModel& model) {
+    columns_ = model.ColumnCount();
+    // One table per set of covered columns: keep it to boards whose tables stay small.
+    // A way passes each column once at 3 moves at most (a step and a block), so 16-bit
+    // distances hold every board of up to 12000 columns.
+    if (model.TooLarge() || columns_ > 12000) return;
+    usable_ = true;
+    nodes_ = static_cast<size_t>(columns_) * 2;
+    const int height = model.CellCount() / columns_;
+    irregular_.assign(static_cast<size_t>(columns_), 0);
+    covered_.assign(static_cast<size_t>(columns_), 0);
+
+    // Heights the alpaca can stand at in each node, as an interval of its cell's y (empty: lo > hi).
+    constexpr int kFar = 1 << 20;
+    std::vector<int> lo(nodes_, kFar), hi(nodes_, -kFar);
+    const Cell& a = model.alpaca();
+    const int alpacaColumn = model.InsideBox(a) ? model.ColumnOf(a.x, a.z) : -1;
+    for (int col = 0; col < columns_; ++col) {
+        int bottom = kFar, top = -kFar, statics = 0, movables = 0, lowestMovable = kFar, highestMovable = -kFar;
+        BlockKind topKind = BlockKind::GRASS;
+        bool star = false;
+        for (int k = 0; k < height; ++k) {
+            const Cell c = model.CellOf(col * height + k);
+            std::optional<BlockKind> kind = model.At(c.x, c.y, c.z);
+            if (!kind) continue;
+            if (*kind == BlockKind::MOVEABLE) {
+                ++movables;
+                lowestMovable = std::min(lowestMovable, c.y), highestMovable = std::max(highestMovable, c.y);
+                continue;
+            }
+            ++statics;
+            star = star || *kind == BlockKind::WIN;
+            bottom = std::min(bottom, c.y);
+            if (c.y > top) top = c.y, topKind = *kind;
+        }
+        const size_t bare = static_cast<size_t>(2 * col), covered = bare + 1;
+        if (statics == 0 && movables == 0) continue;  // nothing to stand on, and no block can land here
+        const bool oneStack = statics == top - bottom + 1 &&
+                              (movables == 0 || (lowestMovable == top + 1 && highestMovable == top + movables));
+        const bool alpacaFits = col != alpacaColumn || a.y == top + movables + 1;
+        if (statics == 0 || !oneStack || !alpacaFits) {
+            // Anything may happen in such a column: any height, never charged.
+            irregular_[static_cast<size_t>(col)] = 1;
+            lo[bare] = lo[covered] = -kFar, hi[bare] = hi[covered] = kFar;
+            if (star) goals_.push_back(static_cast<int>(bare)), goals_.push_back(static_cast<int>(covered));
+            continue;
+        }
+        // Movable blocks only ever stack on the top of such a column, and the alpaca stands on the top.
+        if (topKind != BlockKind::WALL && topKind != BlockKind::LAVA) lo[bare] = hi[bare] = top + 1;
+        lo[covered] = top + 2, hi[covered] = kFar;
+        if (topKind == BlockKind::WIN) goals_.push_back(static_cast<int>(bare));
+    }
+
+    // A step from height y to y2 takes y2 - y in [-2, 1]; moves are kept reversed, by target.
+    std::vector<std::vector<Edge>> into(nodes_);
+    const int depth = model.ColumnDepth(), width = columns_ / depth;
+    constexpr int kDx[4] = {-1, 0, 1, 0}, kDz[4] = {0, 1, 0, -1};
+    for (int col = 0; col < columns_; ++col) {
+        const int cx = col / depth, cz = col % depth;
+        for (int f = 0; f < 2; ++f) {
+            const size_t from = static_cast<size_t>(2 * col + f);
+            if (lo[from] > hi[from]) continue;
+            for (int d = 0; d < 4; ++d) {
+                const int nx = cx + kDx[d], nz = cz + kDz[d];
+                if (nx < 0 || nx >= width || nz < 0 || nz >= depth) continue;
+                for (int f2 = 0; f2 < 2; ++f2) {
+                    const size_t to = static_cast<size_t>(2 * (nx * depth + nz) + f2);
+                    if (lo[to] > hi[to] || lo[to] - hi[from] > 1 || hi[to] - lo[from] < -2) continue;
+                    into[to].push_back({static_cast<int>(from), 1, f2 == 1});
+                }
+            }
+        }
+        const size_t bare = static_cast<size_t>(2 * col), covered = bare + 1;
+        if (lo[covered] > hi[covered] || irregular_[static_cast<size_t>(col)]) continue;
+        // Within a column: blocks put in (paid) or taken out (free).
+        into[covered].push_back({static_cast<int>(bare), 0, true});
+        into[bare].push_back({static_cast<int>(covered), 0, false});
+    }
+    // A column whose blocks open no move that its bare top does not is left out of the keys:
+    // a way through it covered does as well bare, so every distance stays the same (ground
+    // among ground, say).
+    relevant_.assign(static_cast<size_t>(columns_), 0);
+    auto moves = [&](size_t from, size_t to) {
+        return lo[from] <= hi[from] && lo[to] <= hi[to] && lo[to] - hi[from] <= 1 && hi[to] - lo[from] >= -2;
+    };
+    for (int col = 0; col < columns_; ++col) {
+        const size_t bare = static_cast<size_t>(2 * col), covered = bare + 1;
+        if (irregular_[static_cast<size_t>(col)] || lo[covered] > hi[covered]) continue;
+        bool dominated = lo[bare] <= hi[bare];
+        const int cx = col / depth, cz = col % depth;
+        for (int d = 0; d < 4 && dominated; ++d) {
+            const int nx = cx + kDx[d], nz = cz + kDz[d];
+            if (nx < 0 || nx >= width || nz < 0 || nz >= depth) continue;
+            const size_t first = static_cast<size_t>(2 * (nx * depth + nz));
+            for (size_t n = first; n < first + 2; ++n)
+                dominated =
+                    dominated && (!moves(covered, n) || moves(bare, n)) && (!moves(n, covered) || moves(n, bare));
+        }
+        relevant_[static_cast<size_t>(col)] = !dominated;
+    }
+    first_.assign(nodes_ + 1, 0);
+    for (size_t n = 0; n < nodes_; ++n) {
+        first_[n + 1] = first_[n] + static_cast<int>(into[n].size());
+        edges_.insert(edges_.end(), into[n].begin(), into[n].end());
+    }
+    queue_.resize(4);
+}
+
+void CoverBound::Fill(uint16_t* dist) {
+    std::fill(dist, dist + nodes_, kNone);
+    // Costs are 0 to 3, so four buckets taken round in turn order the nodes by distance.
+    for (auto& q : queue_) q.clear();
+    size_t waiting = 0;
+    for (int g : goals_) {
+        dist[g] = 0;
+        queue_[0].push_back(g);
+        ++waiting;
+    }
+    for (int d = 0; waiting > 0; ++d) {
+        std::vector<int>& bucket = queue_[static_cast<size_t>(d & 3)];
+        for (size_t i = 0; i < bucket.size(); ++i) {
+            const int n = bucket[i];
+            if (dist[n] != d) continue;  // reached more cheaply since
+            const bool paid = !covered_[static_cast<size_t>(n / 2)] && !irregular_[static_cast<size_t>(n / 2)];
+            for (int e = first_[static_cast<size_t>(n)]; e < first_[static_cast<size_t>(n) + 1]; ++e) {
+                const Edge& edge = edges_[static_cast<size_t>(e)];
+                // Held below kNone (a lower figure never overestimates): far is not unreachable.
+                const int nd = std::min<int>(d + edge.step + (edge.charged && paid ? 2 : 0), kNone - 1);
+                if (nd >= dist[edge.from]) continue;
+                dist[edge.from] = static_cast<uint16_t>(nd);
+                queue_[static_cast<size_t>(nd & 3)].push_back(edge.from);
+                ++waiting;
+            }
+        }
+        waiting -= bucket.size();
+        bucket.clear();
+    }
+}
+
+uint32_t CoverBound::SetOf(const int* columns, int count) {
+    key_.clear();
+    for (int i = 0; i < count; ++i)
+        if (relevant_[static_cast<size_t>(columns[i])] && (key_.empty() || key_.back() != columns[i]))
+            key_.push_back(columns[i]);
+    auto [it, added] = sets_.try_emplace(key_, static_cast<uint32_t>(keys_.size()));
+    if (added) {
+        keys_.push_back(key_);
+        tables_.emplace_back();
+    }
+    return it->second;
+}
+
+const uint16_t* CoverBound::TableOf(uint32_t set) {
+    std::unique_ptr<uint16_t[]>& table = tables_[set];
+    if (table) return table.get();
+    const size_t tableBytes = nodes_ * sizeof(uint16_t);
+    if (bytes_ + tableBytes > kMaxBytes) {
+        // Drop them all rather than grow; they are made again when asked for.
+        for (auto& t : tables_) t.reset();
+        bytes_ = 0;
+    }
+    table = std::make_unique<uint16_t[]>(nodes_);
+    const std::vector<int>& key = keys_[set];
+    for (int c : key) covered_[static_cast<size_t>(c)] = 1;
+    Fill(table.get());
+    for (int c : key) covered_[static_cast<size_t>(c)] = 0;
+    bytes_ += tableBytes;
+    return table.get();
+}
+
+int CoverBound::From(const RuleModel& model) {
+    const Cell& a = model.alpaca();
+    if (!usable_ || !model.InsideBox(a)) return kUnreachable;
+    std::vector<int> columns;
+    for (int i : model.Placed()) columns.push_back(model.ColumnOfIndex(i));
+    const int alpaca = model.ColumnOf(a.x, a.z);
+    const bool covered = std::find(columns.begin(), columns.end(), alpaca) != columns.end();
+    return Lookup(TableOf(SetOf(columns.data(), static_cast<int>(columns.size()))), alpaca, covered, model.carrying());
+}
+
 namespace {
 
 // Zeroed words straight from the system, in huge pages where it offers them: the hash table is
@@ -488,6 +668,25 @@ SolveResult Search(RuleModel& model, const std::vector<int>& movable, bool carry
     };
     const bool count = options.countFirstMoves;
     const bool deepest = options.deepestFirst && !count;
+    // The block-counting bound is not consistent in every case (a way may pass a covered column
+    // twice), so it only goes with the deepest order, whose open list takes states back in.
+    CoverBound cover = options.coverBound && deepest && options.useHeuristic ? CoverBound(model) : CoverBound();
+    const bool useCover = cover.Usable();
+    std::vector<int> columns(static_cast<size_t>(blocks + 1));
+    Chunked<uint32_t> setOf;  // the set of blocks of each state stored
+    // Whether a block of the state stands in the column (cells ascend with their columns).
+    auto coveredColumn = [&](const std::vector<int>& f, int column) {
+        for (size_t i = 1; i < f.size(); ++i)
+            if (f[i] != cells && model.ColumnOfIndex(f[i]) == column) return true;
+        return false;
+    };
+    // The columns of the blocks standing on the board, ascending as the cells are.
+    auto blockColumns = [&](const std::vector<int>& f, std::vector<int>& out) {
+        int n = 0;
+        for (size_t i = 1; i < f.size(); ++i)
+            if (f[i] != cells) out[static_cast<size_t>(n++)] = model.ColumnOfIndex(f[i]);
+        return n;
+    };
     StateStore store(blocks + 1, std::bit_width(static_cast<unsigned>(cells)), count);
     OpenList open(deepest);
     std::vector<uint64_t> key(static_cast<size_t>(store.words()));
@@ -498,6 +697,7 @@ SolveResult Search(RuleModel& model, const std::vector<int>& movable, bool carry
         int h = 0;
         uint8_t code = 0;
         uint16_t mask = 0;
+        uint32_t set = 0;  // of the blocks, for the block-counting bound
     };
     std::vector<Successor> batch(12);
 
@@ -507,7 +707,9 @@ SolveResult Search(RuleModel& model, const std::vector<int>& movable, bool carry
         result.error = why;
         return result;
     };
-    auto bytes = [&] { return store.Bytes() + open.Bytes() + static_cast<size_t>(cells); };
+    auto bytes = [&] {
+        return store.Bytes() + open.Bytes() + cover.Bytes() + setOf.Bytes() + static_cast<size_t>(cells);
+    };
 
     fields[0] = model.IndexOf(model.alpaca().x, model.alpaca().y, model.alpaca().z);
     std::copy(movable.begin(), movable.end(), fields.begin() + 1);
@@ -522,6 +724,7 @@ SolveResult Search(RuleModel& model, const std::vector<int>& movable, bool carry
     store.Find(key.data(), store.Hash(key.data()), &slot);
     store.Add(key.data(), store.Hash(key.data()), slot, 0);
     store.Parent(0) = StateStore::kNone;
+    if (useCover) setOf.Extend(1), setOf[0] = cover.SetOf(columns.data(), blockColumns(fields, columns));
     if (count) store.Mask(0) = 0;
     open.Push(h(fields[0]), 0, 0);
 
@@ -545,6 +748,7 @@ SolveResult Search(RuleModel& model, const std::vector<int>& movable, bool carry
             const bool carries = blocks > 0 && fields[static_cast<size_t>(blocks)] == cells;
             placed.assign(fields.begin() + 1, fields.begin() + 1 + blocks - (carries ? 1 : 0));
             model.Load(model.CellOf(fields[0]), carries, placed);
+            const uint32_t set = useCover ? setOf[id] : 0;
             const uint16_t fromMask = count ? store.Mask(id) : 0;
 
             // Every successor first, so that the table lines they need are fetched together.
@@ -569,16 +773,26 @@ SolveResult Search(RuleModel& model, const std::vector<int>& movable, bool carry
                         // such a state is not stored, as no way to the star passes there.
                         const bool inside = model.InsideBox(a);
                         next[0] = inside ? model.IndexOf(a.x, a.y, a.z) : 0;
-                        const int hn = inside ? h(next[0]) : StarDistance::kUnreachable;
+                        const bool lifted = undo.removed >= 0 || undo.added >= 0;
+                        if (lifted) {
+                            auto first = next.begin() + 1;
+                            auto it = std::find(first, next.end(), undo.removed >= 0 ? undo.removed : cells);
+                            *it = undo.removed >= 0 ? cells : undo.added;
+                            std::sort(first, next.end());
+                        }
+                        int hn = inside ? h(next[0]) : StarDistance::kUnreachable;
+                        uint32_t nextSet = set;  // a step keeps the blocks where they are, and so their set
+                        if (useCover && hn != StarDistance::kUnreachable) {
+                            if (lifted) nextSet = cover.SetOf(columns.data(), blockColumns(next, columns));
+                            const int c = model.ColumnOfIndex(next[0]);
+                            const int bound = cover.Lookup(cover.TableOf(nextSet), c, coveredColumn(next, c),
+                                                           model.carrying());
+                            hn = bound == CoverBound::kUnreachable ? StarDistance::kUnreachable : std::max(hn, bound);
+                        }
                         if (hn != StarDistance::kUnreachable &&
                             (options.upperBound <= 0 || g + 1 + hn <= options.upperBound)) {
-                            if (undo.removed >= 0 || undo.added >= 0) {
-                                auto first = next.begin() + 1;
-                                auto it = std::find(first, next.end(), undo.removed >= 0 ? undo.removed : cells);
-                                *it = undo.removed >= 0 ? cells : undo.added;
-                                std::sort(first, next.end());
-                            }
                             Successor& c = batch[static_cast<size_t>(found++)];
+                            c.set = nextSet;
                             c.key.resize(static_cast<size_t>(store.words()));
                             store.Pack(next, c.key.data());
                             c.hash = store.Hash(c.key.data());
@@ -604,6 +818,7 @@ SolveResult Search(RuleModel& model, const std::vector<int>& movable, bool carry
                         store.Find(c.key.data(), c.hash, &slot);
                     }
                     known = store.Add(c.key.data(), c.hash, slot, gn);
+                    if (useCover) setOf.Extend(1), setOf[known] = c.set;
                     store.Parent(known) = id, store.Move(known) = c.code;
                     if (count) store.Mask(known) = c.mask;
                     open.Push(gn + c.h, gn, known);

@@ -6,8 +6,10 @@
 #include <cstddef>
 #include <cstdint>
 #include <map>
+#include <memory>
 #include <optional>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "gridpuzzle/block_kind.h"
@@ -63,6 +65,8 @@ public:
     int IndexOf(int x, int y, int z) const { return ((x - x0_) * sz_ + (z - z0_)) * sy_ + (y - y0_); }
     Cell CellOf(int index) const;
     const std::vector<int>& InitialMovable() const { return movable0_; }
+    // The cells of the movable blocks standing on the board now, ascending.
+    const std::vector<int>& Placed() const { return placed_; }
     // A board spread over more cells than kMaxCells is not modelled: every lookup answers empty.
     bool TooLarge() const { return tooLarge_; }
     static constexpr int64_t kMaxCells = int64_t{1} << 26;
@@ -112,6 +116,80 @@ private:
     std::vector<int> dist_;
 };
 
+// A lower bound that also counts the blocks a way needs. A column whose blocks form one stack
+// (static ones at the bottom, movable ones on top) can only be stood on at its top, so the
+// alpaca's height in it is fixed by how many movable blocks it holds; a step changes the height
+// by +1 to -2. A way over columns the alpaca cannot use as they are (a wall or magma on top, a
+// ledge too high or a drop too deep) needs a movable block in some of them, and a column with no
+// movable block yet costs at least a drop into it plus the pick-up before (one less overall
+// while a block is carried). The bound is the cheapest such way over columns, each column
+// either bare or topped by movable blocks at whatever height suits it (any number of them);
+// columns stacked otherwise (overhangs, a block floating at the start) are taken as usable at
+// every height. Every real solution walks such a way and pays at least this, so the bound
+// never overestimates. Built once per search from the state it starts in.
+class CoverBound {
+public:
+    CoverBound() = default;  // unusable: for searches without it
+    explicit CoverBound(const RuleModel& model);
+    static constexpr int kUnreachable = 1 << 30;
+    // The bound for the model's current state (the alpaca's cell, the blocks, what it carries).
+    int From(const RuleModel& model);
+
+    // The same in pieces, for the search: the columns holding movable blocks (ascending,
+    // repeats allowed) name a set of blocks, whose table gives the bound with the alpaca's
+    // column, whether that column holds a movable block, and the carry. A table pointer is
+    // valid until the next call of TableOf.
+    uint32_t SetOf(const int* columns, int count);
+    const uint16_t* TableOf(uint32_t set);
+    // Whether the bound can be used at all (boards of a sane number of columns).
+    bool Usable() const { return usable_; }
+    int Lookup(const uint16_t* table, int alpacaColumn, bool covered, bool carrying) const {
+        const uint16_t d = table[2 * alpacaColumn + (covered || irregular_[static_cast<size_t>(alpacaColumn)])];
+        if (d == kNone) return kUnreachable;
+        return carrying && d > 0 ? d - 1 : d;
+    }
+    size_t Sets() const { return keys_.size(); }
+    size_t Bytes() const {
+        return bytes_ + keys_.size() * 64 + edges_.size() * sizeof(Edge) + first_.size() * sizeof(int);
+    }
+
+private:
+    static constexpr uint16_t kNone = 0xFFFF;
+    // A move between two nodes (2 * column + 1 when the column holds movable blocks), kept
+    // reversed for the search back from the star: grouped by the node moved to.
+    struct Edge {
+        int from;
+        uint8_t step;  // 1 for a step to another column, 0 for a change within one
+        bool charged;  // ends in a covered node of `to`'s column: paid unless it holds a block already
+    };
+    // Distances back from the star with the columns marked in covered_ already holding blocks.
+    void Fill(uint16_t* dist);
+
+    static constexpr size_t kMaxBytes = size_t{48} << 20;  // tables kept before they are made afresh
+    bool usable_ = false;
+    int columns_ = 0;
+    size_t nodes_ = 0;
+    std::vector<uint8_t> irregular_;  // usable at every height, never charged
+    std::vector<uint8_t> relevant_;   // whether a block in the column can change a distance
+    std::vector<int> goals_;          // nodes standing on the star
+    std::vector<Edge> edges_;         // edges into node n: edges_[first_[n] .. first_[n + 1])
+    std::vector<int> first_;
+    struct KeyHash {
+        size_t operator()(const std::vector<int>& k) const {
+            uint64_t h = 0x9E3779B97F4A7C15ull;
+            for (int v : k) h = (h ^ static_cast<uint64_t>(v)) * 0x100000001B3ull;
+            return static_cast<size_t>(h ^ (h >> 29));
+        }
+    };
+    std::unordered_map<std::vector<int>, uint32_t, KeyHash> sets_;  // key -> set number
+    std::vector<std::vector<int>> keys_;                             // by set number
+    std::vector<std::unique_ptr<uint16_t[]>> tables_;                // by set number, made when asked for
+    std::vector<int> key_;
+    std::vector<uint8_t> covered_;          // scratch for Fill: columns of the key
+    std::vector<std::vector<int>> queue_;   // scratch for Fill: nodes by distance, 4 rolling buckets
+    size_t bytes_ = 0;
+};
+
 // Where the alpaca and the movable blocks are: the start of a board, or any moment of a play.
 struct PuzzleState {
     Cell alpaca;
@@ -131,6 +209,9 @@ struct SolveOptions {
     // Among states of the same bound, the farthest from the start first: the same optimum from
     // fewer states, but another of the shortest solutions may be the one given. Not with counting.
     bool deepestFirst = false;
+    // With the deepest order: also count the blocks the way still needs (CoverBound). Fewer
+    // states for boards whose ways need blocks set out; the same optimum.
+    bool coverBound = false;
     // Moves known to be enough (a way found earlier), 0 when none is known: states that cannot
     // lead to the star within them are not stored.
     int upperBound = 0;

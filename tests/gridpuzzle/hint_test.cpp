@@ -308,7 +308,7 @@ gridpuzzle::Board ShippedBoard(int level) {
 }
 
 TEST(HintCancel, ACancelledSearchStopsAndNeverAnswers) {
-    // B24's search from its start runs for seconds: long enough to be stopped under way.
+    // B24's search from its start runs for a good part of a second: long enough to be stopped under way.
     auto& service = gridpuzzle::HintService::instance();
     const gridpuzzle::Board board = ShippedBoard(24);
     const gridpuzzle::PlayState start = StartOf(board);
@@ -368,6 +368,35 @@ TEST(HintCancel, AMoveUndoOrLeavingTheLevelStopsTheSearchForTheStateLeft) {
         service.WaitIdle();
         EXPECT_FALSE(service.Known(boardKey, asked).has_value()) << c.what << ": the search ran on to its end";
     }
+}
+
+}  // namespace
+
+namespace {
+
+// The worker looks ahead from where the alpaca stands only once the level's first frames are
+// shown: beside them it would hold up the pictures the first frame makes.
+TEST(HintLookAhead, StartsOnceTheLevelsFirstFramesAreShown) {
+    const bool waited = gridpuzzle::HintService::waitForAnswers();
+    gridpuzzle::HintService::SetWaitForAnswers(false);
+    auto& service = gridpuzzle::HintService::instance();
+    const std::string text = ReadFile(std::string(ALPACA_SOURCE_DIR) + "/content/boards/B24.board");
+    LevelRun run(text, 24);
+    ASSERT_TRUE(run.ok());
+    auto* assist = run.engine().FindWithTag("WORLD")->GetComponent<PlayAssist>();
+    ASSERT_NE(assist, nullptr);
+    service.Forget(assist->boardKey());
+    // The frame in which it starts (this level's search runs far longer than a frame).
+    long long started = 0;
+    for (long long f = 1; f <= PlayAssist::kQuietFrames + 2 && !started; ++f) {
+        run.Play("wait 1\n");
+        if (assist->searching()) started = f;
+    }
+    EXPECT_GE(started, PlayAssist::kQuietFrames - 1) << "the search started beside the first frames";
+    EXPECT_NE(started, 0) << "no search started once the level was shown";
+    assist->OnDestroy();
+    service.WaitIdle();
+    gridpuzzle::HintService::SetWaitForAnswers(waited);
 }
 
 }  // namespace

@@ -12,6 +12,7 @@
 
 #include "app/solve_command.h"
 #include "gridpuzzle/board_file.h"
+#include "gridpuzzle/hint_search.h"
 #include "gridpuzzle/solver.h"
 
 namespace {
@@ -34,10 +35,11 @@ SolveOptions Bfs() {
 }
 
 // The order the hints search in: the same optimum, another shortest way maybe.
-SolveOptions Deepest(int upperBound = 0) {
+SolveOptions Deepest(int upperBound = 0, bool coverBound = false) {
     SolveOptions o;
     o.deepestFirst = true;
     o.upperBound = upperBound;
+    o.coverBound = coverBound;
     return o;
 }
 
@@ -213,6 +215,7 @@ TEST(SolverOptimum, MatchesBreadthFirstOnRandomBoards) {
         // States met on a random walk: the bound is at most the true distance from each.
         RuleModel walk(b);
         const StarDistance fromStart(walk);
+        CoverBound coverFromStart(walk);
         std::uniform_int_distribution<int> pick(0, 11);
         for (int step = 0; step < 30; ++step) {
             Action a{static_cast<Action::Kind>(pick(rng) / 4), pick(rng) % 4};
@@ -240,12 +243,37 @@ TEST(SolverOptimum, MatchesBreadthFirstOnRandomBoards) {
             ASSERT_EQ(within.status, SolveResult::Solved);
             EXPECT_EQ(within.moves, truth.moves);
             EXPECT_LE(within.states, fast.states);
-            for (int bound : {0, truth.moves, truth.moves + 2}) {
-                SolveResult deep = SolveFrom(b, here, Deepest(bound));
-                ASSERT_EQ(deep.status, SolveResult::Solved) << "bound " << bound;
-                EXPECT_EQ(deep.moves, truth.moves) << "bound " << bound;
-                EXPECT_EQ(deep.actions.size(), static_cast<size_t>(truth.moves)) << "bound " << bound;
-                EXPECT_TRUE(WinsFrom(walk, deep.actions)) << "bound " << bound;
+            for (bool cover : {false, true})
+                for (int bound : {0, truth.moves, truth.moves + 2}) {
+                    SCOPED_TRACE(std::string(cover ? "counting blocks, " : "") + "bound " + std::to_string(bound));
+                    SolveResult deep = SolveFrom(b, here, Deepest(bound, cover));
+                    ASSERT_EQ(deep.status, SolveResult::Solved);
+                    EXPECT_EQ(deep.moves, truth.moves);
+                    EXPECT_EQ(deep.actions.size(), static_cast<size_t>(truth.moves));
+                    EXPECT_TRUE(WinsFrom(walk, deep.actions));
+                }
+            // The block-counting bound, built where the search starts or earlier in the play.
+            CoverBound coverHere(walk);
+            EXPECT_LE(coverHere.From(walk), truth.moves);
+            EXPECT_LE(coverFromStart.From(walk), truth.moves) << "the bound outlives the state it was built in";
+            EXPECT_GE(coverHere.From(walk), bound.From(walk, walk.alpaca()) - 1)
+                << "counting blocks never gives less than the plain bound, but for a carried block";
+            // The hint's action starts a shortest way: breadth-first from after it is one move shorter.
+            PlayState play{here.alpaca, here.carrying, here.movable};
+            HintAnswer hint = SearchHint(b, play, 1'000'000);
+            ASSERT_EQ(hint.status, HintAnswer::Found);
+            EXPECT_EQ(hint.movesLeft, truth.moves);
+            RuleModel after = walk;
+            Undo hintUndo;
+            Outcome o2 = after.Apply(hint.action, &hintUndo);
+            ASSERT_NE(o2, Outcome::Refused);
+            ASSERT_NE(o2, Outcome::Died);
+            if (o2 == Outcome::Won) {
+                EXPECT_EQ(truth.moves, 1);
+            } else {
+                SolveResult rest = SolveFrom(b, StateOf(after, hint.action.dir), Bfs());
+                ASSERT_EQ(rest.status, SolveResult::Solved);
+                EXPECT_EQ(rest.moves + 1, truth.moves);
             }
         }
     }
@@ -253,6 +281,82 @@ TEST(SolverOptimum, MatchesBreadthFirstOnRandomBoards) {
     EXPECT_GT(solved, 60);
     EXPECT_GT(withBlocks, 30);
     EXPECT_GT(statesChecked, 500);
+}
+
+// Boards whose ways need blocks set out, with the bound worked out by hand: the plain bound
+// walks straight over magma, walls and ledges, the block-counting one pays for each.
+struct CoverCase {
+    const char* what;
+    const char* board;
+    std::vector<Action> before;  // played first
+    int moves;                   // the shortest solution from there
+    int bound;                   // the block-counting bound there
+};
+
+const CoverCase kCover[] = {
+    // Over the magma on a block fetched from behind: the block put in (a pick-up and a drop)
+    // and two steps.
+    {"one magma cell", "alpaca 1 1 0\nstart 1 0 0\ngrass 0 0 0\ninteractable 0 1 0\nmagma 2 0 0\nwinblock 3 0 0\n", {},
+     4, 4},
+    // The same block already in hand: the pick-up is done.
+    {"one magma cell, carrying",
+     "alpaca 1 1 0\nstart 1 0 0\ngrass 0 0 0\ninteractable 0 1 0\nmagma 2 0 0\nwinblock 3 0 0\n",
+     {{Action::PickUp, 0}},
+     3,
+     3},
+    // Two magma cells take two blocks: two pick-ups, two drops and three steps.
+    {"two magma cells",
+     "alpaca 0 1 0\nstart 0 0 0\nmagma 1 0 0\nmagma 2 0 0\nwinblock 3 0 0\ngrass 0 0 1\ninteractable 0 1 1\n"
+     "grass 0 0 -1\ninteractable 0 1 -1\n",
+     {},
+     7,
+     7},
+    // A wall is crossed on a block set on it.
+    {"a wall", "alpaca 0 1 0\nstart 0 0 0\nwall_stone 1 0 0\nwinblock 2 0 0\ngrass 0 0 1\ninteractable 0 1 1\n", {}, 4,
+     4},
+    // The star's pillar is two high: the step before it needs a block.
+    {"a ledge two high",
+     "alpaca 1 1 0\nstart 1 0 0\ngrass 1 0 1\ninteractable 1 1 1\ngrass 2 0 0\ngrass 3 0 0\ngrass 4 0 0\n"
+     "grass 4 1 0\nwinblock 4 2 0\n",
+     {},
+     5,
+     5},
+    // Under an overhang the column is not one stack: the alpaca walks below its top.
+    {"under an overhang", "alpaca 0 1 0\nstart 0 0 0\ngrass 1 0 0\ngrass 1 2 0\nwinblock 2 0 0\n", {}, 2, 2},
+    // The block already stands where the step needs it: nothing to pay.
+    {"a ledge with its step",
+     "alpaca 1 1 0\nstart 1 0 0\ngrass 2 0 0\ngrass 3 0 0\ninteractable 3 1 0\ngrass 4 0 0\ngrass 4 1 0\n"
+     "winblock 4 2 0\n",
+     {},
+     3,
+     3},
+};
+
+TEST(CoverBound, CountsTheBlocksAWayNeedsAndNeverOverestimates) {
+    for (const CoverCase& c : kCover) {
+        SCOPED_TRACE(c.what);
+        const Board b = MakeBoard(c.board);
+        RuleModel m(b);
+        for (const Action& a : c.before) ASSERT_EQ(m.Apply(a), Outcome::Moved);
+        const PuzzleState here = StateOf(m, c.before.empty() ? 2 : c.before.back().dir);
+        SolveResult truth = SolveFrom(b, here, Bfs());
+        ASSERT_EQ(truth.status, SolveResult::Solved);
+        EXPECT_EQ(truth.moves, c.moves);
+        CoverBound cover(m);
+        EXPECT_EQ(cover.From(m), c.bound);
+        EXPECT_LE(cover.From(m), truth.moves);
+        EXPECT_LE(StarDistance(m).From(m, m.alpaca()), cover.From(m)) << "never below the plain bound here";
+        // The hint searched with it still names a first move of a shortest way.
+        HintAnswer hint = SearchHint(b, PlayState{here.alpaca, here.carrying, here.movable}, 100'000);
+        ASSERT_EQ(hint.status, HintAnswer::Found);
+        EXPECT_EQ(hint.movesLeft, truth.moves);
+        RuleModel after = m;
+        Outcome o = after.Apply(hint.action);
+        ASSERT_EQ(o, truth.moves == 1 ? Outcome::Won : Outcome::Moved);
+        if (o == Outcome::Moved) {
+            EXPECT_EQ(SolveFrom(b, StateOf(after, hint.action.dir), Bfs()).moves + 1, truth.moves);
+        }
+    }
 }
 
 TEST(SolverFrom, SolvesFromTheMiddleOfAPlay) {

@@ -1,4 +1,4 @@
-// Rasters kept as PNG files in the data folder: read back on the next run, and a damaged or
+// Rasters kept as files in the data folder: read back on the next run, and a damaged or
 // foreign file is ignored and drawn again.
 #include <gtest/gtest.h>
 
@@ -6,7 +6,10 @@
 #include <SDL_image.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cstring>
 #include <filesystem>
+#include <functional>
 #include <fstream>
 #include <iterator>
 #include <string>
@@ -90,14 +93,16 @@ protected:
         std::vector<fs::path> out;
         std::error_code ec;
         for (auto& f : fs::directory_iterator(dir_ + "/rasters", ec))
-            if (f.path().extension() == ".png") out.push_back(f.path());
+            if (f.path().extension() == ".raster") out.push_back(f.path());
+        std::sort(out.begin(), out.end());
         return out;
     }
-    static bool ReadsWhole(const fs::path& file) {
-        SDL_Surface* s = IMG_Load(file.c_str());
-        bool ok = s && s->w > 0 && s->h > 0;
-        if (s) SDL_FreeSurface(s);
-        return ok;
+    static std::string Bytes(const fs::path& file) {
+        std::ifstream in(file, std::ios::binary);
+        return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    }
+    static void Put(const fs::path& file, const std::string& bytes) {
+        std::ofstream(file, std::ios::binary | std::ios::trunc) << bytes;
     }
 
     std::string dir_;
@@ -111,7 +116,6 @@ TEST_F(RasterCacheTest, ALaterRunReadsTheRastersAndShowsTheSame) {
     EXPECT_GT(first.tiles, 1);
     auto files = Files();
     ASSERT_GE(files.size(), static_cast<size_t>(first.tiles));  // every tile and the button
-    for (auto& f : files) EXPECT_TRUE(ReadsWhole(f)) << f;
 
     auto again = Run(second);
     EXPECT_EQ(second.cacheHits, static_cast<int>(files.size()));
@@ -122,32 +126,115 @@ TEST_F(RasterCacheTest, ADamagedOrForeignFileIsIgnoredAndDrawnAgain) {
     Renderer2D::Stats first;
     auto drawn = Run(first);
     auto files = Files();
-    ASSERT_GE(files.size(), 3u);
-    // Cut short, overwritten with text, and a whole picture of another size.
-    {
-        std::ifstream in(files[0], std::ios::binary);
-        std::string bytes{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-        in.close();
-        std::ofstream cut(files[0], std::ios::binary | std::ios::trunc);
-        cut << std::string(bytes.begin(), bytes.begin() + bytes.size() / 3);
-    }
-    std::ofstream(files[1], std::ios::binary | std::ios::trunc) << "not a picture at all";
-    {
-        SDL_Surface* other = SDL_CreateRGBSurfaceWithFormat(0, 7, 5, 32, SDL_PIXELFORMAT_ABGR8888);
-        ASSERT_TRUE(other);
-        ASSERT_EQ(IMG_SavePNG(other, files[2].c_str()), 0);
-        SDL_FreeSurface(other);
-    }
+    // A raster of another size, whole and sound in itself.
+    PreparedRaster other;
+    other.argb = std::make_unique<ArgbSurface>(SDL_CreateRGBSurfaceWithFormat(0, 7, 5, 32, SDL_PIXELFORMAT_ARGB8888));
+    ASSERT_TRUE(other.surface());
+    other.spans.assign(5, {0, 0});
+    std::vector<uint8_t> foreign = RasterCache::Encode(other);
+    ASSERT_FALSE(foreign.empty());
+    struct Damage {
+        const char* what;
+        std::function<std::string(const std::string&)> make;
+    };
+    const std::vector<Damage> damages = {
+        {"cut to a third", [](const std::string& b) { return b.substr(0, b.size() / 3); }},
+        {"its last byte cut", [](const std::string& b) { return b.substr(0, b.size() - 1); }},
+        {"a byte altered in the middle",
+         [](const std::string& b) {
+             std::string d = b;
+             d[d.size() / 2] ^= 0x5a;
+             return d;
+         }},
+        {"bytes after its end", [](const std::string& b) { return b + "tail"; }},
+        {"its header altered",
+         [](const std::string& b) {
+             std::string d = b;
+             d[2] ^= 1;
+             return d;
+         }},
+        {"text", [](const std::string&) { return std::string("not a picture at all"); }},
+        {"empty", [](const std::string&) { return std::string(); }},
+        {"another size", [&](const std::string&) { return std::string(foreign.begin(), foreign.end()); }},
+    };
+    ASSERT_GE(files.size(), damages.size() + 1);
+    for (size_t i = 0; i < damages.size(); ++i) Put(files[i], damages[i].make(Bytes(files[i])));
     Renderer2D::Stats second;
     auto again = Run(second);
-    EXPECT_EQ(second.cacheHits, static_cast<int>(files.size()) - 3);
+    EXPECT_EQ(second.cacheHits, static_cast<int>(files.size() - damages.size()));
     EXPECT_TRUE(again == drawn) << "a damaged cache file changed the picture";
     // Written again whole, and read back on the next run.
-    for (int i = 0; i < 3; ++i) EXPECT_TRUE(ReadsWhole(files[i])) << files[i];
     Renderer2D::Stats third;
     auto last = Run(third);
     EXPECT_EQ(third.cacheHits, static_cast<int>(files.size()));
     EXPECT_TRUE(last == drawn);
+}
+
+// Rasters of earlier versions were PNG files, which nothing reads any more: they go.
+TEST_F(RasterCacheTest, OldPngRastersAreRemoved) {
+    fs::create_directories(dir_ + "/rasters");
+    const std::string old = dir_ + "/rasters/0123456789abcdef.png";
+    SDL_Surface* s = SDL_CreateRGBSurfaceWithFormat(0, 4, 4, 32, SDL_PIXELFORMAT_ARGB8888);
+    ASSERT_TRUE(s);
+    ASSERT_EQ(IMG_SavePNG(s, old.c_str()), 0);
+    SDL_FreeSurface(s);
+    Renderer2D::Stats stats;
+    Run(stats);
+    EXPECT_FALSE(fs::exists(old));
+    EXPECT_FALSE(Files().empty());
+}
+
+// A raster as the file holds it comes back the same: pixels, opaque runs, pieces and whether
+// it shows anything; the pieces are made on reading when the file has none.
+TEST(RasterFileTest, ARasterComesBackAsItWasWritten) {
+    struct Case {
+        const char* what;
+        int w, h;
+        std::function<uint32_t(int, int)> pixel;
+        bool withPieces;
+    };
+    const std::vector<Case> cases = {
+        {"opaque with an edge", 37, 21, [](int x, int y) { return x < 30 ? 0xff102030u + y : 0x80ffffffu; }, true},
+        {"see-through", 16, 9, [](int x, int y) { return static_cast<uint32_t>((x * 7 + y) & 0x7f) << 24; }, true},
+        {"nothing shows", 8, 8, [](int, int) { return 0u; }, true},
+        {"read without pieces", 12, 30, [](int x, int y) { return (x + y) % 3 ? 0xff00ff00u : 0u; }, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        SDL_Surface* s = SDL_CreateRGBSurfaceWithFormat(0, c.w, c.h, 32, SDL_PIXELFORMAT_ARGB8888);
+        ASSERT_TRUE(s);
+        for (int y = 0; y < c.h; ++y)
+            for (int x = 0; x < c.w; ++x)
+                reinterpret_cast<uint32_t*>(static_cast<uint8_t*>(s->pixels) + y * s->pitch)[x] = c.pixel(x, y);
+        PreparedRaster made = PrepareRaster(s, c.withPieces);
+        std::vector<uint8_t> bytes = RasterCache::Encode(made);
+        ASSERT_FALSE(bytes.empty());
+        for (bool pieces : {true, false}) {
+            PreparedRaster back;
+            ASSERT_TRUE(RasterCache::Decode(bytes.data(), bytes.size(), c.w, c.h, pieces, back));
+            ASSERT_TRUE(back.surface());
+            EXPECT_EQ(back.transparent, made.transparent);
+            EXPECT_EQ(back.spans, made.spans);
+            // Pieces read or made match those made from the pixels.
+            std::vector<Piece> want = pieces ? PiecesOf(made.surface(), made.spans) : made.pieces;
+            ASSERT_EQ(back.pieces.size(), want.size());
+            for (size_t i = 0; i < want.size(); ++i) {
+                EXPECT_TRUE(SDL_RectEquals(&back.pieces[i].src, &want[i].src));
+                EXPECT_EQ(back.pieces[i].opaque, want[i].opaque);
+            }
+            const SDL_Surface* a = made.surface();
+            const SDL_Surface* b = back.surface();
+            for (int y = 0; y < c.h; ++y)
+                ASSERT_EQ(std::memcmp(static_cast<const uint8_t*>(a->pixels) + y * a->pitch,
+                                      static_cast<const uint8_t*>(b->pixels) + y * b->pitch, c.w * 4),
+                          0)
+                    << "row " << y;
+        }
+        PreparedRaster wrong;
+        EXPECT_FALSE(RasterCache::Decode(bytes.data(), bytes.size(), c.w + 1, c.h, true, wrong));
+        EXPECT_FALSE(RasterCache::Decode(bytes.data(), bytes.size(), c.w, c.h - 1, true, wrong));
+        EXPECT_FALSE(wrong.surface());
+    }
 }
 
 }  // namespace

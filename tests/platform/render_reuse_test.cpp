@@ -301,6 +301,26 @@ TEST_F(RenderReuseTest, TilesBehindAnOpaquePictureAreNotRasterized) {
     EXPECT_FALSE(Near(At(kW / 2, kH / 4), kRed, 0.1f));
 }
 
+// A frame makes the art it lacks front first: a backdrop behind opaque art made in the same
+// frame (here an opaque sky drawn over the peaks) has none of its hidden tiles rasterized.
+TEST_F(RenderReuseTest, TilesBehindOpaqueArtMadeInTheSameFrameAreNotRasterized) {
+    ASSERT_TRUE(Art("bg/sky") && Art("bg/peaks"));
+    World(Art("bg/sky"), 0, 0, 10);
+    Frame();
+    const int sky = renderer_->stats.tiles;
+    const auto alone = Grab();
+    EXPECT_GT(sky, 1);
+
+    Make();
+    World(Art("bg/peaks"), 0, -2);
+    World(Art("bg/sky"), 0, 0, 10);
+    int loads = Frame();
+    EXPECT_EQ(renderer_->stats.tiles, sky) << "tiles of the hidden peaks were rasterized";
+    EXPECT_EQ(loads, sky);
+    EXPECT_TRUE(Grab() == alone);
+    EXPECT_EQ(Frame(), 0);  // nothing left to make
+}
+
 TEST_F(RenderReuseTest, AZoomedBackdropKeepsOnlyTheTilesOfTheSizeItRestsAt) {
     const Sprite* peaks = Art("bg/peaks");
     ASSERT_TRUE(peaks);

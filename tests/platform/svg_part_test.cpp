@@ -1,11 +1,16 @@
 // Parts of SVG pictures: the root's view box is found and rewritten so that a part drawn
-// alone covers exactly its share of the whole.
+// alone covers exactly its share of the whole, without the shapes it does not show.
 #include <gtest/gtest.h>
 
 #include <SDL.h>
 
+#include <algorithm>
+#include <cstring>
+#include <fstream>
+#include <sstream>
 #include <string>
 
+#include "app/game.h"
 #include "platform/backend/svg_part.h"
 
 namespace engine {
@@ -76,6 +81,100 @@ TEST(SvgPicture, APartViewsItsShareOfTheWhole) {
     EXPECT_EQ(alpha(1, 30), 0u);
     EXPECT_EQ(alpha(50, 30), 0u);
     SDL_FreeSurface(s);
+}
+
+}  // namespace
+}  // namespace engine
+
+namespace engine {
+namespace {
+
+std::string ReadArt(const std::string& name) {
+    std::ifstream f(app::DefaultContentDir() + "/art/" + name, std::ios::binary);
+    std::ostringstream text;
+    text << f.rdbuf();
+    return text.str();
+}
+
+bool SamePixels(SDL_Surface* a, SDL_Surface* b) {
+    if (!a || !b || a->w != b->w || a->h != b->h || a->format->format != b->format->format) return false;
+    for (int y = 0; y < a->h; ++y)
+        if (std::memcmp(static_cast<const uint8_t*>(a->pixels) + y * a->pitch,
+                        static_cast<const uint8_t*>(b->pixels) + y * b->pitch, a->w * 4) != 0)
+            return false;
+    return true;
+}
+
+// A part leaves out the shapes it does not show, and draws exactly what it drew with them:
+// every tile of each backdrop at a size as a level shows it.
+TEST(SvgPicture, APartWithoutTheShapesItDoesNotShowDrawsTheSame) {
+    struct Case {
+        const char* art;
+        int fullW, fullH;
+    };
+    const Case cases[] = {
+        {"bg/mid_mtns.svg", 1500, 812},     {"bg/peaks.svg", 1200, 700},         {"bg/snow_hills.svg", 1500, 812},
+        {"bg/snow_peaks.svg", 1200, 700},   {"bg/volcano_hills.svg", 1500, 812}, {"bg/volcano_peaks.svg", 1200, 700},
+        {"bg/snow_sky.svg", 540, 960},      {"bg/drift_cloud.svg", 700, 300},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.art);
+        SvgPicture pic;
+        ASSERT_TRUE(pic.Parse(ReadArt(c.art)));
+        EXPECT_GT(pic.cullableShapes(), 0u);
+        const int t = 256;
+        size_t shorter = 0;
+        for (int py = 0; py < c.fullH; py += t)
+            for (int px = 0; px < c.fullW; px += t) {
+                int pw = std::min(t, c.fullW - px), ph = std::min(t, c.fullH - py);
+                shorter += pic.Part(c.fullW, c.fullH, px, py, pw, ph).size() <
+                           pic.Part(c.fullW, c.fullH, px, py, pw, ph, false).size();
+                SDL_Surface* cut = pic.Rasterize(c.fullW, c.fullH, px, py, pw, ph);
+                SDL_Surface* all = pic.Rasterize(c.fullW, c.fullH, px, py, pw, ph, false);
+                EXPECT_TRUE(SamePixels(cut, all)) << "tile at " << px << "," << py;
+                SDL_FreeSurface(cut);
+                SDL_FreeSurface(all);
+            }
+        EXPECT_GT(shorter, 0u) << "no tile left a shape out";
+    }
+}
+
+// Only shapes whose place can be read are left out; those under a transform, in a style or
+// beside a <use> are always kept.
+TEST(SvgPicture, ShapesWhosePlaceIsUnsureAreKept) {
+    struct Case {
+        const char* name;
+        const char* body;
+        bool leftOut;  // the far shape, at x 900, is left out of a part at the left
+    };
+    const Case cases[] = {
+        {"plain", R"(<rect x="900" y="0" width="50" height="50"/>)", true},
+        {"in a plain group", R"(<g fill="#f00"><circle cx="900" cy="20" r="10"/></g>)", true},
+        {"path", R"(<path d="M900 0L950 0C960 10 960 20 950 30Z"/>)", true},
+        {"polygon", R"(<polygon points="900,0 950,0 950,50"/>)", true},
+        {"wide stroke", R"(<g stroke="#000" stroke-width="400"><rect x="900" y="0" width="5" height="5"/></g>)",
+         false},
+        {"transformed group", R"x(<g transform="translate(-850 0)"><rect x="900" y="0" width="50" height="50"/></g>)x",
+         false},
+        {"own transform", R"x(<rect transform="translate(-850 0)" x="900" y="0" width="50" height="50"/>)x", false},
+        {"relative path", R"(<path d="m900 0l50 0l0 50z"/>)", false},
+        {"styled", R"(<rect style="stroke-width:900" x="900" y="0" width="50" height="50"/>)", false},
+        {"percent", R"(<rect x="90%" y="0" width="50" height="50"/>)", false},
+        {"with a use", R"(<rect id="r" x="900" y="0" width="50" height="50"/><use href="#r"/>)", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        SvgPicture pic;
+        std::string text = std::string(R"(<svg xmlns="http://www.w3.org/2000/svg" width="1000" height="100">)") +
+                           R"(<rect x="0" y="0" width="40" height="40" fill="#00f"/>)" + c.body + "</svg>";
+        ASSERT_TRUE(pic.Parse(text));
+        std::string part = pic.Part(1000, 100, 0, 0, 100, 100);
+        EXPECT_NE(part.find("width=\"40\""), std::string::npos) << "the shape it shows was left out";
+        EXPECT_EQ(part.find("900") == std::string::npos && part.find("90%") == std::string::npos, c.leftOut) << part;
+        // The part at the right keeps the far shape in every case.
+        std::string right = pic.Part(1000, 100, 880, 0, 100, 100);
+        EXPECT_TRUE(right.find("900") != std::string::npos || right.find("90%") != std::string::npos) << right;
+    }
 }
 
 }  // namespace

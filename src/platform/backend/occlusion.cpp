@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <tuple>
 
 namespace engine {
@@ -44,6 +45,8 @@ void Occlusion::Reset(int screenW, int screenH) {
     gw_ = (screenW_ + kCell - 1) / kCell;
     gh_ = (screenH_ + kCell - 1) / kCell;
     covered_.assign(static_cast<size_t>(gw_) * gh_, 0);
+    pending_.clear();
+    partly_.clear();
 }
 
 bool Occlusion::Seen(const SDL_FRect& b) const {
@@ -142,6 +145,29 @@ void Occlusion::CoverRect(const SDL_FRect& d) {
         for (int tx = tx0; tx < tx1; ++tx) Cover(cell(tx, ty));
 }
 
+// Every cell under the box, as what is not made yet may cover any of them with its
+// neighbours (the tiles of a picture).
+void Occlusion::MarkPending(const SDL_FRect& box) {
+    int tx0, ty0, tx1, ty1;
+    if (!CellsOf(box, tx0, ty0, tx1, ty1)) return;
+    if (pending_.empty()) pending_.assign(covered_.size(), 0);
+    for (int ty = ty0; ty < ty1; ++ty)
+        std::fill_n(pending_.begin() + static_cast<size_t>(ty) * gw_ + tx0, tx1 - tx0, 1);
+}
+
+bool Occlusion::SeenForSure(const SDL_FRect& b) const {
+    if (pending_.empty()) return Seen(b);
+    int tx0 = std::max(0, static_cast<int>(b.x) / kCell), ty0 = std::max(0, static_cast<int>(b.y) / kCell);
+    int tx1 = std::min(gw_, (static_cast<int>(std::ceil(b.x + b.w)) + kCell - 1) / kCell);
+    int ty1 = std::min(gh_, (static_cast<int>(std::ceil(b.y + b.h)) + kCell - 1) / kCell);
+    for (int ty = ty0; ty < ty1; ++ty)
+        for (int tx = tx0; tx < tx1; ++tx) {
+            size_t i = static_cast<size_t>(ty) * gw_ + tx;
+            if (!covered_[i] && !pending_[i]) return true;
+        }
+    return false;
+}
+
 void Occlusion::CoverRuns(const SDL_FRect& d, const OpaqueRuns& runs, int texW, float mapW, bool fx, bool fy,
                           float cropRight) {
     constexpr float m = kMargin;
@@ -166,6 +192,53 @@ void Occlusion::CoverRuns(const SDL_FRect& d, const OpaqueRuns& runs, int texW, 
         int tx0 = std::max(0, static_cast<int>(std::ceil((xa + m) / kCell)));
         int tx1 = std::min(gw_, static_cast<int>(std::floor((xb - m) / kCell)));
         for (int tx = tx0; tx < tx1; ++tx) Cover(cell(tx, ty));
+    }
+}
+
+void Occlusion::CoverRunsExactly(int x, int y, const OpaqueRuns& runs) {
+    const int h = static_cast<int>(runs.size());
+    const int y0 = std::max(0, y), y1 = std::min(screenH_, y + h);
+    if (y0 >= y1 || gw_ <= 0) return;
+    // The pixels of cell column tx that row py covers, as the bits of its row in the cell.
+    auto rowBits = [&](int py, int tx) -> uint64_t {
+        const auto& r = runs[py - y];
+        int a = std::max(x + r.first, tx * kCell), b = std::min(x + r.second, (tx + 1) * kCell);
+        if (a >= b) return 0;
+        uint64_t bits = ((1ull << (b - a)) - 1) << (a - tx * kCell);
+        return bits << ((py % kCell) * kCell);
+    };
+    auto addBits = [&](int tx, int ty, uint64_t bits) {
+        if (!bits) return;
+        if (partly_.empty()) partly_.assign(covered_.size(), 0);
+        uint64_t& m = partly_[static_cast<size_t>(ty) * gw_ + tx];
+        m |= bits;
+        // Past the screen's edge there is nothing to hide.
+        if (const int cw = screenW_ - tx * kCell; cw < kCell)
+            for (int r = 0; r < kCell; ++r) m |= ((1ull << (kCell - cw)) - 1) << (r * kCell + cw);
+        if (const int ch = screenH_ - ty * kCell; ch < kCell) m |= ~0ull << (ch * kCell);
+        if (m == ~0ull) Cover(cell(tx, ty));
+    };
+    for (int ty = y0 / kCell; ty * kCell < y1 && ty < gh_; ++ty) {
+        const int py0 = std::max(y0, ty * kCell), py1 = std::min(y1, (ty + 1) * kCell);
+        // Over the cell's rows inside the texture: what all of them cover, and what any does.
+        int lo = INT32_MIN, hi = INT32_MAX, any0 = INT32_MAX, any1 = INT32_MIN;
+        for (int py = py0; py < py1; ++py) {
+            const auto& r = runs[py - y];
+            lo = std::max(lo, x + r.first), hi = std::min(hi, x + r.second);
+            if (r.first < r.second) any0 = std::min(any0, x + r.first), any1 = std::max(any1, x + r.second);
+        }
+        if (any0 >= any1) continue;
+        const int c0 = std::max(0, any0 / kCell), c1 = std::min(gw_, (any1 + kCell - 1) / kCell);
+        const bool wholeRows = py0 == ty * kCell && py1 == (ty + 1) * kCell;
+        for (int tx = c0; tx < c1; ++tx) {
+            if (wholeRows && lo <= tx * kCell && (tx + 1) * kCell <= hi) {
+                Cover(cell(tx, ty));
+                continue;
+            }
+            uint64_t bits = 0;
+            for (int py = py0; py < py1; ++py) bits |= rowBits(py, tx);
+            addBits(tx, ty, bits);
+        }
     }
 }
 

@@ -35,6 +35,12 @@ public:
     // Whether some cell under the box is not covered.
     bool Seen(const SDL_FRect& box) const;
 
+    // A frame's pictures not made yet are made front first, so that what they hide is never
+    // made: cells a picture in front of others may cover once it is made are pending, and a
+    // picture is sure to be seen where some cell under it is neither covered nor pending.
+    void MarkPending(const SDL_FRect& box);
+    bool SeenForSure(const SDL_FRect& box) const;
+
     // How a picture with this box on screen is drawn past what covers it. False when none of
     // it shows (wholly covered or off screen). Otherwise it is drawn through the rectangles
     // appended to `out` (`count` of them), or whole when count is 0. Where it lies partly on
@@ -54,6 +60,10 @@ public:
     // spread over mapW pixels across, mirrored as flipped, cut at cropRight), with that margin.
     void CoverRuns(const SDL_FRect& dst, const OpaqueRuns& runs, int texW, float mapW, bool flipX, bool flipY,
                    float cropRight);
+    // Covers exactly what the opaque runs of a texture copied 1:1 with its corner at (x, y)
+    // hide, to the pixel: the tiles of one picture meet at whole pixels anywhere in a cell,
+    // and together they cover the cells along their seams.
+    void CoverRunsExactly(int x, int y, const OpaqueRuns& runs);
 
     // Appends rectangles over the cells in [cx0, cx1) x [cy0, cy1) that nothing covers: per
     // row of cells its uncovered runs (a single cell covered by a picture in front, between
@@ -73,6 +83,8 @@ private:
     bool keeping_ = false;
     int screenW_ = 0, screenH_ = 0, gw_ = 0, gh_ = 0;
     std::vector<uint8_t> covered_;
+    std::vector<uint8_t> pending_;  // empty while none is
+    std::vector<uint64_t> partly_;  // the pixels of a cell covered exactly so far (empty: none)
     // Kept from frame to frame so that a frame allocates little.
     struct Run {
         int tx0, tx1, ty0;  // cells [tx0, tx1) open since row ty0

@@ -1,8 +1,12 @@
-// Rasterized art kept as PNG files in the data folder, so that a picture drawn once at a size
-// is read back on later runs instead of being rasterized again. Each file is named by the
+// Rasterized art kept as files in the data folder, so that a picture drawn once at a size is
+// read back on later runs instead of being rasterized again. Each file is named by the
 // picture's path, the text of its art, its size (and tile) and the rasterizer's version, so a
-// changed picture never finds an old raster. A file that cannot be read whole, or holds
-// another size, is ignored; its picture is drawn and written again.
+// changed picture never finds an old raster. A file holds the raster ready for its texture:
+// its pixels in the texture's order, what it hides of what lies behind it and how the software
+// surface cuts it, compressed with zstd and checked by the frame's checksum, since reading it
+// must cost far less than drawing it (a PNG's decoding costs about as much as rasterizing a
+// simple picture). A file that cannot be read whole, fails its checksum, or holds another size
+// is ignored; its picture is drawn and written again.
 #pragma once
 
 #include <SDL_surface.h>
@@ -13,6 +17,8 @@
 #include <mutex>
 #include <string>
 #include <vector>
+
+#include "platform/backend/raster_ops.h"
 
 namespace engine {
 
@@ -25,12 +31,17 @@ public:
     // The file for art at `path` rasterized whole at w x h, or its tile (col, row) when `tile`;
     // empty without a folder or when the art cannot be read.
     std::string FileFor(const std::string& path, int w, int h, bool tile, int col, int row);
-    // The raster in `file` if it is there whole at w x h (any thread); null otherwise.
-    static SDL_Surface* Read(const std::string& file, int w, int h);
+    // The raster in `file` if it is there whole at w x h (any thread), with its pieces when
+    // `withPieces` (made here if the file has none); false otherwise.
+    static bool Read(const std::string& file, int w, int h, bool withPieces, PreparedRaster& out);
     // Writes a copy of the raster on a worker; the file appears whole or not at all.
-    void Write(const std::string& file, const SDL_Surface* raster);
+    void Write(const std::string& file, const PreparedRaster& raster);
     // Waits for the writes under way.
     void Finish();
+
+    // A raster as the file holds it, and back (false: not a whole raster of w x h).
+    static std::vector<uint8_t> Encode(const PreparedRaster& raster);
+    static bool Decode(const uint8_t* data, size_t size, int w, int h, bool withPieces, PreparedRaster& out);
 
 private:
     std::string folder_;

@@ -18,6 +18,7 @@ struct RenderStats {
     int standIns = 0;         // large pictures drawn from a stand-in while their tiles are made
     int cutCopies = 0;        // scaled copies across the screen's edge drawn from their pieces on screen
     int cacheHits = 0;        // rasters read back from the raster cache
+    int rasterRounds = 0;     // rounds in which the frame made the rasters it lacked, front first
     size_t textureBytes = 0;  // picture textures held (not texts)
 };
 

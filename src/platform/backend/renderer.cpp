@@ -155,7 +155,7 @@ void Renderer2D::RunRasterJobs() {
     if (batch_.empty()) return;
     batch_.Run(cache_, ctx_.bakeTints);
     for (RasterJob& j : batch_.jobs()) {
-        if (j.out.surface() && !j.fromCache && !j.cacheFile.empty()) cache_.Write(j.cacheFile, j.out.surface());
+        if (j.out.surface() && !j.fromCache && !j.cacheFile.empty()) cache_.Write(j.cacheFile, j.out);
         stats.cacheHits += j.fromCache;
         if (j.tile)
             tiles_->Adopt(j);
@@ -190,8 +190,12 @@ bool Renderer2D::PrepareSprite(const SpriteDraw& d, Item& it) {
     const SDL_FRect& b = it.bounds;
     if (b.x > ctx_.screenW || b.y > ctx_.screenH || b.x + b.w < 0 || b.y + b.h < 0)
         return false;  // off-screen costs nothing
+    const int asked = batch_.asked();
     it.tex = textures_->TextureFor(s, w, h, d.color);
-    if (!it.tex) return false;
+    if (!it.tex) {
+        if (batch_.asked() > asked) NotePending(it.dst);
+        return false;
+    }
     if (std::fabs(it.tex->w - w) < 1 && std::fabs(it.tex->h - h) < 1) {
         // Whole pixels for a 1:1 copy; the pivot keeps its place.
         it.dst.w = static_cast<float>(it.tex->w);
@@ -203,6 +207,8 @@ bool Renderer2D::PrepareSprite(const SpriteDraw& d, Item& it) {
     it.occludes = !it.tex->spans.empty() && Byte(d.color.a) == 255 && d.angle == 0;
     return true;
 }
+
+void Renderer2D::NotePending(const SDL_FRect& box) { pendingArt_.emplace_back(items_.size(), box); }
 
 // The alpha-less copy for an item's opaque pieces: usable when its tint changes no colour.
 SDL_Texture* Renderer2D::SolidFor(const Item& it) const {
@@ -458,8 +464,12 @@ void Renderer2D::PrepareImage(const Image& img, Item& it) {
             h = nh;
         }
     }
+    const int asked = batch_.asked();
     SpriteTex* t = textures_->TextureFor(s, w, h, c);
-    if (!t) return;
+    if (!t) {
+        if (batch_.asked() > asked) NotePending({x, y, w, h});
+        return;
+    }
     if (std::fabs(t->w - w) < 1 && std::fabs(t->h - h) < 1) w = static_cast<float>(t->w), h = static_cast<float>(t->h);
     it.kind = Item::Picture;
     it.tex = t;
@@ -527,16 +537,25 @@ void Renderer2D::Draw(Engine& e) {
     // rasterized at a size until that size holds.
     const bool zooming = cam && lastOrthoSize_ > 0 && cam->orthographicSize != lastOrthoSize_;
     lastOrthoSize_ = cam ? cam->orthographicSize : 0;
+    // The pictures the frame lacks are made in rounds, front first: a tile of a backdrop that
+    // the pictures being made in front of it may hide waits for them to show what they hide.
+    // A level's first frame so makes only the tiles it shows.
     ctx_.collect = true;
-    bool culled = Build(e, cam, zooming);
-    ctx_.collect = false;
-    if (!batch_.empty()) {
-        RunRasterJobs();
-        int loads = stats.loads, hits = stats.cacheHits;
-        stats = {};
-        stats.loads = loads, stats.cacheHits = hits;
+    bool culled = false;
+    for (int round = 0;; ++round) {
+        deferTiles_ = round + 1 < kMaxRounds;
+        if (round > 0) {  // the counts of the frame drawn, with what all rounds made
+            RenderStats made = stats;
+            stats = {};
+            stats.loads = made.loads, stats.cacheHits = made.cacheHits, stats.rasterRounds = made.rasterRounds;
+        }
         culled = Build(e, cam, zooming);
+        if (batch_.empty() && !deferred_) break;
+        RunRasterJobs();
+        ++stats.rasterRounds;
     }
+    ctx_.collect = false;
+    deferTiles_ = false;
     DrawItems(cam, culled);
 }
 
@@ -550,6 +569,8 @@ bool Renderer2D::Build(Engine& e, Camera* cam, bool zooming) {
     world.clear();
     masks_.clear();
     clipRects_.clear();
+    pendingArt_.clear();
+    deferred_ = false;
     ctx_.zooming = zooming;
     if (cam) {
         // The engine's list of the frame, then what collectors add (particles), in one order.
@@ -865,12 +886,31 @@ bool Renderer2D::CutsExactly(const Item& it) const {
 bool Renderer2D::Cull(std::vector<Item>& items) {
     if (!cullHidden || ctx_.screenW <= 0 || ctx_.screenH <= 0) return false;
     if (!partial_) occlusion_.Reset(ctx_.screenW, ctx_.screenH);
+    // Pictures in front of items[k] that are being made: what they will hide is not known yet.
+    auto pending = pendingArt_.rbegin();
     for (auto it = items.rbegin(); it != items.rend(); ++it) {
+        const size_t k = static_cast<size_t>(items.rend() - it) - 1;
+        for (; pending != pendingArt_.rend() && pending->first > k; ++pending) occlusion_.MarkPending(pending->second);
         if (it->skip) continue;
-        // A tile that nothing shows is never rasterized.
-        if (it->pendingTile && (!occlusion_.Seen(it->bounds) || !ResolveTile(*it))) {
-            it->skip = true;
-            continue;
+        // A tile that nothing shows is never rasterized; one that the pictures being made in
+        // front of it may hide waits for them (see Draw).
+        if (it->pendingTile) {
+            if (!occlusion_.Seen(it->bounds)) {
+                it->skip = true;
+                continue;
+            }
+            if (deferTiles_ && !occlusion_.SeenForSure(it->bounds)) {
+                deferred_ = true;
+                it->skip = true;
+                occlusion_.MarkPending(it->dst);
+                continue;
+            }
+            const int asked = batch_.asked();
+            if (!ResolveTile(*it)) {
+                if (batch_.asked() > asked) occlusion_.MarkPending(it->dst);
+                it->skip = true;
+                continue;
+            }
         }
         // 1:1 copies on the software surface go by pieces, cut to the clips without
         // asking the renderer; so their clips may be many.
@@ -898,6 +938,14 @@ bool Renderer2D::Cull(std::vector<Item>& items) {
         if (!it->occludes) continue;
         if (it->solid) {
             occlusion_.CoverRect(it->dst);
+            continue;
+        }
+        // A backdrop's tiles are copied 1:1 at whole pixels: together they hide what lies
+        // behind their seams too.
+        if (it->tilePath && !it->flip && it->dst.w == static_cast<float>(it->tex->w) &&
+            it->dst.h == static_cast<float>(it->tex->h) && it->dst.x == std::floor(it->dst.x) &&
+            it->dst.y == std::floor(it->dst.y) && static_cast<int>(it->tex->spans.size()) == it->tex->h) {
+            occlusion_.CoverRunsExactly(static_cast<int>(it->dst.x), static_cast<int>(it->dst.y), it->tex->spans);
             continue;
         }
         occlusion_.CoverRuns(it->dst, it->tex->spans, it->tex->w, it->mapW > 0 ? it->mapW : it->dst.w,

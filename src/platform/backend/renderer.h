@@ -162,6 +162,7 @@ private:
     bool ResolveTile(Item& it);
     void RunRasterJobs();
     bool PrepareSprite(const SpriteDraw& d, Item& it);
+    void NotePending(const SDL_FRect& box);
     void PrepareImage(const Image& img, Item& it);
     bool Cull(std::vector<Item>& items);
     void DrawItem(const Item& it);
@@ -206,6 +207,12 @@ private:
     std::vector<TilePlace> places_;
     DrawList drawList_;
     std::vector<SDL_Rect> clipRects_;  // the items' clips, then the background's rectangles
+    // Pictures being made this round, with the index of the item they would come before; tiles
+    // they may hide wait for the next round (deferTiles_), and some did (deferred_). The last
+    // round makes all that is left.
+    static constexpr int kMaxRounds = 6;
+    std::vector<std::pair<size_t, SDL_FRect>> pendingArt_;
+    bool deferTiles_ = false, deferred_ = false;
     // Redrawing what changed: the items of the frame being drawn and of the one shown, by
     // signature and box; the target's size and background then.
     struct Shown {

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 struct SDL_Surface;
 
@@ -16,12 +17,18 @@ public:
     bool ok() const { return ok_; }
 
     // The text that draws the rectangle [px, px + pw) x [py, py + ph) of the picture as it
-    // would be rasterized whole at fullW x fullH pixels, as a pw x ph picture.
-    std::string Part(int fullW, int fullH, int px, int py, int pw, int ph) const;
+    // would be rasterized whole at fullW x fullH pixels, as a pw x ph picture. `onlyWhatShows`:
+    // without the shapes that lie wholly outside it (see Shapes in the .cpp), which the
+    // rasterizer would read and walk through all the same: a tile of a backdrop costs about a
+    // third as much so.
+    std::string Part(int fullW, int fullH, int px, int py, int pw, int ph, bool onlyWhatShows = true) const;
 
     // That rectangle rasterized: ARGB or ABGR as the rasterizer gives it, exactly pw x ph.
     // Null on failure.
-    SDL_Surface* Rasterize(int fullW, int fullH, int px, int py, int pw, int ph) const;
+    SDL_Surface* Rasterize(int fullW, int fullH, int px, int py, int pw, int ph, bool onlyWhatShows = true) const;
+
+    // How many shapes can be left out of parts that do not show them.
+    size_t cullableShapes() const;
 
     float viewX() const { return vx_; }
     float viewY() const { return vy_; }
@@ -29,6 +36,15 @@ public:
     float viewH() const { return vh_; }
 
 private:
+    // The text after the root tag in pieces: kept in every part, or a shape with its box in
+    // view units (its stroke included), left out where it does not show.
+    struct Segment {
+        size_t begin = 0, end = 0;
+        bool shape = false;
+        float x0 = 0, y0 = 0, x1 = 0, y1 = 0;
+    };
+    void FindShapes();
+    std::vector<Segment> segments_;  // empty: every part holds all of the text
     bool ok_ = false;
     std::string before_, attrs_, after_;  // text before the root tag, its other attributes, the rest
     float vx_ = 0, vy_ = 0, vw_ = 0, vh_ = 0;

@@ -19,7 +19,7 @@ constexpr size_t kMaxSpriteTextures = 800;
 }  // namespace
 
 size_t SpriteTex::bytes() const {
-    size_t copies = 1 + (solid != nullptr) + (surface != nullptr);
+    size_t copies = 1 + (solid != nullptr) + (surface != nullptr && !surfaceIsTexture);
     for (auto& [key, b] : tinted) copies += b.tex != nullptr;
     return static_cast<size_t>(w) * h * 4 * copies;
 }
@@ -38,6 +38,7 @@ SpriteTex::~SpriteTex() {
 // once, read from the raster cache where they were drawn before; the second pass draws.
 
 void RasterBatch::Queue(RasterJob job) {
+    ++asked_;
     for (const RasterJob& j : jobs_)
         if (j.tile == job.tile && j.w == job.w && j.h == job.h && j.col == job.col && j.row == job.row &&
             j.path == job.path)
@@ -48,18 +49,15 @@ void RasterBatch::Queue(RasterJob job) {
 void RasterBatch::Run(RasterCache& cache, bool withPieces) {
     if (jobs_.empty()) return;
     for (RasterJob& j : jobs_) j.cacheFile = cache.FileFor(j.path, j.w, j.h, j.tile, j.col, j.row);
-    WorkerPool::Shared().ParallelFor(static_cast<int>(jobs_.size()), [this, &cache, withPieces](int i) {
+    WorkerPool::Shared().ParallelFor(static_cast<int>(jobs_.size()), [this, withPieces](int i) {
         RasterJob& j = jobs_[i];
-        SDL_Surface* raster = nullptr;
-        if (!j.cacheFile.empty()) {
-            raster = cache.Read(j.cacheFile, j.tile ? std::min(kArtTile, j.w - j.col * kArtTile) : j.w,
-                                j.tile ? std::min(kArtTile, j.h - j.row * kArtTile) : j.h);
-            j.fromCache = raster != nullptr;
-        }
-        if (!raster)
-            raster = j.tile ? RasterizeTile(*j.pic, j.w, j.h, j.col, j.row)
-                            : LoadArt(j.path, j.w, j.h, j.nativeW, j.nativeH);
-        j.out = PrepareRaster(raster, withPieces);
+        j.fromCache = !j.cacheFile.empty() &&
+                      RasterCache::Read(j.cacheFile, j.tile ? std::min(kArtTile, j.w - j.col * kArtTile) : j.w,
+                                        j.tile ? std::min(kArtTile, j.h - j.row * kArtTile) : j.h, withPieces, j.out);
+        if (!j.fromCache)
+            j.out = PrepareRaster(j.tile ? RasterizeTile(*j.pic, j.w, j.h, j.col, j.row)
+                                         : LoadArt(j.path, j.w, j.h, j.nativeW, j.nativeH),
+                                  withPieces);
     });
 }
 
@@ -264,6 +262,15 @@ void TextureCache::MakeTexture(SpriteTex& t, PreparedRaster raster, Rgba tint) {
 // The texture's pixels on the CPU (ARGB8888), read back once from the same source.
 SDL_Surface* TextureCache::SurfaceOf(const Sprite* s, SpriteTex* t) {
     if (t->surface) return t->surface;
+    // The software renderer's texture is such a surface already: it is read in place rather
+    // than copied (or rasterized again).
+    PixelView view;
+    if (TexturePixels(t->tex, view) && view.w == t->w && view.h == t->h) {
+        t->surface = SDL_CreateRGBSurfaceWithFormatFrom(view.pixels, view.w, view.h, 32, view.pitch,
+                                                        SDL_PIXELFORMAT_ARGB8888);
+        t->surfaceIsTexture = t->surface != nullptr;
+        if (t->surface) return t->surface;
+    }
     SDL_Surface* src = nullptr;
     if (s->pixels) {
         src = SDL_CreateRGBSurfaceWithFormatFrom(s->pixels->data(), s->width, s->height, 32, s->width * 4,
@@ -300,6 +307,7 @@ SDL_Texture* TextureCache::Tinted(SpriteTex* t, const Sprite* s, Rgba c) {
     if (!had) {  // made for this alone: masks make their own when they need it
         SDL_FreeSurface(t->surface);
         t->surface = nullptr;
+        t->surfaceIsTexture = false;
     }
     // Older tints of this picture (a finished fade) go.
     for (auto i = t->tinted.begin(); i != t->tinted.end();)

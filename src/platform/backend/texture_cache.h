@@ -29,6 +29,7 @@ struct SpriteTex {
     int w = 0, h = 0;                             // texture pixels
     std::weak_ptr<std::vector<uint32_t>> pixels;  // generated sprites: the data it was made from
     SDL_Surface* surface = nullptr;               // ARGB8888 copy for the mask step, made on demand
+    bool surfaceIsTexture = false;                // or the texture's own pixels (software renderer)
     uint64_t lastUsed = 0;
     // A raster at an in-between size (a zoom, an animated size) rather than one a picture
     // rests at; and the scene it was last drawn in at a resting size.
@@ -62,14 +63,21 @@ class RasterBatch {
 public:
     void Queue(RasterJob job);  // once per picture, size and tile
     bool empty() const { return jobs_.empty(); }
+    // How many times a raster was asked for since the batch was last run (the same one may
+    // be asked for twice).
+    int asked() const { return asked_; }
     // Reads each raster from the cache or rasterizes it and prepares it, on the workers and
     // this thread (`withPieces`: for the software surface).
     void Run(RasterCache& cache, bool withPieces);
     std::vector<RasterJob>& jobs() { return jobs_; }
-    void Clear() { jobs_.clear(); }
+    void Clear() {
+        jobs_.clear();
+        asked_ = 0;
+    }
 
 private:
     std::vector<RasterJob> jobs_;
+    int asked_ = 0;
 };
 
 // Per SVG file, the last frame it was wanted at a size it had no texture of, and whether

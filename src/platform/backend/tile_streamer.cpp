@@ -91,11 +91,9 @@ bool TileStreamer::Place(const SpriteDraw& d, std::vector<TilePlace>& out) {
             tileJobs_.emplace(std::move(key), WorkerPool::Shared().Submit([pic, iw, ih, c, r, file, pieces] {
                 TileRaster out;
                 out.file = file;
-                SDL_Surface* raster = RasterCache::Read(file, std::min(kArtTile, iw - c * kArtTile),
-                                                        std::min(kArtTile, ih - r * kArtTile));
-                out.fromCache = raster != nullptr;
-                if (!raster) raster = RasterizeTile(*pic, iw, ih, c, r);
-                out.raster = PrepareRaster(raster, pieces);
+                out.fromCache = RasterCache::Read(file, std::min(kArtTile, iw - c * kArtTile),
+                                                  std::min(kArtTile, ih - r * kArtTile), pieces, out.raster);
+                if (!out.fromCache) out.raster = PrepareRaster(RasterizeTile(*pic, iw, ih, c, r), pieces);
                 return out;
             }));
         });
@@ -198,7 +196,7 @@ void TileStreamer::Collect(bool wait) {
         }
         TileRaster tr = it->second.get();
         WantedSize* wn = textures_.FindWanted(std::get<0>(it->first));
-        if (tr.raster.surface() && !tr.fromCache) cache_.Write(tr.file, tr.raster.surface());
+        if (tr.raster.surface() && !tr.fromCache) cache_.Write(tr.file, tr.raster);
         ctx_.stats->cacheHits += tr.fromCache;
         if (!wait && wn && wn->tiledW == std::get<1>(it->first) && wn->tiledH == std::get<2>(it->first))
             AdoptTile(it->first, std::move(tr.raster));
