@@ -10,12 +10,19 @@
 
   // A phone fills its screen; anything wider than a tablet in portrait shows the game as a
   // portrait column with bars beside it.
+  // The loading screen covers the canvas, its logo scaled as the game scales the splash
+  // screen's (between the width's and the height's share of 1080 by 1920).
   function layout() {
     const vw = window.innerWidth, vh = window.innerHeight;
     let w = vw, h = vh;
     if (vw / vh > 3 / 4) w = Math.round(vh * 9 / 16);
     canvas.style.width = w + 'px';
     canvas.style.height = h + 'px';
+    loading.style.left = (vw - w) / 2 + 'px';
+    loading.style.top = (vh - h) / 2 + 'px';
+    loading.style.width = w + 'px';
+    loading.style.height = h + 'px';
+    loading.style.setProperty('--s', String(Math.sqrt((w / 1080) * (h / 1920))));
   }
   window.addEventListener('resize', layout);
   layout();
@@ -29,6 +36,14 @@
     ready: false,
   };
   window.alpacaPage = page;
+
+  // The logo is on the screen from the page's first paint: the game's splash screen holds it
+  // only for what is left of its time (see the game's web main). Without paint timing, from
+  // when this script ran, which is just before that paint.
+  page.logoShownAt = function () {
+    const paint = performance.getEntriesByName('first-contentful-paint')[0];
+    return paint ? paint.startTime : page.startedAt;
+  };
 
   // The files under /data go to IndexedDB one copy at a time; a write during a copy asks
   // for another one after it.

@@ -42,7 +42,7 @@ add_library(alpaca_core STATIC ${ALPACA_SOURCES})
 target_include_directories(alpaca_core PUBLIC ${web_includes})
 target_compile_definitions(alpaca_core PUBLIC ALPACA_SOURCE_DIR="${CMAKE_SOURCE_DIR}")
 
-add_executable(alpaca ${CMAKE_SOURCE_DIR}/src/app/web/web_main.cpp)
+add_executable(alpaca ${CMAKE_SOURCE_DIR}/src/app/web/web_main.cpp ${CMAKE_SOURCE_DIR}/src/app/web/scene_warmup.cpp)
 target_link_libraries(alpaca PRIVATE alpaca_core ${web_libs})
 set_target_properties(alpaca PROPERTIES SUFFIX ".js")
 target_link_options(alpaca PRIVATE
@@ -54,10 +54,20 @@ target_link_options(alpaca PRIVATE
   "SHELL:--preload-file ${CMAKE_SOURCE_DIR}/content@/content"
   "SHELL:--preload-file ${ALPACA_WEB_FONT}@${ALPACA_WEB_FONT}")
 
-# The page beside the program.
-foreach(f index.html alpaca.css page.js)
+# The page beside the program. Its loading screen shows the splash screen's logo from the
+# first paint, so the picture is written into the page rather than fetched after it.
+foreach(f alpaca.css page.js)
   configure_file(${CMAKE_SOURCE_DIR}/web/${f} ${CMAKE_BINARY_DIR}/${f} COPYONLY)
 endforeach()
+set(splash_logo ${CMAKE_SOURCE_DIR}/content/art/logo/splash_logo.svg)
+set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/web/index.html ${splash_logo})
+file(READ ${CMAKE_SOURCE_DIR}/web/index.html page_html)
+file(READ ${splash_logo} logo_svg)
+string(REGEX REPLACE "<\\?xml[^>]*>" "" logo_svg "${logo_svg}")
+string(STRIP "${logo_svg}" logo_svg)
+string(REPLACE "<!--splash-logo-->" "${logo_svg}" page_html "${page_html}")
+file(WRITE ${CMAKE_BINARY_DIR}/index.html.new "${page_html}")
+file(COPY_FILE ${CMAKE_BINARY_DIR}/index.html.new ${CMAKE_BINARY_DIR}/index.html ONLY_IF_DIFFERENT)
 # The tab's icon is the alpaca itself.
 configure_file(${CMAKE_SOURCE_DIR}/content/art/alpaca/se_idle.svg ${CMAKE_BINARY_DIR}/icon.svg COPYONLY)
 target_link_options(alpaca PRIVATE -lidbfs.js)

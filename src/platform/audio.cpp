@@ -1,15 +1,39 @@
 #include "platform/audio.h"
 #include <nlohmann/json.hpp>
 #include "platform/engine.h"
+#include "platform/worker_pool.h"
 
 namespace engine {
 
 const AudioClip* AudioService::Find(const std::string& name) {
     auto it = clips.find(name);
     if (it != clips.end()) return it->second.get();
+    const std::string path = soundDir + "/" + name + ".json";
+    double seconds = 0;
+    if (deferLongClips > 0 && RecipeFileLength(path, seconds) && seconds > deferLongClips) {
+        auto c = std::make_unique<AudioClip>();
+        c->name = name;
+        c->length = static_cast<float>(seconds);
+        c->pending = true;
+        AudioClip* raw = c.get();
+        clips[name] = std::move(c);
+        WorkerPool::Shared().Submit([this, raw, path] {
+            auto pcm = std::make_shared<PcmClip>();
+            std::string err;
+            if (SynthesizeFile(path, *pcm, err)) {
+                raw->pcm = std::move(pcm);
+            } else {
+                lastError = err;
+                if (Engine* e = Engine::current()) e->Log(err);
+            }
+            raw->pending = false;
+            if (device) device->ClipReady(raw);
+        });
+        return raw;
+    }
     auto pcm = std::make_shared<PcmClip>();
     std::string err;
-    if (!SynthesizeFile(soundDir + "/" + name + ".json", *pcm, err)) {
+    if (!SynthesizeFile(path, *pcm, err)) {
         if (Engine* e = Engine::current()) e->Log(err);
         lastError = err;
         return nullptr;

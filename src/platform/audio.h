@@ -3,6 +3,7 @@
 // with or without a sound card; a device backend mirrors what they do.
 #pragma once
 
+#include <atomic>
 #include <map>
 #include <memory>
 #include <string>
@@ -17,6 +18,7 @@ struct AudioClip {
     float length = 0;  // seconds
     std::shared_ptr<PcmClip> pcm;
     mutable void* backendChunk = nullptr;
+    std::atomic<bool> pending{false};  // its samples are still being made (see AudioService::deferLongClips)
 };
 
 class AudioSource;
@@ -29,6 +31,8 @@ public:
     virtual void Stop(AudioSource& s) = 0;
     virtual void SetVolume(AudioSource& s, float volume) = 0;  // source volume x listener volume
     virtual void SetListenerVolume(float v) = 0;
+    // A clip whose samples were still being made when it was played now has them.
+    virtual void ClipReady(const AudioClip*) {}
 };
 
 struct AudioService {
@@ -38,6 +42,11 @@ struct AudioService {
     float listenerVolume = 1;
     const AudioClip* Find(const std::string& name);  // synthesizes on first use
     std::string lastError;                           // why the last Find made no clip
+    // A host with one thread (a browser page) cannot render the music beside the scene that
+    // loads it: clips longer than this many seconds are then rendered by a job of the worker
+    // pool (in the frames' spare time there), and a source that plays one meanwhile starts
+    // when it is ready. 0: every clip is rendered at once. The service must outlive the job.
+    double deferLongClips = 0;
 };
 
 class AudioSource : public Component {

@@ -831,6 +831,22 @@ bool SynthesizeFile(const std::string& path, PcmClip& out, std::string& error) {
     return SynthesizeRecipe(text, name, out, error);
 }
 
+bool RecipeFileLength(const std::string& path, double& seconds) {
+    std::string text, why;
+    if (!ReadInputFile(path, text, why, 1u << 20) || JsonNestingDepth(text) > kMaxJsonDepth) return false;
+    try {
+        json root = json::parse(text, nullptr, true, /*ignore_comments=*/true);
+        RecipeParser parser(root);
+        parser.Parse();
+        seconds = parser.lengthSeconds;
+        return true;
+    } catch (const RecipeError&) {
+        return false;
+    } catch (const std::exception&) {
+        return false;
+    }
+}
+
 bool WriteWav(const PcmClip& clip, const std::string& path) {
     if (clip.channels <= 0 || clip.sampleRate <= 0) return false;
     std::ofstream f(path, std::ios::binary);

@@ -54,6 +54,10 @@ bool SynthesizeRecipe(const std::string& recipeJson, const std::string& name, Pc
 // Same for a recipe file; the recipe's name is the file name without folder and extension.
 bool SynthesizeFile(const std::string& path, PcmClip& out, std::string& error);
 
+// The length in seconds of a recipe file's clip, read without rendering it; false when the
+// recipe cannot be read (SynthesizeFile then says why).
+bool RecipeFileLength(const std::string& path, double& seconds);
+
 // 16-bit PCM WAV, for listening to a clip while working on its recipe.
 bool WriteWav(const PcmClip& clip, const std::string& path);
 

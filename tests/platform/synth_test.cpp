@@ -102,6 +102,10 @@ TEST(ShippedSounds, RenderDeterministicallyToTheRecipeLengthBelowFullScale) {
         EXPECT_EQ(a.samples.size(), static_cast<size_t>(std::llround(seconds * rate)));
         EXPECT_NEAR(a.lengthSeconds(), seconds, 1.0 / rate);
         EXPECT_EQ(a.loops, r.value("loop", false));
+        // Read without rendering, the length is the rendered clip's.
+        double told = -1;
+        ASSERT_TRUE(RecipeFileLength(path.string(), told));
+        EXPECT_NEAR(told, a.lengthSeconds(), 1.0 / rate);
 
         int peak = Peak(a.samples);
         EXPECT_LE(peak, ceiling);

@@ -237,12 +237,20 @@ async function main() {
     assert.match(iconText, /<svg/, 'the tab icon is a picture');
     const loading = await page.$('#loading');
     assert.ok(loading, 'a loading bar is there while the game downloads');
+    assert.ok(await page.$('#loading-logo svg'), 'the loading screen shows the studio logo');
     await sceneIs('B0 - Menu', 30000);
     const i = await info();
     figures.firstMenuMs = i.first_menu_ms;
     figures.firstFrameMs = i.first_frame_ms;
     figures.splashLastMs = i.splash_last_ms;
+    figures.splash = i.splash;
+    figures.menuWarm = i.warm;
     assert.ok(i.first_menu_ms > 0, 'the menu was drawn');
+    // The logo has been on the page since its first paint: the splash screen holds only what
+    // is left of the logo's time, and its sparkle still comes when it is on screen long enough.
+    assert.ok(i.splash.logo_shown_ms >= 0 && i.splash.logo_shown_ms < i.first_frame_ms, `the logo shown before the game (${JSON.stringify(i.splash)})`);
+    assert.ok(i.splash.hold >= 0 && i.splash.hold <= i.splash.logo_seconds, `the splash holds what is left of the logo's time (${i.splash.hold} s)`);
+    if (i.splash.frames >= 3) assert.ok(i.splash.sparkled, `the logo sparkled in the splash's ${i.splash.frames} frames`);
     assert.deepEqual(i.css, [405, 720], 'the canvas fills the phone screen');
     assert.deepEqual(i.pixels, [1080, 1920], 'the canvas has a pixel for each of the device\'s pixels');
     await until('the loading bar to go', () => page.evaluate(() => document.getElementById('loading').classList.contains('done')));
@@ -269,6 +277,8 @@ async function main() {
     assert.ok(before.includes('suspended') && !before.includes('running'), `silent until touched: ${before}`);
     await page.touchscreen.tap(200, 60);  // the title: nothing to press there
     await until('the sound to start', async () => (await states(true)).includes('running'), 5000);
+    // The menu's music, rendered after the menu came up, plays.
+    await until('the menu music to play', async () => (await info()).channels_playing > 0, 10000);
   });
 
   await check('the sound button cycles the volume', async () => {
@@ -419,6 +429,7 @@ async function main() {
     figures.whole = i.whole;
     figures.renderer = i.renderer;
     figures.slow = i.slow;
+    figures.levelWarm = i.warm;
     figures.memory = memoryOfTabs();
     figures.jsHeapMiB = await page.evaluate(() => (performance.memory ? performance.memory.usedJSHeapSize : 0) / 1048576);
     figures.wasmHeapMiB = await page.evaluate(() => Module.HEAP8.length / 1048576);
@@ -471,18 +482,22 @@ async function main() {
 
   const f = (v, d = 1) => (typeof v === 'number' ? v.toFixed(d) : '?');
   console.log('\nmeasured in headless Chromium (software WebGL, this machine):');
-  // The splash screen stays for a fixed time of its own (game time, which slow frames stretch)
-  // before the menu loads: the menu's time is that hold and the menu's own loading.
-  const splash = JSON.parse(fs.readFileSync(path.join(root, 'content/scenes/Splash Screen.json'), 'utf8'));
-  const hold = JSON.stringify(splash).match(/"type":"GoToMenuScreenFromSplash","delay":([\d.]+)/);
-  console.log(`  page load to the first drawn frame: ${f(figures.firstFrameMs, 0)} ms (the splash screen); ` +
-              `to the first drawn menu frame: ${f(figures.firstMenuMs, 0)} ms = the splash on screen ` +
-              `${f(figures.splashLastMs - figures.firstFrameMs, 0)} ms (its fixed hold is ${hold ? hold[1] : '?'} s of game time) ` +
-              `+ the menu's loading ${f(figures.firstMenuMs - figures.splashLastMs, 0)} ms`);
+  // The logo shows from the page's first paint (its loading screen), then on the splash screen,
+  // which holds only what is left of the logo's time; then the menu loads.
+  const sp = figures.splash || {};
+  console.log(`  page load to the first drawn menu frame: ${f(figures.firstMenuMs, 0)} ms = the logo from the page's first paint ` +
+              `at ${f(sp.logo_shown_ms, 0)} ms, ${f(sp.logo_seconds)} s of it in all (the game's first frame at ${f(figures.firstFrameMs, 0)} ms, ` +
+              `then the splash screen held ${f(sp.hold, 2)} s in ${sp.frames} frames${sp.sparkled ? ' and sparkled' : ''}; ` +
+              `on screen until ${f(figures.splashLastMs, 0)} ms) + the menu's loading ${f(figures.firstMenuMs - figures.splashLastMs, 0)} ms`);
+  if (figures.menuWarm)
+    console.log(`  after the menu's first frame its hidden pictures were rasterized: ${figures.menuWarm.pictures} in ${f(figures.menuWarm.ms, 0)} ms`);
   if (figures.work)
     console.log(`  game work per frame at 1080x1920 (${figures.renderer}): mean ${f(figures.work.mean, 2)} ms, ` +
                 `p95 ${f(figures.work.p95, 2)} ms, longest ${f(figures.work.longest, 2)} ms over ${figures.work.frames} frames; ` +
                 `with the present: mean ${f(figures.whole.mean, 2)}, p95 ${f(figures.whole.p95, 2)} ms; ${f(figures.fps)} frames a second`);
+  if (figures.levelWarm)
+    console.log(`  the level's hidden pictures (poses, arrows, highlights, panels) rasterized after its first frame: ` +
+                `${figures.levelWarm.pictures} in ${f(figures.levelWarm.ms, 0)} ms`);
   if (figures.slow && figures.slow.length)
     console.log(`  frames over 8 ms of work: ` + figures.slow.map((s) => `#${s.frame} ${f(s.work)} ms (drawing ${f(s.draw)}, jobs ${f(s.jobs)}, ` +
                 `${s.loads} pictures made${s.stand_ins ? `, ${s.stand_ins} stand-ins` : ''})`).join('; '));

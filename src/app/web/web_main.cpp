@@ -7,6 +7,7 @@
 // device's pixel ratio. A few functions let the page and its tests read the game's state.
 #include <SDL.h>
 #include <SDL_image.h>
+#include <SDL_mixer.h>
 #include <SDL_ttf.h>
 #include <emscripten.h>
 #include <emscripten/html5.h>
@@ -22,6 +23,8 @@
 #include "app/frame_timing.h"
 #include "app/game.h"
 #include "app/state_dump.h"
+#include "app/web/scene_warmup.h"
+#include "cutscenes/cutscene_controller.h"
 #include "platform/audio.h"
 #include "platform/backend/renderer.h"
 #include "platform/backend/sdl_audio.h"
@@ -29,6 +32,7 @@
 #include "platform/engine.h"
 #include "platform/ui.h"
 #include "platform/worker_pool.h"
+#include "progress/navigation.h"
 
 // From web/library.js: pulls in the parts of emscripten's library that SDL uses unseen.
 extern "C" void alpaca_web_deps();
@@ -40,6 +44,12 @@ const char* kContentDir = "/content";
 const char* kDataDir = "/data/alpaca";
 constexpr double kWorkBudgetMs = 8;  // a frame's game work that leaves the browser room at 60 Hz
 constexpr int kMostFramesWithoutJobs = 3;
+// The studio's logo on a page, from the page's first paint (its loading screen shows the logo
+// where the splash screen draws it) to the menu: the page has shown it for most of the splash
+// screen's own hold while the game downloaded and started.
+constexpr double kLogoSeconds = 1.2;
+// Clips up to this long (effects, the logo's chime) are rendered when their scene loads.
+constexpr double kRenderAtOnceSeconds = 4;
 
 struct Page {
     SDL_Window* win = nullptr;
@@ -55,7 +65,6 @@ struct Page {
     double firstMenuMs = -1;   // and the menu's first
     app::FrameTimes times;
     bool measuring = false;
-    bool soundOpen = false;
     int framesWithoutJobs = 0;  // long frames in a row that left the queued jobs waiting
     double splashLastMs = -1;   // page time when the splash screen's last frame was shown
     double drawMs = 0;          // of the frame under way: the renderer's share of the game's work
@@ -67,6 +76,19 @@ struct Page {
     };
     std::vector<Slow> slow;
     std::string rendererName;
+    // How the splash screen went: the page time of the logo's first paint, the hold left to
+    // the splash, its frames, and whether its sparkle rang.
+    double logoShownMs = -1;
+    float splashHold = -1;
+    int splashFrames = 0;
+    bool sparkled = false;
+    // The scene drawn last, and whether its hidden pictures are warm yet.
+    const void* drawnScene = nullptr;
+    bool warm = false;
+    app::WarmCount warmed;
+    double warmMs = 0;
+    // The splash screen's chime, kept past the splash when the menu comes before its end.
+    engine::Ref<engine::GameObject> chime;
 };
 
 Page* g_page = nullptr;
@@ -118,17 +140,83 @@ void PollEvents(Page& p) {
     p.later.clear();
 }
 
+// Before the splash screen's first frame: it holds only what is left of the logo's time on the
+// page, and its sparkle and chime come at the same share of that time as on the desktop. The
+// chime rings on into the menu rather than stopping with the splash.
+bool InSplash(engine::Engine& e) { return e.activeScene() && e.activeScene()->name() == "Splash Screen"; }
+
+// Page time of the logo's first paint (-1: unknown), and how long it has been on the screen.
+double LogoShownAt() {
+    return EM_ASM_DOUBLE({ return window.alpacaPage && alpacaPage.logoShownAt ? alpacaPage.logoShownAt() : -1; });
+}
+double LogoSecondsShown() {
+    const double at = LogoShownAt();
+    return at >= 0 ? std::max(0.0, (emscripten_get_now() - at) / 1000.0) : 0.0;
+}
+
+void ShortenSplash(Page& p) {
+    engine::Engine& e = p.game->engine();
+    if (!InSplash(e)) return;
+    const double shown = LogoSecondsShown();
+    p.logoShownMs = LogoShownAt();
+    for (GoToMenuScreenFromSplash* go : e.FindObjectsOfType<GoToMenuScreenFromSplash>()) {
+        const float hold = go->delay;
+        if (hold <= 0) continue;
+        const float share = static_cast<float>(kLogoSeconds) / hold;
+        go->delay = static_cast<float>(std::clamp(kLogoSeconds - shown, 0.0, static_cast<double>(hold)));
+        p.splashHold = go->delay;
+        for (DelayTamberSound* chime : e.FindObjectsOfType<DelayTamberSound>()) {
+            chime->delayTime = static_cast<float>(std::max(0.0, chime->delayTime * share - shown));
+            if (go->delay < hold) {
+                e.DontDestroyOnLoad(chime->gameObject());
+                p.chime = engine::Ref<engine::GameObject>(chime->gameObject());
+            }
+        }
+    }
+}
+
+// The chime kept past the splash goes once it has rung.
+void ReleaseChime(Page& p) {
+    engine::GameObject* go = p.chime.get();
+    if (!go) return;
+    engine::Engine& e = p.game->engine();
+    if (InSplash(e)) return;
+    auto* source = go->GetComponent<engine::AudioSource>();
+    auto* sparkle = go->GetComponent<DelayTamberSound>();
+    if (source && source->isPlaying()) return;
+    if (sparkle) sparkle->SetEnabled(false);  // one that has not rung yet comes too late now
+    e.Destroy(go);
+    p.chime = {};
+}
+
 void OneFrame(void* arg) {
     Page& p = *static_cast<Page*>(arg);
     FollowCanvas(p);
     PollEvents(p);
     engine::Engine& e = p.game->engine();
+    if (p.game->frames() == 0) {
+        // The sound device converts the clips playing for the mixer: before the splash's
+        // sparkle may ring, in the time the logo is on the page anyway. Browsers keep it
+        // silent until the first tap.
+        engine::OpenSoundFor(e);
+        ShortenSplash(p);
+    }
+    ReleaseChime(p);
+    // The frame after a scene's first: its first picture is on the screen now.
+    if (!p.warm && p.drawnScene && p.drawnScene == e.activeScene()) {
+        const double t = emscripten_get_now();
+        p.warmed = app::WarmScene(e, *p.renderer);
+        p.warmMs = emscripten_get_now() - t;
+        p.warm = true;
+    }
     const double now = emscripten_get_now();
     const double dt = (now - p.last) / 1000.0;
     p.last = now;
     e.time.realtimeSinceStartup = (now - p.started) / 1000.0;
     const double workStart = emscripten_get_now();
-    p.game->Frame(static_cast<float>(std::clamp(dt, 1.0 / 240, 1.0 / 20)));
+    // A long frame counts as a short one, so that nothing in play jumps; the splash screen's
+    // clock follows the page's, so that it holds the logo for the time it says.
+    p.game->Frame(static_cast<float>(std::clamp(dt, 1.0 / 240, InSplash(e) ? 0.5 : 1.0 / 20)));
     // What a desktop's workers would do beside the frame (tiles and stand-ins being
     // rasterized) runs here in the time the frame left, one job at least; a frame that used
     // its time up runs none, unless the jobs have waited a few frames already.
@@ -150,15 +238,13 @@ void OneFrame(void* arg) {
             p.slow.push_back({p.game->frames(), drawn - workStart, p.drawMs, drawn - stepped, p.renderer->stats.loads,
                               p.renderer->stats.standIns});
     }
-    if (p.firstFrameMs < 0) {
-        p.firstFrameMs = shown;
-    } else if (!p.soundOpen) {
-        // The sound device converts every clip for the mixer, a fifth of a second: after the
-        // first frame is up. Browsers keep it silent until the first tap anyway.
-        p.soundOpen = true;
-        engine::OpenSoundFor(e);
+    if (p.firstFrameMs < 0) p.firstFrameMs = shown;
+    if (p.drawnScene != e.activeScene()) p.drawnScene = e.activeScene(), p.warm = false;
+    if (InSplash(e)) {
+        p.splashLastMs = shown;
+        ++p.splashFrames;
+        for (DelayTamberSound* chime : e.FindObjectsOfType<DelayTamberSound>()) p.sparkled |= chime->soundPlayed;
     }
-    if (e.activeScene() && e.activeScene()->name() == "Splash Screen") p.splashLastMs = shown;
     if (p.firstMenuMs < 0 && e.activeScene() && e.activeScene()->name() == "B0 - Menu") p.firstMenuMs = shown;
     // The settings file was written: copy it to the browser's storage before anything else.
     if (e.settings.writes() != p.savedWrites) {
@@ -217,9 +303,17 @@ EMSCRIPTEN_KEEPALIVE const char* alpaca_info() {
     nlohmann::json j = {{"css", {p.cssW, p.cssH}},
                         {"pixels", {p.pixelW, p.pixelH}},
                         {"volume", engine::AudioListener::volume()},
+                        {"channels_playing", SDL_WasInit(SDL_INIT_AUDIO) ? Mix_Playing(-1) : 0},
                         {"first_frame_ms", p.firstFrameMs},
                         {"first_menu_ms", p.firstMenuMs},
                         {"splash_last_ms", p.splashLastMs},
+                        {"splash",
+                         {{"logo_shown_ms", p.logoShownMs},
+                          {"logo_seconds", kLogoSeconds},
+                          {"hold", p.splashHold},
+                          {"frames", p.splashFrames},
+                          {"sparkled", p.sparkled}}},
+                        {"warm", {{"pictures", p.warmed.pictures}, {"seen", p.warmed.seen}, {"ms", p.warmMs}}},
                         {"frames", p.game->frames()},
                         {"settings_writes", p.game->engine().settings.writes()},
                         {"renderer", p.rendererName},
@@ -299,6 +393,8 @@ int main() {
         return 1;
     }
     engine::Engine& e = p->game->engine();
+    // The music is rendered in the frames' spare time, after the screen that plays it is up.
+    if (auto* as = e.service<engine::AudioService>()) as->deferLongClips = kRenderAtOnceSeconds;
     p->savedWrites = e.settings.writes();
     e.Log("drawing with " + p->rendererName + " at " + std::to_string(p->pixelW) + "x" + std::to_string(p->pixelH));
     p->renderer = std::make_unique<engine::Renderer2D>();

@@ -97,6 +97,18 @@ void Renderer2D::ReleaseTextures() {
     maskPainter_->Clear();
 }
 
+bool Renderer2D::Warm(const Sprite* s, float drawW, float drawH) {
+    if (!ctx_.sdl || !s || ctx_.collect || drawW < 1 || drawH < 1) return false;
+    if (static_cast<double>(drawW) * drawH > textures_->LargeArea()) return false;
+    const int before = stats.loads;
+    textures_->TextureFor(s, drawW, drawH);
+    return stats.loads > before;
+}
+
+void Renderer2D::Warm(const Text& t) {
+    if (ctx_.sdl && !ctx_.collect) text_->Warm(t);
+}
+
 std::string Renderer2D::FindFontFile(const std::string& contentDir) { return TextPainter::FindFontFile(contentDir); }
 
 const std::string& Renderer2D::fontPath() const { return text_->fontPath(); }

@@ -92,6 +92,12 @@ public:
     void Draw(Engine& e);
     // Frees every texture; call before the SDL renderer goes, or when it changed.
     void ReleaseTextures();
+    // Rasterizes a sprite at a size it will be drawn at into the working set of the scene
+    // drawn last, so that the frame that first shows it does not wait for it (a host
+    // without workers warms a scene's hidden pictures so). True when a raster was made;
+    // large pictures are left to be drawn in tiles.
+    bool Warm(const Sprite* s, float drawW, float drawH);
+    void Warm(const Text& t);
 
     // Adds extra world items for a frame (for example a particle system's quads).
     std::vector<std::function<void(Engine&, std::vector<WorldItem>&)>> worldCollectors;

@@ -8,6 +8,7 @@
 #include <SDL.h>
 #include <SDL_mixer.h>
 
+#include <algorithm>
 #include <cmath>
 
 namespace engine {
@@ -113,6 +114,14 @@ void SdlAudioDevice::ApplyVolume(int ch) {
 }
 
 void SdlAudioDevice::Play(AudioSource& s, bool oneShot, const AudioClip* clip, float volume) {
+    if (clip && clip->pending) {
+        if (!oneShot)
+            waiting_.erase(std::remove_if(waiting_.begin(), waiting_.end(),
+                                          [&](const Waiting& w) { return !w.oneShot && w.source.get() == &s; }),
+                           waiting_.end());
+        waiting_.push_back({Ref<AudioSource>(&s), oneShot, clip, volume});
+        return;
+    }
     Mix_Chunk* chunk = ChunkFor(clip);
     if (!chunk) return;
     if (!oneShot && Owns(s)) Mix_HaltChannel(s.channel);  // Play restarts the source's sound
@@ -124,7 +133,26 @@ void SdlAudioDevice::Play(AudioSource& s, bool oneShot, const AudioClip* clip, f
     if (!oneShot) s.channel = ch;
 }
 
+void SdlAudioDevice::ClipReady(const AudioClip* clip) {
+    std::vector<Waiting> ready;
+    for (auto it = waiting_.begin(); it != waiting_.end();) {
+        if (it->clip == clip) {
+            ready.push_back(std::move(*it));
+            it = waiting_.erase(it);
+        } else {
+            ++it;
+        }
+    }
+    // Only what still plays, at the volume it has now.
+    for (Waiting& w : ready)
+        if (AudioSource* s = w.source.get(); s && (w.oneShot || s->isPlaying()) && !s->mute)
+            Play(*s, w.oneShot, clip, w.oneShot ? w.volume : s->volume);
+}
+
 void SdlAudioDevice::Stop(AudioSource& s) {
+    waiting_.erase(std::remove_if(waiting_.begin(), waiting_.end(),
+                                  [&](const Waiting& w) { return !w.oneShot && w.source.get() == &s; }),
+                   waiting_.end());
     if (Owns(s)) {
         Mix_HaltChannel(s.channel);
         channels_[s.channel].owner.reset();

@@ -27,6 +27,7 @@ public:
     void Stop(AudioSource& s) override;
     void SetVolume(AudioSource& s, float volume) override;
     void SetListenerVolume(float v) override;
+    void ClipReady(const AudioClip* clip) override;
 
     // Starts on the device the sources that were already playing before it was installed.
     void Adopt(Engine& e);
@@ -42,6 +43,14 @@ private:
     bool Owns(const AudioSource& s) const;
     void ApplyVolume(int ch);
     std::map<const AudioClip*, Mix_Chunk*> chunks_;
+    // Sources played while their clip was still being made, started when it is ready.
+    struct Waiting {
+        Ref<AudioSource> source;
+        bool oneShot = false;
+        const AudioClip* clip = nullptr;
+        float volume = 0;
+    };
+    std::vector<Waiting> waiting_;
     std::vector<Channel> channels_;
     float listener_ = 1;
 };

@@ -206,6 +206,18 @@ int TextPainter::FitSize(const Text& t, int maxPx, int minPx, float width, float
         });
 }
 
+void TextPainter::Warm(const Text& t) {
+    std::vector<std::pair<int, int>> fonts;  // size and outline
+    ForEachCopy(t, [&](TextTex*, int outline, Rgba, float, float, Vec2, const std::string&, int px) {
+        if (std::find(fonts.begin(), fonts.end(), std::make_pair(px, outline)) == fonts.end())
+            fonts.emplace_back(px, outline);
+    });
+    for (auto [px, outline] : fonts)
+        if (TTF_Font* f = FontFor(px, outline, t.bold))
+            if (SDL_Surface* s = TTF_RenderUTF8_Blended(f, "0123456789:./", SDL_Color{255, 255, 255, 255}))
+                SDL_FreeSurface(s);
+}
+
 template <class F> bool TextPainter::ForEachCopy(const Text& t, F&& copy) {
     RectTransform* rt = t.rectTransform();
     Canvas* cv = rt ? rt->canvas() : nullptr;

@@ -43,6 +43,9 @@ public:
         uint64_t signature = 0;  // of its lines, textures, colours and places
     };
     bool Measure(const Text& t, TextBox& out);
+    // Renders a text once, and its fonts' digits, so that the frame that first shows it, or a
+    // count in it that changes (a timer, the moves), finds them made and in the fonts' caches.
+    void Warm(const Text& t);
     // Counts this frame towards baking the text's tints, drawn or not; a hash of which
     // copies are baked now (they blend apart from tinted ones at the glyphs' edges).
     uint64_t SettleTints(const Text& t);
