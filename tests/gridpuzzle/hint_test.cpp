@@ -308,7 +308,7 @@ gridpuzzle::Board ShippedBoard(int level) {
 }
 
 TEST(HintCancel, ACancelledSearchStopsAndNeverAnswers) {
-    // B24's search from its start runs for seconds: long enough to be stopped under way.
+    // B24's search from its start runs for a good part of a second: long enough to be stopped under way.
     auto& service = gridpuzzle::HintService::instance();
     const gridpuzzle::Board board = ShippedBoard(24);
     const gridpuzzle::PlayState start = StartOf(board);
