@@ -42,10 +42,13 @@ sanitize_skips=(
     # The module graph's probes only run the compiler on a header.
     'ModuleGraph\..*'
     # Sweeps that repeat one path over all 26 levels: each level's recorded taps and keys
-    # replayed, every title fitted into both banners. The same paths run here on a few
-    # levels each (the undo, direct-mode, flow and window-shape tests).
+    # replayed, keys steered along each tap solution, the map walked stop by stop, every
+    # title fitted into both banners. The same paths run here on a few levels each (the
+    # undo, direct-mode, map level select, flow and window-shape tests).
     'ShippedLevels\.RecordedSolutionsWinWithTheBestRating'
     'DirectLevels\.EveryRecordedKeyScriptWinsItsLevel'
+    'DirectLevels\.EveryShippedLevelWithoutAKeyScriptIsWonByKeysAlongItsTapSolution'
+    'MapLevelSelect\.WalkingAllLevelsFacesTheWayOfEachStretch'
     'Banners/BannerTitle\..*'
 )
 

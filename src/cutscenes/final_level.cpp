@@ -5,7 +5,7 @@
 #include "camera/camera_controls.h"
 #include "cutscenes/cutscene_controller.h"
 #include "gridpuzzle/world_script.h"
-#include "platform/engine.h"
+#include "platform/component.h"
 #include "platform/ui.h"
 
 // ---- the last level ---------------------------------------------------------------------------

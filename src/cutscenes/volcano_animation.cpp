@@ -5,7 +5,7 @@
 #include "camera/camera_controls.h"
 #include "gridpuzzle/world_script.h"
 #include "platform/animation.h"
-#include "platform/engine.h"
+#include "platform/component.h"
 #include "platform/render_model.h"
 #include "platform/vibration.h"
 

@@ -1,6 +1,6 @@
 #include "levels/level_catalogue.h"
 
-#include "platform/engine.h"
+#include "platform/json_file.h"
 
 #include <filesystem>
 #include <fstream>

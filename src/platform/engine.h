@@ -14,7 +14,9 @@
 #include <unordered_map>
 #include <vector>
 
+#include "platform/engine_config.h"
 #include "platform/facades.h"
+#include "platform/json_file.h"
 #include "platform/object.h"
 #include "platform/reflect.h"
 #include "platform/settings_store.h"
@@ -72,15 +74,6 @@ struct SceneEntry {
 
 // A scene that is made by code instead of read from a file (boards, test scenes).
 using SceneBuilder = std::function<bool(Engine&, Scene&, std::string& error)>;
-
-struct EngineConfig {
-    std::string contentDir;  // the content/ folder
-    std::string dataDir;     // stored settings; empty = in memory
-    int screenWidth = 1080, screenHeight = 1920;
-    float deltaTime = 1.0f / 60.0f;
-    uint32_t seed = 1;
-    bool logToStderr = false;
-};
 
 class Engine {
 public:
@@ -262,10 +255,4 @@ template <class T> std::vector<T*> Engine::FindObjectsOfType() const {
 // anywhere yet; references are resolved among them and against `extraRoots`.
 bool LoadObjects(const json& list, LoadContext& ctx, std::vector<std::unique_ptr<GameObject>>& owned,
                  std::vector<GameObject*>& roots, const std::vector<GameObject*>& extraRoots);
-// Regular files only, up to a size limit, no deeper than kMaxJsonDepth; false with a
-// one-line message naming the file otherwise.
-bool ReadJsonFile(const std::string& path, json& out, std::string& error);
-bool ParseJsonText(const std::string& text, const std::string& name, json& out, std::string& error);
-bool ReadTextFile(const std::string& path, std::string& out);  // the whole file, as bytes
-
 }  // namespace engine

@@ -1,6 +1,6 @@
 #include "progress/credits_disappear.h"
 
-#include "platform/engine.h"
+#include "platform/component.h"
 #include "util/tap.h"
 
 namespace {

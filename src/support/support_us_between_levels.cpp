@@ -1,6 +1,6 @@
 #include "support/support_us_between_levels.h"
 
-#include "platform/engine.h"
+#include "platform/component.h"
 
 const std::array<const char*, 4> SupportUsBetweenLevels::possibleDonateMessages = {
     "Click me if you enjoy the game!", "Tap me to support us!", "Tickle my nose!", "Don't *NOT* poke me!"};

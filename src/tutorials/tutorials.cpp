@@ -3,7 +3,7 @@
 #include <cmath>
 
 #include "gridpuzzle/alpaca.h"
-#include "platform/engine.h"
+#include "platform/component.h"
 
 using engine::Vec3;
 

@@ -1,6 +1,6 @@
 #include "util/tap.h"
 
-#include "platform/engine.h"
+#include "platform/component.h"
 
 bool TapBeganThisFrame() {
     if (engine::Input::GetMouseButtonDown(0)) return true;

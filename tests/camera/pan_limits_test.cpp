@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "camera/camera_controls.h"
+#include "platform/engine.h"
 #include "platform/ui.h"
 #include "support/frame_shot.h"
 #include "support/level_fixture.h"

@@ -4,6 +4,7 @@
 #include "cutscenes/cutscene_controller.h"
 #include "cutscenes/fades.h"
 #include "platform/audio.h"
+#include "platform/engine.h"
 #include "progress/credits_disappear.h"
 #include "support/engine_fixture.h"
 #include "util/move_to_target.h"

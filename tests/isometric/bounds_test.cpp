@@ -3,6 +3,7 @@
 
 #include "iso_fixture.h"
 #include "isometric/collider_helper.h"
+#include "platform/engine.h"
 
 namespace isotest {
 namespace {

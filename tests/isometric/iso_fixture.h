@@ -8,12 +8,10 @@
 #include <memory>
 #include <string>
 
-#include "app/registry.h"
 #include "isometric/iso_map.h"
 #include "isometric/iso_tile.h"
 #include "isometric/regular_collider.h"
 #include "isometric/sorting.h"
-#include "platform/engine.h"
 #include "platform/physics_components.h"
 #include "platform/reflect_fields.h"
 
@@ -30,28 +28,19 @@ template <class T> engine::TypeInfo& RegisterOnce(const std::string& name) {
     return reg.Register<T>(name);
 }
 
+// The engine is made and stepped in iso_fixture.cpp, so that these tests need not include
+// platform/engine.h (those that call the engine include it themselves).
 class IsoFixture : public ::testing::Test {
 protected:
-    void SetUp() override {
-        app::RegisterComponentTypes();
-        engine::EngineConfig cfg;
-        cfg.contentDir = ALPACA_SOURCE_DIR "/content";
-        engine_ = std::make_unique<engine::Engine>(cfg);
-        engine::Physics::queriesHitTriggers = true;
-        engine::Physics::autoSyncTransforms = true;
-    }
-    void TearDown() override { engine_.reset(); }
+    IsoFixture();
+    ~IsoFixture() override;
+    void SetUp() override;
+    void TearDown() override;
 
     engine::Engine& eng() { return *engine_; }
-    void Step(int frames = 1) {
-        for (int i = 0; i < frames; ++i) engine_->Step();
-    }
+    void Step(int frames = 1);
 
-    GameObject* Make(const std::string& name, GameObject* parent = nullptr, Vec3 local = {}) {
-        GameObject* go = engine_->CreateObject(name, parent ? parent->transform() : nullptr);
-        go->transform()->SetLocalPosition(local);
-        return go;
-    }
+    GameObject* Make(const std::string& name, GameObject* parent = nullptr, Vec3 local = {});
     iso::IsoMap* MakeMap() { return Make("IsoMap")->AddComponent<iso::IsoMap>(); }
 
     // An object with a sprite renderer and (optionally) a toolkit sprite of the given type.

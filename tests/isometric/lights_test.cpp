@@ -7,6 +7,7 @@
 
 #include "isometric/iso_2d.h"
 #include "isometric/iso_light.h"
+#include "platform/engine.h"
 #include "support/engine_fixture.h"
 
 using engine::Rgba;

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "iso_fixture.h"
+#include "platform/engine.h"
 #include "platform/layers.h"
 
 namespace isotest {

@@ -8,6 +8,7 @@
 #include "isometric/sprite_mask.h"
 #include "platform/backend/renderer.h"
 #include "platform/backend/screenshot.h"
+#include "platform/engine.h"
 #include "support/engine_fixture.h"
 
 using engine::Rgba;

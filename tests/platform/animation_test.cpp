@@ -1,5 +1,6 @@
 // Curves, gradients and animator state machines.
 #include "platform/animation.h"
+#include "platform/engine.h"
 
 #include <gtest/gtest.h>
 

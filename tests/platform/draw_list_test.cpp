@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/engine.h"
 #include "platform/render_model.h"
 #include "support/engine_fixture.h"
 

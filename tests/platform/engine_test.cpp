@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/engine.h"
 #include "support/engine_fixture.h"
 
 namespace {

@@ -6,6 +6,7 @@
 
 #include "platform/backend/renderer.h"
 #include "platform/backend/screenshot.h"
+#include "platform/engine.h"
 #include "platform/particles.h"
 #include "support/engine_fixture.h"
 

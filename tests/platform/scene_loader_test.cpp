@@ -8,6 +8,7 @@
 #include <fstream>
 
 #include <nlohmann/json.hpp>
+#include "platform/engine.h"
 #include "platform/ui.h"
 #include "support/engine_fixture.h"
 

@@ -12,7 +12,7 @@
 #include <sstream>
 
 #include "../../fuzz/fuzz_targets.h"
-#include "platform/engine.h"
+#include "platform/component.h"
 
 namespace {
 

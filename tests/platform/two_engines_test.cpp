@@ -8,6 +8,8 @@
 #include <vector>
 
 #include "app/game.h"
+#include "app/registry.h"
+#include "platform/engine.h"
 #include "progress/level_select.h"
 #include "progress/player_settings.h"
 #include "support/engine_fixture.h"

@@ -1,6 +1,7 @@
 // The user interface: anchored rectangles on the reference screen and on smaller ones,
 // what the event system's ray cast hits, and taps that turn into button clicks.
 #include "platform/ui.h"
+#include "platform/engine.h"
 #include "platform/ui_layout.h"
 
 #include <gtest/gtest.h>

@@ -5,6 +5,7 @@
 
 #include <string>
 
+#include "platform/engine.h"
 #include "platform/ui.h"
 #include "support/frame_shot.h"
 #include "support/scripted_game.h"

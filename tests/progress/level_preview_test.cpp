@@ -9,7 +9,7 @@
 
 #include "app/game.h"
 #include "app/level_pictures.h"
-#include "platform/engine.h"
+#include "platform/component.h"
 #include "platform/render_model.h"
 #include "platform/ui.h"
 #include "progress/flow_run.h"

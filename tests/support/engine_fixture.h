@@ -23,11 +23,9 @@
 #include <string>
 #include <vector>
 
-#include "app/registry.h"
-#include "platform/engine.h"
+#include "platform/engine_config.h"
 #include "platform/reflect_fields.h"
 #include "platform/render_model.h"
-#include "platform/services.h"
 
 namespace testsupport {
 
@@ -79,33 +77,24 @@ inline engine::EngineConfig TestConfig() {
     return cfg;
 }
 
+// The fixture's engine is made and driven in engine_fixture.cpp: a test that only makes
+// objects and steps frames does not need the Engine class (platform/engine.h), so it is
+// not rebuilt when that header changes. Tests that call the engine include it themselves.
 class EngineFixture : public ::testing::Test {
 protected:
+    EngineFixture();
+    ~EngineFixture() override;
     void SetUp() override { Reset(); }
-    void TearDown() override { engine_.reset(); }
+    void TearDown() override;
 
     // A fresh engine; `services` false leaves out sprites, sounds, animations and UI events.
-    void Reset(engine::EngineConfig cfg = TestConfig(), bool services = true) {
-        engine_.reset();
-        app::RegisterComponentTypes();
-        RegisterTestType<Probe>("TestProbe");
-        engine_ = std::make_unique<engine::Engine>(cfg);
-        std::string error;
-        if (services) {
-            ASSERT_TRUE(engine::InstallServices(*engine_, &error)) << error;
-        }
-        ASSERT_TRUE(engine_->LoadBuildIndex(&error)) << error;
-    }
+    void Reset(engine::EngineConfig cfg = TestConfig(), bool services = true);
 
     engine::Engine& engine() { return *engine_; }
 
-    void Step(int frames = 1) {
-        for (int i = 0; i < frames; ++i) engine_->Step();
-    }
+    void Step(int frames = 1);
 
-    engine::GameObject* Make(const std::string& name, engine::GameObject* parent = nullptr) {
-        return engine_->CreateObject(name, parent ? parent->transform() : nullptr);
-    }
+    engine::GameObject* Make(const std::string& name, engine::GameObject* parent = nullptr);
     template <class T> T* MakeWith(const std::string& name, engine::GameObject* parent = nullptr) {
         return Make(name, parent)->AddComponent<T>();
     }
@@ -122,10 +111,7 @@ protected:
     }
 
     // Loads a scene of tests/data/content at once; fails the test with the load error.
-    void Load(const std::string& scene) {
-        std::string error;
-        ASSERT_TRUE(engine_->LoadSceneNow(scene, &error)) << error;
-    }
+    void Load(const std::string& scene);
 
     std::unique_ptr<engine::Engine> engine_;
 };

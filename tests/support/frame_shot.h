@@ -9,7 +9,6 @@
 
 #include "platform/backend/renderer.h"
 #include "platform/backend/screenshot.h"
-#include "platform/engine.h"
 
 namespace testing_support {
 
@@ -17,33 +16,13 @@ class FrameShot {
 public:
     // Draws the frame at once; Draw() draws it again later with the same renderer, whose
     // pictures are then already made.
-    explicit FrameShot(engine::Engine& e) : e_(e) {
-        std::string err;
-        ok_ = target_.Create(e.screenWidth, e.screenHeight, &err) &&
-              renderer_.Init(target_.renderer(), &err, target_.surface());
-        if (!ok_) {
-            ADD_FAILURE() << err;
-            return;
-        }
-        renderer_.settleFrames = 1;
-        Draw();
-    }
+    // (Defined in frame_shot.cpp, with Draw(), so that this header needs no engine.h.)
+    explicit FrameShot(engine::Engine& e);
     ~FrameShot() { renderer_.ReleaseTextures(); }
     FrameShot(const FrameShot&) = delete;
     FrameShot& operator=(const FrameShot&) = delete;
 
-    void Draw() {
-        if (!ok_) return;
-        renderer_.Draw(e_);
-        target_.Flush();
-        if (const char* dir = std::getenv("ALPACA_TEST_SHOTS")) {
-            auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
-            std::string name = std::string(info->test_suite_name()) + "." + info->name();
-            for (char& ch : name)
-                if (ch == '/') ch = '_';
-            target_.SavePng(std::string(dir) + "/" + name + "-" + std::to_string(shots_++) + ".png", nullptr);
-        }
-    }
+    void Draw();
 
     bool ok() const { return ok_; }
     // Pixels counted from the top-left.
@@ -55,7 +34,7 @@ private:
     engine::OffscreenSurface target_;
     engine::Renderer2D renderer_;
     bool ok_ = false;
-    static inline int shots_ = 0;
+    static int shots_;
 };
 
 }  // namespace testing_support
