@@ -785,8 +785,8 @@ SolveResult Search(RuleModel& model, const std::vector<int>& movable, bool carry
                         if (useCover && hn != StarDistance::kUnreachable) {
                             if (lifted) nextSet = cover.SetOf(columns.data(), blockColumns(next, columns));
                             const int c = model.ColumnOfIndex(next[0]);
-                            const int bound = cover.Lookup(cover.TableOf(nextSet), c, coveredColumn(next, c),
-                                                           model.carrying());
+                            const int bound =
+                                cover.Lookup(cover.TableOf(nextSet), c, coveredColumn(next, c), model.carrying());
                             hn = bound == CoverBound::kUnreachable ? StarDistance::kUnreachable : std::max(hn, bound);
                         }
                         if (hn != StarDistance::kUnreachable &&

@@ -182,11 +182,11 @@ private:
         }
     };
     std::unordered_map<std::vector<int>, uint32_t, KeyHash> sets_;  // key -> set number
-    std::vector<std::vector<int>> keys_;                             // by set number
-    std::vector<std::unique_ptr<uint16_t[]>> tables_;                // by set number, made when asked for
+    std::vector<std::vector<int>> keys_;                            // by set number
+    std::vector<std::unique_ptr<uint16_t[]>> tables_;               // by set number, made when asked for
     std::vector<int> key_;
-    std::vector<uint8_t> covered_;          // scratch for Fill: columns of the key
-    std::vector<std::vector<int>> queue_;   // scratch for Fill: nodes by distance, 4 rolling buckets
+    std::vector<uint8_t> covered_;         // scratch for Fill: columns of the key
+    std::vector<std::vector<int>> queue_;  // scratch for Fill: nodes by distance, 4 rolling buckets
     size_t bytes_ = 0;
 };
 

@@ -9,6 +9,19 @@ using engine::Vec3;
 
 namespace {
 bool BoardPressed() { return engine::Input::GetMouseButton(0) && !engine::EventSystem::IsPointerOverGameObject(); }
+// The arrow keys, W A S D and the d-pad steer the alpaca as taps do, so for the tap lesson they
+// count as the player's first go on the board; otherwise the card stays up over the whole level.
+bool SteeredByKeys() {
+    using engine::Input;
+    using engine::KeyCode;
+    using engine::PadButton;
+    for (KeyCode k : {KeyCode::UpArrow, KeyCode::RightArrow, KeyCode::DownArrow, KeyCode::LeftArrow, KeyCode::W,
+                      KeyCode::A, KeyCode::S, KeyCode::D})
+        if (Input::GetKeyDown(k)) return true;
+    for (PadButton b : {PadButton::DpUp, PadButton::DpRight, PadButton::DpDown, PadButton::DpLeft})
+        if (Input::GetPadButtonDown(b)) return true;
+    return false;
+}
 int RoundHalfEven(float v) { return static_cast<int>(std::nearbyint(v)); }
 void SetActive(const engine::Ref<engine::GameObject>& g, bool on) {
     if (engine::GameObject* o = g.get()) o->SetActive(on);
@@ -59,7 +72,7 @@ engine::Routine Lvl1Tutorial::FadeOut() {
 }
 
 void Lvl1Tutorial::Update() {
-    if (!didFade && BoardPressed()) StartRoutine(FadeOut());
+    if (!didFade && (BoardPressed() || SteeredByKeys())) StartRoutine(FadeOut());
 }
 
 // ---- the block lesson ----

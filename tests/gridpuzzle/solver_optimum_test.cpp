@@ -296,8 +296,11 @@ struct CoverCase {
 const CoverCase kCover[] = {
     // Over the magma on a block fetched from behind: the block put in (a pick-up and a drop)
     // and two steps.
-    {"one magma cell", "alpaca 1 1 0\nstart 1 0 0\ngrass 0 0 0\ninteractable 0 1 0\nmagma 2 0 0\nwinblock 3 0 0\n", {},
-     4, 4},
+    {"one magma cell",
+     "alpaca 1 1 0\nstart 1 0 0\ngrass 0 0 0\ninteractable 0 1 0\nmagma 2 0 0\nwinblock 3 0 0\n",
+     {},
+     4,
+     4},
     // The same block already in hand: the pick-up is done.
     {"one magma cell, carrying",
      "alpaca 1 1 0\nstart 1 0 0\ngrass 0 0 0\ninteractable 0 1 0\nmagma 2 0 0\nwinblock 3 0 0\n",
@@ -312,7 +315,10 @@ const CoverCase kCover[] = {
      7,
      7},
     // A wall is crossed on a block set on it.
-    {"a wall", "alpaca 0 1 0\nstart 0 0 0\nwall_stone 1 0 0\nwinblock 2 0 0\ngrass 0 0 1\ninteractable 0 1 1\n", {}, 4,
+    {"a wall",
+     "alpaca 0 1 0\nstart 0 0 0\nwall_stone 1 0 0\nwinblock 2 0 0\ngrass 0 0 1\ninteractable 0 1 1\n",
+     {},
+     4,
      4},
     // The star's pillar is two high: the step before it needs a block.
     {"a ledge two high",

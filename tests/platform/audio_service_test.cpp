@@ -40,7 +40,8 @@ TEST(AudioService, LongClipsAreRenderedByAJobAndTheDeviceToldShortOnesAtOnce) {
         const char* clip;
         bool deferred;
     };
-    for (const Case& c : {Case{"music_menu", true}, Case{"music_level", true}, Case{"button", false}, Case{"tamber", false}}) {
+    for (const Case& c :
+         {Case{"music_menu", true}, Case{"music_level", true}, Case{"button", false}, Case{"tamber", false}}) {
         SCOPED_TRACE(c.clip);
         const std::string path = (dir / (std::string(c.clip) + ".json")).string();
         double seconds = 0;

@@ -113,9 +113,9 @@ TEST(SvgPicture, APartWithoutTheShapesItDoesNotShowDrawsTheSame) {
         int fullW, fullH;
     };
     const Case cases[] = {
-        {"bg/mid_mtns.svg", 1500, 812},     {"bg/peaks.svg", 1200, 700},         {"bg/snow_hills.svg", 1500, 812},
-        {"bg/snow_peaks.svg", 1200, 700},   {"bg/volcano_hills.svg", 1500, 812}, {"bg/volcano_peaks.svg", 1200, 700},
-        {"bg/snow_sky.svg", 540, 960},      {"bg/drift_cloud.svg", 700, 300},
+        {"bg/mid_mtns.svg", 1500, 812},   {"bg/peaks.svg", 1200, 700},         {"bg/snow_hills.svg", 1500, 812},
+        {"bg/snow_peaks.svg", 1200, 700}, {"bg/volcano_hills.svg", 1500, 812}, {"bg/volcano_peaks.svg", 1200, 700},
+        {"bg/snow_sky.svg", 540, 960},    {"bg/drift_cloud.svg", 700, 300},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.art);
@@ -152,8 +152,7 @@ TEST(SvgPicture, ShapesWhosePlaceIsUnsureAreKept) {
         {"in a plain group", R"(<g fill="#f00"><circle cx="900" cy="20" r="10"/></g>)", true},
         {"path", R"(<path d="M900 0L950 0C960 10 960 20 950 30Z"/>)", true},
         {"polygon", R"(<polygon points="900,0 950,0 950,50"/>)", true},
-        {"wide stroke", R"(<g stroke="#000" stroke-width="400"><rect x="900" y="0" width="5" height="5"/></g>)",
-         false},
+        {"wide stroke", R"(<g stroke="#000" stroke-width="400"><rect x="900" y="0" width="5" height="5"/></g>)", false},
         {"transformed group", R"x(<g transform="translate(-850 0)"><rect x="900" y="0" width="50" height="50"/></g>)x",
          false},
         {"own transform", R"x(<rect transform="translate(-850 0)" x="900" y="0" width="50" height="50"/>)x", false},

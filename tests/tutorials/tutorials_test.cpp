@@ -55,6 +55,23 @@ TEST(TapLesson, FadesInThenOutAfterTheFirstTapOnTheBoardOnly) {
     EXPECT_FLOAT_EQ(words->color.a, 0);
 }
 
+// Played by keys or a gamepad the card must go too, or it stays over the whole level and the
+// won-level panel.
+TEST(TapLesson, FadesOutAfterTheFirstSteerByKeyOrPad) {
+    for (const char* press : {"key Up tap", "key D tap", "pad dpleft tap"}) {
+        SCOPED_TRACE(press);
+        Lesson l("B1");
+        ASSERT_TRUE(l.ok());
+        auto* tut = l.Get<Lvl1Tutorial>("Tap Lesson");
+        ASSERT_NE(tut, nullptr);
+        l.Play("wait 60\nkey Space tap\nkey H tap\nwait 10\n");
+        EXPECT_FALSE(tut->didFade) << "keys that do not steer leave the card up";
+        l.Play(std::string(press) + "\nwait 130\n");
+        EXPECT_TRUE(tut->didFade);
+        EXPECT_FLOAT_EQ(tut->tutImage.get()->color.a, 0);
+    }
+}
+
 TEST(BlockLesson, CellTestRoundsTheDifferenceHalfToEven) {
     struct Case {
         engine::Vec3 where;

@@ -316,8 +316,8 @@ SDL_Surface* TextureCache::SurfaceOf(const Sprite* s, SpriteTex* t) {
     // than copied (or rasterized again).
     PixelView view;
     if (TexturePixels(t->tex, view) && view.w == t->w && view.h == t->h) {
-        t->surface = SDL_CreateRGBSurfaceWithFormatFrom(view.pixels, view.w, view.h, 32, view.pitch,
-                                                        SDL_PIXELFORMAT_ARGB8888);
+        t->surface =
+            SDL_CreateRGBSurfaceWithFormatFrom(view.pixels, view.w, view.h, 32, view.pitch, SDL_PIXELFORMAT_ARGB8888);
         t->surfaceIsTexture = t->surface != nullptr;
         if (t->surface) return t->surface;
     }
