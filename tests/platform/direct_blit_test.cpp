@@ -63,7 +63,7 @@ struct BlendCase {
     uint8_t modA;
 };
 
-const BlendCase kCases[] = {
+const BlendCase kBlendCases[] = {
     {"enlarged", {0, 0, 96, 80}, {10, 7, 173, 131}, {0, 0, 200, 150}, 0xffffff, 255},
     {"shrunk", {0, 0, 96, 80}, {31, 20, 59, 47}, {0, 0, 200, 150}, 0xffffff, 255},
     {"nearly 1:1", {0, 0, 96, 80}, {40, 30, 91, 77}, {0, 0, 200, 150}, 0xffffff, 255},
@@ -93,7 +93,7 @@ TEST(ScaledBlend, EveryPixelIsTheFilteredTexelsBlendedOverTheTarget) {
             if (y > 50 && y < 60) a = 90;
             tex[static_cast<size_t>(y) * kTexW + x] = (a << 24) | (rng() & 0xffffffu);
         }
-    for (const BlendCase& c : kCases) {
+    for (const BlendCase& c : kBlendCases) {
         SCOPED_TRACE(c.name);
         std::vector<uint32_t> target(kW * kH);
         for (uint32_t& p : target) p = 0x5a000000u | (rng() & 0xffffffu);
