@@ -96,8 +96,10 @@ build_web() {
 }
 
 # The sanitizer build: clang, ASan + UBSan, every unit instrumented for libFuzzer too, so the
-# sanitizer suite and the fuzz programs come from one compile. -O1 with line tables: quick to
-# build, fast enough to run, and a crash's stack still names its lines. Unity batches: this
+# sanitizer suite and the fuzz programs come from one compile. The empty build type becomes the
+# project's RelWithDebInfo, whose -O2 -g1 follow the flags given here, so the game code is built at
+# -O2 and the tests at -O1 (their own flag); a build at -O1 throughout was measured no quicker in
+# all (build plus suite on 2 cores). Line tables keep a crash's stack naming its lines. Unity batches: this
 # build is made from scratch in CI, never rebuilt file by file. Builds TARGETS (default: all)
 # and prints the folder.
 sanitize_build() {
