@@ -66,14 +66,8 @@ WarmCount WarmScene(engine::Engine& e, engine::Renderer2D& r) {
         const engine::Rect rect = rt->screenRect();
         if (rect.width < 1 || rect.height < 1) continue;
         for (const engine::Sprite* s : SpritesOf(e, go, img->activeSprite())) {
-            float w = rect.width, h = rect.height;
-            if (img->preserveAspect && s->width > 0 && s->height > 0) {
-                const float aspect = static_cast<float>(s->width) / s->height;
-                if (w / h > aspect)
-                    w = h * aspect;
-                else
-                    h = w / aspect;
-            }
+            float x = 0, y = 0, w = rect.width, h = rect.height;
+            if (img->preserveAspect) engine::FitToAspect(*s, x, y, w, h);
             warm(s, w, h);
         }
     }

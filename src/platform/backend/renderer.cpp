@@ -514,20 +514,22 @@ bool Renderer2D::ImageBox(const Image& img, float& x, float& y, float& w, float&
     Rect r = rt->screenRect();
     if (r.width <= 0 || r.height <= 0) return false;
     x = r.x, y = ctx_.screenH - (r.y + r.height), w = r.width, h = r.height;
-    const Sprite* s = img.activeSprite();
-    if (s && img.preserveAspect && s->width > 0 && s->height > 0) {
-        float aspect = static_cast<float>(s->width) / s->height;
-        if (w / h > aspect) {
-            float nw = h * aspect;
-            x += (w - nw) * 0.5f;
-            w = nw;
-        } else {
-            float nh = w / aspect;
-            y += (h - nh) * 0.5f;
-            h = nh;
-        }
-    }
+    if (const Sprite* s = img.activeSprite(); s && img.preserveAspect) FitToAspect(*s, x, y, w, h);
     return true;
+}
+
+void FitToAspect(const Sprite& s, float& x, float& y, float& w, float& h) {
+    if (s.width <= 0 || s.height <= 0 || w <= 0 || h <= 0) return;
+    float aspect = static_cast<float>(s.width) / s.height;
+    if (w / h > aspect) {
+        float nw = h * aspect;
+        x += (w - nw) * 0.5f;
+        w = nw;
+    } else {
+        float nh = w / aspect;
+        y += (h - nh) * 0.5f;
+        h = nh;
+    }
 }
 
 void Renderer2D::PrepareImage(const Image& img, Item& it) {

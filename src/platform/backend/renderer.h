@@ -75,6 +75,10 @@ struct WorldItem {
     std::function<void(class Renderer2D&)> draw;  // custom drawing (never culled)
 };
 
+// Shrinks a box (x, y, w, h) to a picture's aspect, centred in it, as an image that keeps its
+// picture's aspect draws it.
+void FitToAspect(const Sprite& s, float& x, float& y, float& w, float& h);
+
 class Renderer2D {
 public:
     Renderer2D();
