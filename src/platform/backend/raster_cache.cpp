@@ -205,6 +205,7 @@ bool RasterCache::Decode(const uint8_t* data, size_t size, int w, int h, bool wi
     out.argb = std::make_unique<ArgbSurface>(s);
     if (out.spans.empty()) out.spans = OpaqueSpans(s);
     if (withPieces && out.pieces.empty()) out.pieces = PiecesOf(s, out.spans);
+    out.shown = ShownBox(s);
     return true;
 #endif
 }

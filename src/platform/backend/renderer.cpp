@@ -247,16 +247,43 @@ bool Renderer2D::PrepareSprite(const SpriteDraw& d, Item& it) {
         if (batch_.asked() > asked) NotePending(it.dst);
         return false;
     }
-    if (std::fabs(it.tex->w - w) < 1 && std::fabs(it.tex->h - h) < 1) {
+    if (std::fabs(it.tex->fullW - w) < 1 && std::fabs(it.tex->fullH - h) < 1) {
         // Whole pixels for a 1:1 copy; the pivot keeps its place.
-        it.dst.w = static_cast<float>(it.tex->w);
-        it.dst.h = static_cast<float>(it.tex->h);
+        it.dst.w = static_cast<float>(it.tex->fullW);
+        it.dst.h = static_cast<float>(it.tex->fullH);
+    }
+    if (it.tex->trimmed()) {
+        PlacePart(*it.tex, it.dst, &it.centre, fx, fy, ctx_.bakeTints && d.angle == 0);
+        if (d.angle == 0) it.bounds = it.dst;
     }
     it.color = d.color;
     it.sd = d;
     it.kind = Item::Sprite;
     it.occludes = !it.tex->spans.empty() && Byte(d.color.a) == 255 && d.angle == 0;
     return true;
+}
+
+// Where the part of a picture its texture keeps goes (see SpriteTex::trimmed), given where
+// the whole picture goes, mirrored as drawn; the centre of turning, relative to it, keeps its
+// place. `truncated`: a 1:1 copy at the whole pixels the software surface truncates it to.
+void PlacePart(const SpriteTex& t, SDL_FRect& dst, SDL_FPoint* centre, bool flipX, bool flipY, bool truncated) {
+    const int ox = flipX ? t.fullW - t.ox - t.w : t.ox, oy = flipY ? t.fullH - t.oy - t.h : t.oy;
+    SDL_FRect part;
+    if (truncated && dst.w == static_cast<float>(t.fullW) && dst.h == static_cast<float>(t.fullH)) {
+        part = {static_cast<float>(static_cast<int>(dst.x) + ox), static_cast<float>(static_cast<int>(dst.y) + oy),
+                static_cast<float>(t.w), static_cast<float>(t.h)};
+    } else if (truncated) {
+        // Scaled on the software surface, over the whole pixels the whole copy would cover.
+        const float x = static_cast<float>(static_cast<int>(dst.x)), y = static_cast<float>(static_cast<int>(dst.y));
+        const float sx = static_cast<float>(static_cast<int>(dst.w)) / t.fullW;
+        const float sy = static_cast<float>(static_cast<int>(dst.h)) / t.fullH;
+        part = {x + ox * sx, y + oy * sy, t.w * sx, t.h * sy};
+    } else {
+        const float sx = dst.w / t.fullW, sy = dst.h / t.fullH;
+        part = {dst.x + ox * sx, dst.y + oy * sy, t.w * sx, t.h * sy};
+    }
+    if (centre) centre->x -= part.x - dst.x, centre->y -= part.y - dst.y;
+    dst = part;
 }
 
 void Renderer2D::NotePending(const SDL_FRect& box) { pendingArt_.emplace_back(items_.size(), box); }
@@ -555,16 +582,23 @@ void Renderer2D::PrepareImage(const Image& img, Item& it) {
         if (batch_.asked() > asked) NotePending({x, y, w, h});
         return;
     }
-    if (std::fabs(t->w - w) < 1 && std::fabs(t->h - h) < 1) w = static_cast<float>(t->w), h = static_cast<float>(t->h);
+    if (std::fabs(t->fullW - w) < 1 && std::fabs(t->fullH - h) < 1)
+        w = static_cast<float>(t->fullW), h = static_cast<float>(t->fullH);
     it.kind = Item::Picture;
     it.tex = t;
     it.sd.sprite = s;
-    it.dst = {x, y, fill < 1 ? std::max(1.0f, std::round(t->w * fill)) * (w / t->w) : w, h};
-    it.useSrc = fill < 1;
-    it.src = {0, 0, std::max(1, static_cast<int>(std::lround(t->w * fill))), t->h};
+    // The texels shown, of the whole raster and then of the texture's part of it.
+    const int shownW = std::max(1, static_cast<int>(std::lround(t->fullW * fill)));
+    SDL_FRect part{x, y, w, h};
+    if (t->trimmed()) PlacePart(*t, part, nullptr, false, false, ctx_.bakeTints);
+    const int texW = std::min(t->w, shownW - t->ox);
+    if (texW <= 0) return;  // filled only as far as its clear edge
+    it.dst = {part.x, part.y, texW == t->w ? part.w : texW * (part.w / t->w), part.h};
+    it.useSrc = texW < t->w;
+    it.src = {0, 0, texW, t->h};
     it.bounds = it.dst;
     it.hasBounds = true;
-    it.mapW = w;  // the spans map over the whole picture; the crop cuts them
+    it.mapW = part.w;  // the spans map over the whole texture; the crop cuts them
     it.cropRight = x + w * fill;
     it.occludes = !t->spans.empty() && Byte(c.a) == 255;
     it.skip = false;
@@ -584,6 +618,7 @@ void Renderer2D::Draw(Engine& e) {
     ctx_.cullHidden = cullHidden;
     ctx_.tileLargePictures = tileLargePictures;
     ctx_.asyncTiles = asyncTiles;
+    ctx_.trimEdges = trimEdges;
     text_->ResolveFont(e.config().contentDir);
     // A new scene starts a new working set; the old one's pictures go once unused for a while.
     const Scene* scene = e.activeScene();

@@ -75,6 +75,9 @@ struct WorldItem {
     std::function<void(class Renderer2D&)> draw;  // custom drawing (never culled)
 };
 
+// Where the part of a picture its texture keeps goes, given where the whole goes (`dst`).
+void PlacePart(const SpriteTex& t, SDL_FRect& dst, SDL_FPoint* centre, bool flipX, bool flipY, bool truncated);
+
 // Shrinks a box (x, y, w, h) to a picture's aspect, centred in it, as an image that keeps its
 // picture's aspect draws it.
 void FitToAspect(const Sprite& s, float& x, float& y, float& w, float& h);
@@ -148,6 +151,10 @@ public:
     // Scaled copies and opaque 1:1 ones are made straight into the software target's pixels
     // (see direct_blit.h) where it can be reached. On by default; off, SDL makes them all.
     bool directCopies = true;
+    // A picture's texture leaves out its wholly transparent edges (a highlight in a corner of
+    // a screen-sized box, the air around a pose), which the copies would only pass over. On by
+    // default; the picture is the same. Takes effect for textures made after it is set.
+    bool trimEdges = true;
     // Rasters are kept in <data dir>/rasters for later runs. Off, art is rasterized afresh each run.
     bool rasterCache = true;
     // Only what changed since the last frame is drawn again, and the rest of the target left

@@ -199,7 +199,7 @@ SpriteTex* TextureCache::TextureFor(const Sprite* s, float drawW, float drawH, R
         std::cerr << "alpaca: sprite " << s->name << ": cannot load " << (path.empty() ? "its pixels" : path) << ": "
                   << IMG_GetError() << "\n";
     else
-        MakeTexture(*t, surf, tint);
+        MakeTexture(*t, surf, tint, !s->pixels && rested);
     ++ctx_.stats->loads;
     SpriteTex* raw = t.get();
     sprites_[std::make_tuple(path, pixels, tw, th)] = std::move(t);
@@ -215,7 +215,7 @@ void TextureCache::Adopt(const std::string& path, int w, int h, PreparedRaster r
     if (!raster.surface())
         std::cerr << "alpaca: sprite " << name << ": cannot load " << path << ": " << IMG_GetError() << "\n";
     else
-        MakeTexture(*t, std::move(raster), tint);
+        MakeTexture(*t, std::move(raster), tint, !standIn);
     ++ctx_.stats->loads;
     sprites_[std::make_tuple(path, static_cast<const void*>(nullptr), w, h)] = std::move(t);
 }
@@ -231,7 +231,7 @@ SpriteTex* TextureCache::StandInWhileMade(const std::string& path, int w, int h,
          it != sprites_.end() && std::get<0>(it->first) == path && std::get<1>(it->first) == nullptr; ++it) {
         SpriteTex* t = it->second.get();
         if (!t->tex || t->lastUsed + 1 < ctx_.frame) continue;
-        const long apart = std::labs(t->w - w) + std::labs(t->h - h);
+        const long apart = std::labs(t->fullW - w) + std::labs(t->fullH - h);
         if (!best || apart < bestApart) best = t, bestApart = apart;
     }
     if (!best) return nullptr;
@@ -276,15 +276,64 @@ bool TextureCache::DrawnRecently(const std::string& path) const {
 
 // Fills a texture entry from rasterized pixels (which it frees): the texture, what it
 // hides of what lies behind, and on the software surface its pieces and baked copies.
-void TextureCache::MakeTexture(SpriteTex& t, SDL_Surface* raster, Rgba tint) {
-    MakeTexture(t, PrepareRaster(raster, ctx_.bakeTints), tint);
+void TextureCache::MakeTexture(SpriteTex& t, SDL_Surface* raster, Rgba tint, bool trim) {
+    MakeTexture(t, PrepareRaster(raster, ctx_.bakeTints), tint, trim);
 }
 
-void TextureCache::MakeTexture(SpriteTex& t, PreparedRaster raster, Rgba tint) {
-    SDL_Surface* surf = raster.surface();
-    if (!surf) return;
+// The part of a raster its texture keeps: all but the wholly transparent edges, with one
+// transparent texel left around what shows, so that a filtered copy blends its edge with
+// clear texels as it would in the whole raster. The whole raster when little would be saved.
+static SDL_Rect KeptPart(PreparedRaster& raster, bool trim) {
+    SDL_Surface* s = raster.surface();
+    const SDL_Rect whole{0, 0, s->w, s->h};
+    if (!trim) return whole;
+    if (raster.shown.w < 0) raster.shown = ShownBox(s);
+    const SDL_Rect& b = raster.shown;
+    if (b.w <= 0 || b.h <= 0) return whole;
+    const int x0 = std::max(0, b.x - 1), y0 = std::max(0, b.y - 1);
+    const int x1 = std::min(s->w, b.x + b.w + 1), y1 = std::min(s->h, b.y + b.h + 1);
+    const SDL_Rect part{x0, y0, x1 - x0, y1 - y0};
+    if (static_cast<long>(part.w) * part.h * 8 > static_cast<long>(s->w) * s->h * 7) return whole;
+    return part;
+}
+
+void TextureCache::MakeTexture(SpriteTex& t, PreparedRaster raster, Rgba tint, bool trim) {
+    SDL_Surface* whole = raster.surface();
+    if (!whole) return;
+    const SDL_Rect part = KeptPart(raster, trim && ctx_.trimEdges);
+    SDL_Surface* view = nullptr;  // the kept part, over the raster's pixels
+    if (part.w != whole->w || part.h != whole->h) {
+        view = SDL_CreateRGBSurfaceWithFormatFrom(static_cast<uint8_t*>(whole->pixels) +
+                                                      static_cast<size_t>(part.y) * whole->pitch + part.x * 4,
+                                                  part.w, part.h, 32, whole->pitch, SDL_PIXELFORMAT_ARGB8888);
+        if (view) {
+            // What it hides and how it is cut, in the part's texels.
+            OpaqueRuns spans(raster.spans.empty() ? 0 : part.h, {0, 0});
+            for (int y = 0; y < static_cast<int>(spans.size()) && part.y + y < static_cast<int>(raster.spans.size());
+                 ++y) {
+                auto [a, b] = raster.spans[part.y + y];
+                if (b > a)
+                    spans[y] = {static_cast<uint16_t>(std::clamp(a - part.x, 0, part.w)),
+                                static_cast<uint16_t>(std::clamp(b - part.x, 0, part.w))};
+            }
+            raster.spans = std::move(spans);
+            std::vector<Piece> pieces;
+            for (const Piece& p : raster.pieces) {
+                SDL_Rect cut;
+                if (!SDL_IntersectRect(&p.src, &part, &cut)) continue;
+                pieces.push_back({{cut.x - part.x, cut.y - part.y, cut.w, cut.h}, p.opaque});
+            }
+            raster.pieces = std::move(pieces);
+        }
+    }
+    SDL_Surface* surf = view ? view : whole;
+    t.fullW = whole->w, t.fullH = whole->h;
+    t.ox = view ? part.x : 0, t.oy = view ? part.y : 0;
     t.tex = BlendedTexture(ctx_.sdl, surf);
-    if (!t.tex) return;
+    if (!t.tex) {
+        if (view) SDL_FreeSurface(view);
+        return;
+    }
     t.spans = std::move(raster.spans);
     if (ctx_.bakeTints) t.pieces = std::move(raster.pieces);
     // Drawn see-through from the start (a dimmed panel): its opaque middle is blended
@@ -307,6 +356,7 @@ void TextureCache::MakeTexture(SpriteTex& t, PreparedRaster raster, Rgba tint) {
             SDL_FreeSurface(c);
         }
     }
+    if (view) SDL_FreeSurface(view);
 }
 
 // The texture's pixels on the CPU (ARGB8888), read back once from the same source.
@@ -328,12 +378,23 @@ SDL_Surface* TextureCache::SurfaceOf(const Sprite* s, SpriteTex* t) {
     } else {
         RenderService* rs = Engine::current()->service<RenderService>();
         std::string path = (rs ? rs->sprites.artDir() + "/" : std::string()) + s->file;
-        src = LoadArt(path, t->w, t->h, s->width, s->height);
+        src = LoadArt(path, t->fullW, t->fullH, s->width, s->height);
         ++ctx_.stats->rasterWaits;
     }
     if (!src) return nullptr;
-    t->surface = SDL_ConvertSurfaceFormat(src, SDL_PIXELFORMAT_ARGB8888, 0);
+    SDL_Surface* argb = SDL_ConvertSurfaceFormat(src, SDL_PIXELFORMAT_ARGB8888, 0);
     SDL_FreeSurface(src);
+    if (argb && t->trimmed()) {  // the texture's part of it
+        SDL_Rect part{t->ox, t->oy, t->w, t->h};
+        t->surface = SDL_CreateRGBSurfaceWithFormat(0, t->w, t->h, 32, SDL_PIXELFORMAT_ARGB8888);
+        if (t->surface) {
+            SDL_SetSurfaceBlendMode(argb, SDL_BLENDMODE_NONE);
+            SDL_BlitSurface(argb, &part, t->surface, nullptr);
+        }
+        SDL_FreeSurface(argb);
+    } else {
+        t->surface = argb;
+    }
     return t->surface;
 }
 

@@ -28,6 +28,10 @@ class SvgPicture;
 struct SpriteTex {
     SDL_Texture* tex = nullptr;
     int w = 0, h = 0;                             // texture pixels
+    // The raster it was made from, and where the texture lies in it: a picture's wholly
+    // transparent edges are left out (a highlight in one corner of a screen-sized box).
+    int fullW = 0, fullH = 0, ox = 0, oy = 0;
+    bool trimmed() const { return ox != 0 || oy != 0 || w != fullW || h != fullH; }
     std::weak_ptr<std::vector<uint32_t>> pixels;  // generated sprites: the data it was made from
     SDL_Surface* surface = nullptr;               // ARGB8888 copy for the mask step, made on demand
     bool surfaceIsTexture = false;                // or the texture's own pixels (software renderer)
@@ -127,9 +131,11 @@ public:
     void StandInSize(const Sprite* s, float drawW, float drawH, int& tw, int& th) const;
     // Where a sprite's art file is.
     const std::string& ArtPath(const Sprite* s);
-    // Fills an entry from rasterized pixels (which it frees).
-    void MakeTexture(SpriteTex& t, SDL_Surface* raster, Rgba tint);
-    void MakeTexture(SpriteTex& t, PreparedRaster raster, Rgba tint);
+    // Fills an entry from rasterized pixels (which it frees); `trim`: leaving out the wholly
+    // transparent edges. Only for art at a size it rests at, drawn 1:1: tiles must meet, and a
+    // scaled copy of a part lands its texels a little apart from the whole's.
+    void MakeTexture(SpriteTex& t, SDL_Surface* raster, Rgba tint, bool trim);
+    void MakeTexture(SpriteTex& t, PreparedRaster raster, Rgba tint, bool trim);
 
     // The texture with its tint baked in, once the tint has held (software surface); null:
     // tint the plain one.
