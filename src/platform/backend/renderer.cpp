@@ -179,15 +179,15 @@ bool Renderer2D::RunRasterJobs() {
     jobs.erase(later, jobs.end());
     if (batch_.empty()) return false;
     stats.rasterWaits += static_cast<int>(jobs.size());
-    batch_.Run(cache_, ctx_.bakeTints);
-    for (RasterJob& j : batch_.jobs()) {
+    const long screen = std::max(1L << 20, static_cast<long>(ctx_.screenW) * ctx_.screenH);
+    batch_.Run(cache_, ctx_.bakeTints, screen, [this](RasterJob& j) {
         if (j.out.surface() && !j.fromCache && !j.cacheFile.empty()) cache_.Write(j.cacheFile, j.out);
         stats.cacheHits += j.fromCache;
         if (j.tile)
             tiles_->Adopt(j);
         else
             textures_->Adopt(j.path, j.w, j.h, std::move(j.out), j.tint, j.standIn, ctx_.scene, j.name);
-    }
+    });
     batch_.Clear();
     return true;
 }

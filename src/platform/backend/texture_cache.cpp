@@ -48,19 +48,39 @@ void RasterBatch::Queue(RasterJob job) {
     jobs_.push_back(std::move(job));
 }
 
-void RasterBatch::Run(RasterCache& cache, bool withPieces) {
+void RasterBatch::Run(RasterCache& cache, bool withPieces, long groupPixels,
+                      const std::function<void(RasterJob&)>& done) {
     if (jobs_.empty()) return;
     for (RasterJob& j : jobs_) j.cacheFile = cache.FileFor(j.path, j.w, j.h, j.tile, j.col, j.row);
-    WorkerPool::Shared().ParallelFor(static_cast<int>(jobs_.size()), [this, withPieces](int i) {
-        RasterJob& j = jobs_[i];
-        j.fromCache = !j.cacheFile.empty() &&
-                      RasterCache::Read(j.cacheFile, j.tile ? std::min(kArtTile, j.w - j.col * kArtTile) : j.w,
-                                        j.tile ? std::min(kArtTile, j.h - j.row * kArtTile) : j.h, withPieces, j.out);
-        if (!j.fromCache)
-            j.out = PrepareRaster(j.tile ? RasterizeTile(*j.pic, j.w, j.h, j.col, j.row)
-                                         : LoadArt(j.path, j.w, j.h, j.nativeW, j.nativeH),
-                                  withPieces);
-    });
+    auto pixels = [](const RasterJob& j) {
+        return j.tile ? static_cast<long>(std::min(kArtTile, j.w - j.col * kArtTile)) *
+                            std::min(kArtTile, j.h - j.row * kArtTile)
+                      : static_cast<long>(j.w) * j.h;
+    };
+    const int n = static_cast<int>(jobs_.size());
+    // Every worker and this thread get a job of each group at least.
+    const int fewest = WorkerPool::Shared().size() + 1;
+    for (int first = 0; first < n;) {
+        int last = first;
+        for (long sum = 0; last < n && (last - first < fewest || sum + pixels(jobs_[last]) <= groupPixels); ++last)
+            sum += pixels(jobs_[last]);
+        WorkerPool::Shared().ParallelFor(last - first, [this, first, withPieces](int i) {
+            RasterJob& j = jobs_[first + i];
+            j.fromCache = !j.cacheFile.empty() &&
+                          RasterCache::Read(j.cacheFile, j.tile ? std::min(kArtTile, j.w - j.col * kArtTile) : j.w,
+                                            j.tile ? std::min(kArtTile, j.h - j.row * kArtTile) : j.h, withPieces,
+                                            j.out);
+            if (!j.fromCache)
+                j.out = PrepareRaster(j.tile ? RasterizeTile(*j.pic, j.w, j.h, j.col, j.row)
+                                             : LoadArt(j.path, j.w, j.h, j.nativeW, j.nativeH),
+                                      withPieces);
+        });
+        for (int i = first; i < last; ++i) {
+            done(jobs_[i]);
+            jobs_[i].out = PreparedRaster{};
+        }
+        first = last;
+    }
 }
 
 // ---- sprites ---------------------------------------------------------------------------------

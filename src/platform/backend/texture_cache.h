@@ -6,6 +6,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <memory>
 #include <set>
@@ -75,8 +76,10 @@ public:
     // be asked for twice).
     int asked() const { return asked_; }
     // Reads each raster from the cache or rasterizes it and prepares it, on the workers and
-    // this thread (`withPieces`: for the software surface).
-    void Run(RasterCache& cache, bool withPieces);
+    // this thread (`withPieces`: for the software surface), then hands it to `done` on this
+    // thread. In groups of a few screens' worth of pixels, each handed over before the next is
+    // made: a level's first frame would otherwise hold all its rasters and textures at once.
+    void Run(RasterCache& cache, bool withPieces, long groupPixels, const std::function<void(RasterJob&)>& done);
     std::vector<RasterJob>& jobs() { return jobs_; }
     void Clear() {
         jobs_.clear();
