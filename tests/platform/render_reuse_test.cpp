@@ -352,6 +352,33 @@ TEST_F(RenderReuseTest, AZoomedBackdropKeepsOnlyTheTilesOfTheSizeItRestsAt) {
               static_cast<size_t>(most) * Renderer2D::kTileSize * Renderer2D::kTileSize * 4 + (4u << 20));
 }
 
+// The smaller raster a zoomed backdrop showed while its tiles were made goes soon after they
+// show, past the budget, though pictures are otherwise idle only after seconds: the tiles stay.
+TEST_F(RenderReuseTest, AZoomedBackdropsStandInGoesSoonOnceItsTilesShow) {
+    const Sprite* peaks = Art("bg/peaks");
+    ASSERT_TRUE(peaks);
+    SpriteRenderer* sr = World(peaks, 0, -2);
+    for (int i = 0; i < 4; ++i) Frame();
+    for (int i = 1; i <= 12; ++i) {
+        sr->transform()->SetLocalScale({1 + 0.05f * i, 1 + 0.05f * i, 1});
+        Frame();
+    }
+    auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    for (int i = 0; i < 20 || renderer_->stats.standIns > 0; ++i) {
+        ASSERT_LT(std::chrono::steady_clock::now(), give_up) << "the tiles never came";
+        Frame();
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    renderer_->textureBudget = 1;
+    EXPECT_EQ(Frame(), 0);
+    const size_t withStandIn = renderer_->stats.textureBytes;
+    const int tiles = renderer_->stats.tiles;
+    std::this_thread::sleep_for(std::chrono::milliseconds(600));
+    for (int i = 0; i < 40; ++i) EXPECT_EQ(Frame(), 0) << "frame " << i;
+    EXPECT_EQ(renderer_->stats.tiles, tiles);
+    EXPECT_LT(renderer_->stats.textureBytes, withStandIn);
+}
+
 }  // namespace
 }  // namespace engine
 

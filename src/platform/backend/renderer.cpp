@@ -636,6 +636,13 @@ void Renderer2D::Draw(Engine& e) {
         clock_.pop_front();
     }
     if (clock_.front().second <= now - idleSeconds) idleFrame_ = std::max(idleFrame_, clock_.front().first);
+    // Large pictures' stand-ins are idle sooner (see Trim).
+    const double standInIdle = std::min(idleSeconds, kStandInIdleSeconds);
+    for (auto c = clock_.rbegin(); c != clock_.rend(); ++c)
+        if (c->second <= now - standInIdle) {
+            standInIdleFrame_ = std::max(standInIdleFrame_, c->first);
+            break;
+        }
     SDL_RenderSetClipRect(ctx_.sdl, nullptr);
     clip_ = {0, 0, ctx_.screenW, ctx_.screenH};
     direct_ = FindTarget();
@@ -1100,7 +1107,10 @@ void Renderer2D::Trim() {
                               : std::max<size_t>(12u << 20, static_cast<size_t>(ctx_.screenW) * ctx_.screenH * 4 * 2);
     if (bytes > budget) {
         std::vector<std::pair<uint64_t, SpriteTex*>> unused;
-        textures_->Idle(idleFrame_, unused);
+        // A large picture's stand-in is idle once unused for a moment: its tiles show instead,
+        // and should it be needed again, they stand in while a worker makes it.
+        textures_->Idle(idleFrame_, std::max(idleFrame_, std::min(standInIdleFrame_, ctx_.frame > kStandInIdleFrames ? ctx_.frame - kStandInIdleFrames : 0)),
+                        unused);
         tiles_->Idle(idleFrame_, unused);
         std::sort(unused.begin(), unused.end(), [](auto& a, auto& b) { return a.first < b.first; });
         std::unordered_set<const SpriteTex*> drop;

@@ -261,6 +261,10 @@ private:
     std::string lastSceneName_;
     std::deque<std::pair<uint64_t, double>> clock_;
     uint64_t idleFrame_ = 0;
+    // The same for large pictures' stand-ins: unused for this long and this many frames.
+    static constexpr double kStandInIdleSeconds = 0.5;
+    static constexpr uint64_t kStandInIdleFrames = 30;
+    uint64_t standInIdleFrame_ = 0;
 };
 
 }  // namespace engine

@@ -226,8 +226,8 @@ SpriteTex* TextureCache::TextureFor(const Sprite* s, float drawW, float drawH, R
     return raw->tex ? raw : nullptr;
 }
 
-void TextureCache::Adopt(const std::string& path, int w, int h, PreparedRaster raster, Rgba tint, bool standIn,
-                         uint64_t scene, const std::string& name) {
+SpriteTex* TextureCache::Adopt(const std::string& path, int w, int h, PreparedRaster raster, Rgba tint, bool standIn,
+                               uint64_t scene, const std::string& name) {
     auto t = std::make_unique<SpriteTex>();
     t->lastUsed = ctx_.frame;
     t->standIn = standIn;
@@ -237,7 +237,9 @@ void TextureCache::Adopt(const std::string& path, int w, int h, PreparedRaster r
     else
         MakeTexture(*t, std::move(raster), tint, !standIn);
     ++ctx_.stats->loads;
+    SpriteTex* raw = t.get();
     sprites_[std::make_tuple(path, static_cast<const void*>(nullptr), w, h)] = std::move(t);
+    return raw;
 }
 
 // The raster of `path` drawn this frame or the last at the size nearest w x h, to stand in
@@ -469,9 +471,11 @@ void TextureCache::DropIdleOverCount(uint64_t idleFrame, size_t maxCount) {
         it = IsIdle(*it->second, idleFrame) && !Working(*it->second) ? sprites_.erase(it) : std::next(it);
 }
 
-void TextureCache::Idle(uint64_t idleFrame, std::vector<std::pair<uint64_t, SpriteTex*>>& out) const {
+void TextureCache::Idle(uint64_t idleFrame, uint64_t standInIdleFrame,
+                        std::vector<std::pair<uint64_t, SpriteTex*>>& out) const {
     for (auto& [k, t] : sprites_)
-        if (IsIdle(*t, idleFrame) && !Working(*t)) out.emplace_back(t->lastUsed, t.get());
+        if (IsIdle(*t, t->tilesStandIn ? standInIdleFrame : idleFrame) && !Working(*t))
+            out.emplace_back(t->lastUsed, t.get());
 }
 
 void TextureCache::Drop(const std::unordered_set<const SpriteTex*>& which) {

@@ -41,6 +41,8 @@ struct SpriteTex {
     // rests at; and the scene it was last drawn in at a resting size.
     bool standIn = false;
     uint64_t scene = 0;
+    // A large picture's stand-in while its tiles are made (see TileStreamer).
+    bool tilesStandIn = false;
     // What this picture hides of whatever lies behind it.
     OpaqueRuns spans;
     std::vector<Piece> pieces;             // the software surface: how 1:1 copies are cut up
@@ -110,8 +112,8 @@ public:
     // cannot be made). On the software surface a tint other than white is baked with it.
     SpriteTex* TextureFor(const Sprite* s, float drawW, float drawH, Rgba tint = Rgba::white());
     // A raster made elsewhere (a worker) becomes the texture of `path` at w x h.
-    void Adopt(const std::string& path, int w, int h, PreparedRaster raster, Rgba tint, bool standIn, uint64_t scene,
-               const std::string& name);
+    SpriteTex* Adopt(const std::string& path, int w, int h, PreparedRaster raster, Rgba tint, bool standIn,
+                     uint64_t scene, const std::string& name);
     bool Has(const std::string& path, int w, int h) const;
     // A picture the scene is likely to draw at drawW x drawH (and tint) soon: queued in the
     // frame's batch to be made on the workers unless it is there already.
@@ -149,10 +151,11 @@ public:
     SDL_Surface* SurfaceOf(const Sprite* s, SpriteTex* t);
 
     // Dropping: bookkeeping of sizes no longer asked for; past a count, idle pictures outside
-    // the working set; the idle ones outside it for the budget, and those chosen.
+    // the working set; the idle ones outside it for the budget (large pictures' stand-ins by a
+    // frame of their own), and those chosen.
     void TrimBookkeeping();
     void DropIdleOverCount(uint64_t idleFrame, size_t maxCount);
-    void Idle(uint64_t idleFrame, std::vector<std::pair<uint64_t, SpriteTex*>>& out) const;
+    void Idle(uint64_t idleFrame, uint64_t standInIdleFrame, std::vector<std::pair<uint64_t, SpriteTex*>>& out) const;
     void Drop(const std::unordered_set<const SpriteTex*>& which);
     size_t Bytes() const;
     size_t size() const { return sprites_.size(); }

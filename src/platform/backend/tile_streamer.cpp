@@ -215,8 +215,10 @@ void TileStreamer::Collect(bool wait) {
         }
         PreparedRaster s = it->second.get();
         if (!wait && s.surface())
-            textures_.Adopt(std::get<0>(it->first), std::get<1>(it->first), std::get<2>(it->first), std::move(s),
-                            Rgba::white(), true, 0, std::string());
+            textures_
+                .Adopt(std::get<0>(it->first), std::get<1>(it->first), std::get<2>(it->first), std::move(s),
+                       Rgba::white(), true, 0, std::string())
+                ->tilesStandIn = true;
         it = standInJobs_.erase(it);
     }
 }
