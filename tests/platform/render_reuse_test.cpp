@@ -576,11 +576,18 @@ TEST_F(RenderReuseTest, HiddenInterfacePicturesAreMadeAheadInAWindow) {
         const char* name;
         bool switchedOff;  // its object is inactive, else the picture is clear until shown
     };
+    // Made ahead as a texture, made ahead and held packed until shown, made when shown.
+    enum Mode { Ahead, Packed, WhenShown };
     for (Case c : {Case{"switched off", true}, Case{"clear until shown", false}}) {
         SCOPED_TRACE(c.name);
-        for (bool ahead : {true, false}) {
+        size_t heldBytes[3] = {0, 0, 0};
+        std::vector<Rgba> shownFrame[2];
+        for (Mode mode : {Ahead, Packed, WhenShown}) {
+            SCOPED_TRACE(mode == Ahead ? "ahead" : mode == Packed ? "packed" : "when shown");
+            const bool ahead = mode != WhenShown;
             Make();
             renderer_->backgroundRasters = ahead;
+            renderer_->packMadeAhead = mode == Packed;
             Picture(20, 20, 180, 200, Art("blocks/grass"));
             Image* later = Picture(100, 300, 333, 333, Art("ui/arrows_all"));
             if (c.switchedOff)
@@ -592,15 +599,25 @@ TEST_F(RenderReuseTest, HiddenInterfacePicturesAreMadeAheadInAWindow) {
                 Frame();
                 std::this_thread::sleep_for(std::chrono::milliseconds(5));
             }
+            heldBytes[mode] = renderer_->stats.textureBytes;
             if (c.switchedOff)
                 later->gameObject()->SetActive(true);
             else
                 later->color.a = 1;
             EXPECT_EQ(Frame(), ahead ? 0 : 1) << (ahead ? "made ahead" : "made when shown");
             EXPECT_EQ(renderer_->stats.rasterWaits, ahead ? 0 : 1);
+            EXPECT_EQ(renderer_->stats.cacheHits, mode == Packed ? 1 : 0) << "unpacked once shown";
             EXPECT_EQ(renderer_->stats.standIns, 0);
             EXPECT_EQ(renderer_->stats.graphics, 2) << "both pictures drawn";
+            if (ahead) shownFrame[mode] = Grab();
         }
+        // Held packed, the hidden picture took a small part of its texture's memory (besides
+        // the shown one's, all there is when nothing is made ahead), and shows the same.
+        const size_t shown = heldBytes[WhenShown];
+        ASSERT_GT(heldBytes[Ahead], shown);
+        ASSERT_GT(heldBytes[Packed], shown);
+        EXPECT_LT((heldBytes[Packed] - shown) * 4, heldBytes[Ahead] - shown);
+        EXPECT_TRUE(shownFrame[Packed] == shownFrame[Ahead]) << "the packed picture looks the same";
     }
 }
 

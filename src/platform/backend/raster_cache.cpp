@@ -243,6 +243,13 @@ void RasterCache::Write(const std::string& file, const PreparedRaster& raster) {
     }));
 }
 
+void RasterCache::WritePacked(const std::string& file, const std::vector<uint8_t>& packed) {
+    if (file.empty() || packed.empty()) return;
+    for (auto it = writes_.begin(); it != writes_.end();)
+        it = it->wait_for(std::chrono::seconds(0)) == std::future_status::ready ? writes_.erase(it) : std::next(it);
+    writes_.push_back(WorkerPool::Shared().Submit([file, packed] { WriteWhole(file, packed); }));
+}
+
 void RasterCache::Finish() {
     WorkerPool::Shared().RunQueued();  // a pool without threads: nobody else runs them
     for (auto& w : writes_) w.wait();

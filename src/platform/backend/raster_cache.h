@@ -36,6 +36,8 @@ public:
     static bool Read(const std::string& file, int w, int h, bool withPieces, PreparedRaster& out);
     // Writes a copy of the raster on a worker; the file appears whole or not at all.
     void Write(const std::string& file, const PreparedRaster& raster);
+    // The same for a raster packed already (Encode).
+    void WritePacked(const std::string& file, const std::vector<uint8_t>& packed);
     // Waits for the writes under way.
     void Finish();
 

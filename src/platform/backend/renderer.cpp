@@ -166,12 +166,16 @@ bool Renderer2D::RunRasterJobs() {
         b.job.cacheFile = cache_.FileFor(b.job.path, b.job.w, b.job.h, false, 0, 0);
         const std::string path = b.job.path, file = b.job.cacheFile;
         const int w = b.job.w, h = b.job.h, nw = b.job.nativeW, nh = b.job.nativeH;
-        const bool pieces = ctx_.bakeTints;
-        b.made = WorkerPool::Shared().Submit([path, file, w, h, nw, nh, pieces] {
-            PreparedRaster out;
-            const bool fromCache = !file.empty() && RasterCache::Read(file, w, h, pieces, out);
-            if (!fromCache) out = PrepareRaster(LoadArt(path, w, h, nw, nh), pieces);
-            return std::make_pair(std::move(out), fromCache);
+        const bool pieces = ctx_.bakeTints, packed = b.job.packed;
+        b.made = WorkerPool::Shared().Submit([path, file, w, h, nw, nh, pieces, packed] {
+            MadeRaster out;
+            out.fromCache = !file.empty() && RasterCache::Read(file, w, h, pieces, out.raster);
+            if (!out.fromCache) out.raster = PrepareRaster(LoadArt(path, w, h, nw, nh), pieces);
+            if (packed && out.raster.surface()) {
+                out.packed = RasterCache::Encode(out.raster);
+                if (!out.packed.empty()) out.raster = PreparedRaster{};
+            }
+            return out;
         });
         textures_->Background(b.job.path, w, h);
         ++stats.backgroundRasters;
@@ -205,11 +209,17 @@ void Renderer2D::CollectBackground(bool wait) {
             ++it;
             continue;
         }
-        auto [raster, fromCache] = b.made.get();
-        if (raster.surface() && !fromCache && !b.job.cacheFile.empty()) cache_.Write(b.job.cacheFile, raster);
-        stats.cacheHits += fromCache;
-        if (!wait)
-            textures_->Adopt(b.job.path, b.job.w, b.job.h, std::move(raster), b.job.tint, b.job.standIn,
+        MadeRaster made = b.made.get();
+        const bool write = !made.fromCache && !b.job.cacheFile.empty();
+        if (made.raster.surface() && write) cache_.Write(b.job.cacheFile, made.raster);
+        if (!made.packed.empty() && write) cache_.WritePacked(b.job.cacheFile, made.packed);
+        stats.cacheHits += made.fromCache;
+        if (!wait && !made.packed.empty()) {
+            textures_->Hold(b.job.path, b.job.w, b.job.h, std::move(made.packed), ctx_.scene);
+            giveBackAt_ = ctx_.frame + 3;  // the raster was made and freed on a worker
+        }
+        else if (!wait)
+            textures_->Adopt(b.job.path, b.job.w, b.job.h, std::move(made.raster), b.job.tint, b.job.standIn,
                              b.job.standIn ? 0 : ctx_.scene, b.job.name);
         textures_->BackgroundDone(b.job.path, b.job.w, b.job.h);
         it = background_.erase(it);
@@ -619,6 +629,7 @@ void Renderer2D::Draw(Engine& e) {
     ctx_.tileLargePictures = tileLargePictures;
     ctx_.asyncTiles = asyncTiles;
     ctx_.trimEdges = trimEdges;
+    textures_->packAhead = packMadeAhead;
     text_->ResolveFont(e.config().contentDir);
     // A new scene starts a new working set; the old one's pictures go once unused for a while.
     const Scene* scene = e.activeScene();

@@ -140,6 +140,10 @@ public:
     // For a window, where frames keep time. Off by default: at once, so that a frame is the
     // same whatever the timing.
     bool backgroundRasters = false;
+    // The interface pictures made ahead are held packed (compressed, a fiftieth of their
+    // size or less) until first shown, then made into textures in a few milliseconds: for an
+    // accelerated renderer, where a texture costs its whole size in memory. Off by default.
+    bool packMadeAhead = false;
     // Picture textures beyond this many bytes are dropped once idle: unused for a few frames
     // and for idleSeconds (0: a budget from the screen size). The scene's working set, what
     // it drew at sizes the pictures rest at, is never dropped while the scene lasts.
@@ -215,9 +219,14 @@ private:
     RasterCache cache_;
     RasterBatch batch_;
     // Rasters being made on the workers (backgroundRasters), by picture and size.
+    struct MadeRaster {
+        PreparedRaster raster;
+        bool fromCache = false;       // whether the raster cache had it
+        std::vector<uint8_t> packed;  // or the raster packed, for a picture held so (see packMadeAhead)
+    };
     struct BackgroundRaster {
-        RasterJob job;                                      // what it is for; its raster comes from the future
-        std::future<std::pair<PreparedRaster, bool>> made;  // and whether the raster cache had it
+        RasterJob job;  // what it is for; its raster comes from the future
+        std::future<MadeRaster> made;
     };
     std::map<std::tuple<std::string, int, int>, BackgroundRaster> background_;
     std::unique_ptr<TextureCache> textures_;

@@ -185,6 +185,11 @@ SpriteTex* TextureCache::TextureFor(const Sprite* s, float drawW, float drawH, R
         }
         sprites_.erase(it);
     }
+    if (!s->pixels && !held_.empty())
+        if (SpriteTex* t = Unpack(path, tw, th, tint)) {
+            t->lastUsed = ctx_.frame;
+            return t->tex ? t : nullptr;
+        }
     if ((ctx_.collect || ctx_.backgroundRasters) && !s->pixels) {
         // Rasterized with the frame's other new pictures, on all workers at once; or, when
         // the frame shows the picture at another size already, beside the frames.
@@ -274,14 +279,41 @@ void TextureCache::Ahead(const Sprite* s, float drawW, float drawH, Rgba tint) {
     if (w < 1 || h < 1 || static_cast<double>(drawW) * drawH > LargeArea() || static_cast<long>(w) * h > 1024L * 1024L)
         return;
     const std::string& path = ArtPath(s);
-    if (Has(path, w, h) || InBackground(path, w, h)) return;
+    if (Has(path, w, h) || InBackground(path, w, h) || held_.count(std::make_tuple(path, w, h))) return;
     RasterJob job;
     job.path = path;
     job.w = w, job.h = h, job.nativeW = s->width, job.nativeH = s->height;
     job.tint = tint;
     job.name = s->name;
     job.background = true;
+    job.packed = packAhead;
     batch_.Queue(std::move(job));
+}
+
+void TextureCache::Hold(const std::string& path, int w, int h, std::vector<uint8_t> packed, uint64_t scene) {
+    if (packed.empty()) return;
+    Held& held = held_[std::make_tuple(path, w, h)];
+    held.packed = std::move(packed);
+    held.packed.shrink_to_fit();  // packed into room for the worst case
+    held.scene = scene;
+}
+
+// The texture of a picture held packed, made now (null when none is held).
+SpriteTex* TextureCache::Unpack(const std::string& path, int w, int h, Rgba tint) {
+    auto it = held_.find(std::make_tuple(path, w, h));
+    if (it == held_.end()) return nullptr;
+    PreparedRaster raster;
+    const bool ok = RasterCache::Decode(it->second.packed.data(), it->second.packed.size(), w, h, ctx_.bakeTints, raster);
+    const uint64_t scene = it->second.scene;
+    held_.erase(it);
+    if (!ok) return nullptr;  // drawn as if never made
+    ++ctx_.stats->cacheHits;
+    auto t = std::make_unique<SpriteTex>();
+    t->scene = scene;
+    MakeTexture(*t, std::move(raster), tint, true);
+    SpriteTex* raw = t.get();
+    sprites_[std::make_tuple(path, static_cast<const void*>(nullptr), w, h)] = std::move(t);
+    return raw;
 }
 
 bool TextureCache::Has(const std::string& path, int w, int h) const {
@@ -460,6 +492,9 @@ void TextureCache::TrimBookkeeping() {
     if (paths_.size() > 4 * kMaxSpriteTextures) paths_.clear();
     for (auto it = settle_.begin(); it != settle_.end();)
         it = it->second.frame + 2 < ctx_.frame ? settle_.erase(it) : std::next(it);
+    // Pictures held for a scene that is gone.
+    for (auto it = held_.begin(); it != held_.end();)
+        it = it->second.scene != ctx_.scene ? held_.erase(it) : std::next(it);
     if (wanted_.size() > kMaxSpriteTextures)
         for (auto it = wanted_.begin(); it != wanted_.end();)
             it = it->second.lastMiss + ctx_.settleFrames < ctx_.frame ? wanted_.erase(it) : std::next(it);
@@ -486,11 +521,13 @@ void TextureCache::Drop(const std::unordered_set<const SpriteTex*>& which) {
 size_t TextureCache::Bytes() const {
     size_t bytes = 0;
     for (auto& [k, t] : sprites_) bytes += t->bytes();
+    for (auto& [k, h] : held_) bytes += h.packed.size();
     return bytes;
 }
 
 void TextureCache::Clear() {
     sprites_.clear();
+    held_.clear();
     background_.clear();
     paths_.clear();
     settle_.clear();

@@ -67,6 +67,8 @@ struct RasterJob {
     // Made on a worker while a raster of the picture at another size stands in (see
     // TextureCache::InBackground); the frame does not wait for it.
     bool background = false;
+    // A hidden picture made ahead (TextureCache::Ahead), to be held packed (see Hold).
+    bool packed = false;
     PreparedRaster out;
 };
 
@@ -115,6 +117,12 @@ public:
     SpriteTex* Adopt(const std::string& path, int w, int h, PreparedRaster raster, Rgba tint, bool standIn,
                      uint64_t scene, const std::string& name);
     bool Has(const std::string& path, int w, int h) const;
+    // A hidden picture made ahead, held as its packed raster (RasterCache::Encode) rather than
+    // as a texture: it becomes one, in a few milliseconds, when first drawn. For accelerated
+    // renderers, where a texture takes its full size in memory besides the GPU's copy, or
+    // instead of one without a GPU.
+    void Hold(const std::string& path, int w, int h, std::vector<uint8_t> packed, uint64_t scene);
+    bool packAhead = false;  // Ahead asks for rasters to be held so
     // A picture the scene is likely to draw at drawW x drawH (and tint) soon: queued in the
     // frame's batch to be made on the workers unless it is there already.
     void Ahead(const Sprite* s, float drawW, float drawH, Rgba tint);
@@ -188,6 +196,12 @@ private:
     // while a worker makes the new one (ctx_.backgroundRasters).
     SpriteTex* StandInWhileMade(const std::string& path, int w, int h, RasterJob& job);
     std::set<std::tuple<std::string, int, int>> background_;
+    struct Held {
+        std::vector<uint8_t> packed;
+        uint64_t scene = 0;
+    };
+    std::map<std::tuple<std::string, int, int>, Held> held_;
+    SpriteTex* Unpack(const std::string& path, int w, int h, Rgba tint);
 };
 
 }  // namespace engine
