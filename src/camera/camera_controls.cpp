@@ -236,6 +236,8 @@ void BackdropStrip::LateUpdate() {
 
 void KeepWidthInView::Start() {
     if (auto* c = GetComponent<engine::Camera>()) authored_ = c->orthographicSize;
+    authoredAt_ = transform()->position();
+    if (auto* p = picture.get()) narrowPicture_ = p->sprite;
     Update();
 }
 
@@ -244,7 +246,40 @@ void KeepWidthInView::Update() {
     int w = engine::Screen::width(), h = engine::Screen::height();
     if (!c || w <= 0 || h <= 0 || authored_ <= 0) return;
     float aspect = static_cast<float>(w) / static_cast<float>(h);
+    bool across = minAspect > 0 && aspect >= minAspect && keepMax.x > keepMin.x && keepMax.y > keepMin.y;
+    if (auto* p = picture.get(); p && widePicture) {
+        const engine::Sprite* want = across ? widePicture : narrowPicture_;
+        if (p->sprite != want) p->sprite = want;
+    }
+    across_ = across;
+    if (across) {
+        LayOutAcross(*c, w, h);
+        return;
+    }
+    if (transform()->position() != authoredAt_) transform()->SetPosition(authoredAt_);
     c->orthographicSize = std::max(authored_, width * 0.5f / aspect);
+}
+
+void KeepWidthInView::LayOutAcross(engine::Camera& c, int w, int h) {
+    engine::Canvas* cv = canvas.get();
+    float k = cv ? cv->scaleFactor() : static_cast<float>(h) / 1920.0f;
+    float panel = std::clamp(panelWidth * k, 0.0f, 0.6f * static_cast<float>(w));
+    float regionW = static_cast<float>(w) - panel, H = static_cast<float>(h);
+    float boxW = keepMax.x - keepMin.x, boxH = keepMax.y - keepMin.y;
+    float ppw = std::min(regionW / boxW, H / boxH);  // pixels per world unit
+    c.orthographicSize = H * 0.5f / ppw;
+    // The box's centre on the middle of the part right of the panel.
+    float cx = (keepMin.x + keepMax.x) * 0.5f - (panel * 0.5f) / ppw;
+    float cy = (keepMin.y + keepMax.y) * 0.5f;
+    // No edge of the picture inside the view where the picture is tall enough: the box
+    // fits the view and lies on the picture, so the clamp keeps it whole.
+    if (auto* p = picture.get(); p && p->sprite) {
+        engine::Bounds b = p->bounds();
+        float halfH = c.orthographicSize;
+        if (b.max().y - b.min().y >= 2 * halfH) cy = std::clamp(cy, b.min().y + halfH, b.max().y - halfH);
+    }
+    Vec3 at{cx, cy, authoredAt_.z};
+    if (transform()->position() != at) transform()->SetPosition(at);
 }
 
 void FillView::Start() { authored_ = transform()->localScale(); }

@@ -87,17 +87,43 @@ private:
 
 // A still camera (the map level select) that widens its view on a narrow screen so that a
 // width of the world stays in view: its authored size where the screen is wide enough.
+//
+// Wider than `minAspect` (0: never) the screen is laid out across its width: the buttons and
+// pictures stand in a column `panelWidth` canvas units wide on the left, and the box
+// `keepMin`..`keepMax` of the world (the map's stations) is drawn as large as the rest of the
+// screen allows, centred in it. `picture` then shows `widePicture` (the map with more ground
+// at the sides), whose bounds the view keeps inside where it can.
 class KeepWidthInView : public engine::Component {
 public:
     float width = 0;  // world units
+    float minAspect = 0;
+    float panelWidth = 0;  // canvas units
+    engine::Vec2 keepMin{0, 0}, keepMax{0, 0};
+    engine::Ref<engine::Canvas> canvas;
+    engine::Ref<engine::SpriteRenderer> picture;
+    const engine::Sprite* widePicture = nullptr;
 
     void Start() override;
     void Update() override;
+    bool acrossWidth() const { return across_; }
 
-    static void reflect(engine::Reflector<KeepWidthInView>& r) { r.field("width", &KeepWidthInView::width); }
+    static void reflect(engine::Reflector<KeepWidthInView>& r) {
+        r.field("width", &KeepWidthInView::width)
+            .field("minAspect", &KeepWidthInView::minAspect)
+            .field("panelWidth", &KeepWidthInView::panelWidth)
+            .field("keepMin", &KeepWidthInView::keepMin)
+            .field("keepMax", &KeepWidthInView::keepMax)
+            .field("canvas", &KeepWidthInView::canvas)
+            .field("picture", &KeepWidthInView::picture)
+            .field("widePicture", &KeepWidthInView::widePicture);
+    }
 
 private:
+    void LayOutAcross(engine::Camera& c, int w, int h);
     float authored_ = 0;
+    engine::Vec3 authoredAt_{};
+    const engine::Sprite* narrowPicture_ = nullptr;
+    bool across_ = false;
 };
 
 // A still backdrop picture (menus) scaled up, never down, so that it covers the whole view

@@ -16,6 +16,8 @@
 #include "platform/engine.h"
 #include "platform/render_model.h"
 #include "platform/ui.h"
+#include "levels/level_catalogue.h"
+#include "progress/focus_navigator.h"
 #include "progress/level_select.h"
 #include "support/scripted_game.h"
 
@@ -587,6 +589,91 @@ TEST(MapSelect, NoStopUnderAButton) {
             }
         }
     });
+}
+
+// Wider than tall, the map is laid out across the screen: the buttons and pictures in a
+// column on the left, the stations drawn large on the rest, each stop's mark grown with the
+// map, and the ring still walked by the keys over the arrows and the play button. Turned back
+// to tall, it is the tall map again.
+TEST(MapSelect, LandscapeDrawsTheStationsLargeBesideTheColumn) {
+    const char* column[] = {"BackButton",     "LevelBanner",     "PreviewFrame",  "/Canvas/Stars",
+                            "PrevLevelArrow", "PlayLevelButton", "NextLevelArrow"};
+    const std::string settings = "{\"ints\": {\"LevelPassed\": 12}, \"strings\": {\"lastLoadedScene\": \"B7\"}}";
+    auto stationsOnScreen = [](ShapedGame& g) {
+        std::vector<engine::Vec3> out;
+        engine::Engine::Scope scope(g.engine());
+        engine::Camera* cam = engine::Camera::main();
+        for (const engine::Vec3& p : levels::kMapStations) out.push_back(cam->WorldToScreenPoint(p));
+        return out;
+    };
+    std::vector<engine::Vec3> tall;
+    {
+        ShapedGame g("Level Select Menu Mobile", {1080, 1920}, settings);
+        ASSERT_TRUE(g.ok());
+        g.Play("wait 5\n");
+        tall = stationsOnScreen(g);
+    }
+    for (Shape s : {Shape{1920, 1080}, Shape{1280, 720}, Shape{2048, 1536}, Shape{1440, 1080}, Shape{2560, 1080}}) {
+        SCOPED_TRACE(Name(s));
+        ShapedGame g("Level Select Menu Mobile", s, settings);
+        ASSERT_TRUE(g.ok());
+        g.Play("wait 5\n");
+        std::vector<engine::Vec3> stops = stationsOnScreen(g);
+        {
+            engine::Engine::Scope scope(g.engine());
+            float ppw = engine::Camera::main()->pixelsPerUnit();
+            float columnRight = 0;
+            for (const char* name : column) {
+                engine::RectTransform* rt = g.RectOf(name);
+                ASSERT_NE(rt, nullptr) << name;
+                Rect r = rt->screenRect();
+                EXPECT_TRUE(Inside(r, s)) << name << " at " << Show(r) << " leaves the screen";
+                EXPECT_LT(r.x + r.width, 0.5f * s.w) << name << " at " << Show(r) << " is not in the left column";
+                columnRight = std::max(columnRight, r.x + r.width);
+            }
+            float x0 = 1e9f, x1 = -1e9f, y0 = 1e9f, y1 = -1e9f;
+            for (size_t i = 0; i < stops.size(); ++i) {
+                engine::Vec3 p = stops[i];
+                EXPECT_GT(p.x - 8 * ppw, columnRight) << "level " << i + 1 << " at " << p.x << " by the column";
+                EXPECT_TRUE(p.x + 8 * ppw <= s.w && p.y - 8 * ppw >= 0 && p.y + 8 * ppw <= s.h)
+                    << "level " << i + 1 << " at " << p.x << "," << p.y;
+                x0 = std::min(x0, p.x), x1 = std::max(x1, p.x), y0 = std::min(y0, p.y), y1 = std::max(y1, p.y);
+            }
+            // The stations fill the room beside the column in one direction or the other, well
+            // beyond the tall map fitted to the height (480 world units high).
+            EXPECT_TRUE(x1 - x0 >= 0.75f * (s.w - columnRight) || y1 - y0 >= 0.6f * s.h)
+                << "stations span " << x1 - x0 << "x" << y1 - y0;
+            EXPECT_GE(ppw, 1.3f * s.h / 480.0f);
+            // A stop's mark keeps its size on the map: the tall layout's 66 of 1920 units over 4 px a unit.
+            engine::RectTransform* mark = g.RectOf("Stop7");
+            ASSERT_NE(mark, nullptr);
+            EXPECT_NEAR(mark->screenRect().width / ppw, 66.0f / 4.0f, 0.5f);
+        }
+        auto* nav = [&] {
+            engine::Engine::Scope scope(g.engine());
+            return g.engine().FindObjectOfType<FocusNavigator>();
+        }();
+        ASSERT_NE(nav, nullptr);
+        auto focused = [&] { return nav->focused() ? nav->focused()->gameObject()->name() : std::string(); };
+        g.Play("key Left tap\n");
+        EXPECT_EQ(focused(), "PlayLevelButton");
+        g.Play("key Left tap\n");
+        EXPECT_EQ(focused(), "PrevLevelArrow");
+        g.Play("key Return tap\nwait 2\nkey Right tap\n");
+        EXPECT_EQ(focused(), "PlayLevelButton");
+        auto state = g.Play("key Return tap\nwait 5\n");
+        EXPECT_EQ(state["scene"], "B6") << "one level back from the seventh";
+    }
+    ShapedGame g("Level Select Menu Mobile", {1920, 1080}, settings);
+    ASSERT_TRUE(g.ok());
+    g.Play("wait 5\n");
+    g.Resize({1080, 1920});
+    g.Play("wait 2\n");
+    std::vector<engine::Vec3> back = stationsOnScreen(g);
+    for (size_t i = 0; i < back.size(); ++i) {
+        EXPECT_NEAR(back[i].x, tall[i].x, 0.5f) << "level " << i + 1;
+        EXPECT_NEAR(back[i].y, tall[i].y, 0.5f) << "level " << i + 1;
+    }
 }
 
 // ---- the level's buttons and the board ------------------------------------------------------------
