@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cmath>
 #include <fstream>
+#include <map>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -19,6 +20,7 @@
 #include "levels/level_catalogue.h"
 #include "progress/focus_navigator.h"
 #include "progress/level_select.h"
+#include "support/frame_shot.h"
 #include "support/scripted_game.h"
 
 namespace {
@@ -137,6 +139,37 @@ std::string ReadFile(const std::string& path) {
     std::stringstream ss;
     ss << f.rdbuf();
     return ss.str();
+}
+
+// Where a text's letters are drawn: the box of the pixels (within `around`, bottom-left
+// origin) that change when the text is taken away. Empty (0 x 0) when nothing changes.
+Rect InkOf(testing_support::FrameShot& shot, engine::Text& text, const Rect& around, Shape s) {
+    int x0 = std::max(0, static_cast<int>(around.x)), x1 = std::min(s.w, static_cast<int>(around.x + around.width));
+    int top = std::max(0, s.h - static_cast<int>(around.y + around.height));
+    int bottom = std::min(s.h, s.h - static_cast<int>(around.y));
+    std::vector<engine::Rgba> with, without;
+    auto grab = [&](std::vector<engine::Rgba>& out) {
+        shot.Draw();
+        for (int y = top; y < bottom; ++y)
+            for (int x = x0; x < x1; ++x) out.push_back(shot.At(x, y));
+    };
+    grab(with);
+    std::string words = text.text;
+    text.text.clear();
+    grab(without);
+    text.text = words;
+    float minX = 1e9f, maxX = -1e9f, minY = 1e9f, maxY = -1e9f;
+    size_t i = 0;
+    for (int y = top; y < bottom; ++y)
+        for (int x = x0; x < x1; ++x, ++i) {
+            engine::Rgba a = with[i], b = without[i];
+            if (std::fabs(a.r - b.r) + std::fabs(a.g - b.g) + std::fabs(a.b - b.b) < 0.06f) continue;
+            float up = static_cast<float>(s.h - y);
+            minX = std::min(minX, static_cast<float>(x)), maxX = std::max(maxX, static_cast<float>(x + 1));
+            minY = std::min(minY, up - 1), maxY = std::max(maxY, up);
+        }
+    if (maxX < minX) return {0, 0, 0, 0};
+    return {minX, minY, maxX - minX, maxY - minY};
 }
 
 // The board as drawn: the screen box of every block sprite under "/Board", in screen pixels
@@ -541,6 +574,47 @@ TEST(MainMenu, ButtonsWholeApartAGoodSizeAndWalkedByKeys) {
                 }
                 auto state = g.Play("key Return tap\nwait 3\n");
                 EXPECT_EQ(state["scene"], "Level Select Menu");
+            }
+        }
+    }
+}
+
+// The menu's labels at every shape: drawn whole inside their buttons, clear of the edges,
+// and in the larger landscape buttons as large a part of the button as on a phone held tall.
+TEST(MainMenu, LabelsInsideTheirButtonsAndGrownWithThem) {
+    const char* buttons[] = {"ResumeButton", "StartButton", "LevelSelectButton", "CreditsButton", "PrivacyButton",
+                             "ModeButton"};
+    std::map<std::string, float> tallShare;  // the letters' height over the button's, on a tall phone
+    std::vector<Shape> shapes = {{1080, 1920}, {720, 1600}, {1920, 1080}, {1280, 720}, {2048, 1536}, {2560, 1080}};
+    for (Shape s : shapes) {
+        SCOPED_TRACE(Name(s));
+        ShapedGame g("B0 - Menu", s, "{\"ints\": {\"LevelPassed\": 5}}");
+        ASSERT_TRUE(g.ok());
+        g.Play("wait 5\n");
+        engine::Engine::Scope scope(g.engine());
+        testing_support::FrameShot shot(g.engine());
+        ASSERT_TRUE(shot.ok());
+        for (const char* name : buttons) {
+            engine::RectTransform* rt = g.RectOf(name);
+            ASSERT_NE(rt, nullptr) << name;
+            engine::Transform* label = rt->transform()->Find("Label");
+            ASSERT_NE(label, nullptr) << name;
+            auto* text = label->gameObject()->GetComponent<engine::Text>();
+            ASSERT_NE(text, nullptr) << name;
+            Rect b = rt->screenRect();
+            Rect around{b.x - 0.3f * b.width, b.y - 0.3f * b.height, 1.6f * b.width, 1.6f * b.height};
+            Rect ink = InkOf(shot, *text, around, s);
+            ASSERT_GT(ink.width, 0) << name << " has no label drawn";
+            float pad = 0.04f * b.height;
+            EXPECT_TRUE(ink.x >= b.x + pad && ink.x + ink.width <= b.x + b.width - pad && ink.y >= b.y + pad &&
+                        ink.y + ink.height <= b.y + b.height - pad)
+                << "\"" << text->text << "\" drawn at " << Show(ink) << " over the edge of " << name << " at " << Show(b);
+            float share = ink.height / b.height;
+            if (s.w == 1080 && s.h == 1920) {
+                tallShare[name] = share;
+            } else if (s.w > s.h) {
+                EXPECT_GE(share, 0.85f * tallShare[name]) << "\"" << text->text << "\" of " << ink.height
+                                                          << " pixels in " << name << " at " << Show(b);
             }
         }
     }
