@@ -8,6 +8,7 @@
 #include <cmath>
 #include <fstream>
 #include <map>
+#include <memory>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -908,6 +909,59 @@ TEST(StorySlides, CaptionsClearOfSkipAndHint) {
             EXPECT_FALSE(Overlap(c, skip->screenRect()))
                 << path << " at " << Show(c) << " under Skip at " << Show(skip->screenRect());
             EXPECT_FALSE(Overlap(c, hint->screenRect())) << path << " at " << Show(c) << " over the hint";
+        }
+    }
+}
+
+// Each caption of the intro stands clear of the picture's art at every shape: under its
+// letters (and a little around them) the slide drawn without the caption has none of the
+// dark outlines and hard edges that draw the islands, blocks, the volcano and the alpaca,
+// only the sky or plain ground. The letters lie whole on screen.
+TEST(StorySlides, CaptionsClearOfTheArt) {
+    std::vector<Shape> shapes(std::begin(kShapes), std::end(kShapes));
+    shapes.push_back({1440, 1080});  // 4:3
+    auto diff = [](engine::Rgba a, engine::Rgba b) {
+        return std::fabs(a.r - b.r) + std::fabs(a.g - b.g) + std::fabs(a.b - b.b);
+    };
+    for (Shape s : shapes) {
+        ShapedGame g("B0.5 - Intro", s);
+        ASSERT_TRUE(g.ok());
+        g.Play("wait 60\n");
+        std::unique_ptr<testing_support::FrameShot> drawn;  // one renderer for the five slides
+        for (int n = 1; n <= 5; ++n) {
+            SCOPED_TRACE("slide " + std::to_string(n) + " at " + Name(s));
+            if (n > 1) g.Play("tap 500 500\nwait 90\n");
+            engine::Engine::Scope scope(g.engine());
+            engine::GameObject* o = g.Find("/Canvas/Story" + std::to_string(n) + "/Caption");
+            ASSERT_NE(o, nullptr) << "slide " << n << " is not shown";
+            auto* text = o->GetComponent<engine::Text>();
+            ASSERT_NE(text, nullptr);
+            if (!drawn) drawn = std::make_unique<testing_support::FrameShot>(g.engine());
+            testing_support::FrameShot& shot = *drawn;
+            ASSERT_TRUE(shot.ok());
+            // The letters are looked for well beyond the caption's box, to catch any that run over it.
+            Rect box = o->GetComponent<engine::RectTransform>()->screenRect();
+            Rect ink = InkOf(shot, *text, {box.x - 0.25f * box.width, box.y - box.height, 1.5f * box.width, 3 * box.height}, s);
+            ASSERT_GT(ink.width, 0) << "no caption drawn";
+            EXPECT_TRUE(Inside(ink, s, -2)) << "the caption at " << Show(ink) << " touches the screen's edge";
+            // InkOf leaves the frame drawn without the caption.
+            int pad = static_cast<int>(0.012f * std::min(s.w, s.h));
+            int x0 = std::max(1, static_cast<int>(ink.x) - pad);
+            int x1 = std::min(s.w - 1, static_cast<int>(ink.x + ink.width) + pad);
+            int top = std::max(1, s.h - static_cast<int>(ink.y + ink.height) - pad);
+            int bottom = std::min(s.h - 1, s.h - static_cast<int>(ink.y) + pad);
+            int art = 0, firstX = -1, firstY = -1;
+            for (int y = top; y < bottom; ++y)
+                for (int x = x0; x < x1; ++x) {
+                    engine::Rgba c = shot.At(x, y);
+                    bool outline = testing_support::FrameShot::Luma(c) < 0.45f ||
+                                   diff(c, shot.At(x + 1, y)) > 0.9f || diff(c, shot.At(x, y + 1)) > 0.9f;
+                    if (outline && !art++) firstX = x, firstY = y;
+                }
+            int area = (x1 - x0) * (bottom - top);
+            EXPECT_LE(art, area / 10000) << "\"" << text->text << "\" at " << Show(ink) << " lies over the art (" << art
+                                         << " pixels of outline, the first at " << firstX << "," << firstY
+                                         << " from the top-left)";
         }
     }
 }

@@ -445,7 +445,8 @@ def story_2(art):
     volcano(doc, 540, 1120, 900, 520)
     hills(doc, 1080, 1920, periodic_ridge(1080, 1150, [(1, 40), (3, 14)], 6), "#c9b7a8", "#b19e92", "#80695f")
     # blocks tossed into the air
-    for kind, x, y, s, rot in (("grass", 200, 420, 0.7, -18), ("wall_stone", 880, 520, 0.6, 22), ("movable", 330, 760, 0.55, 30),
+    # (the top band is the caption's: the highest block flies just under it)
+    for kind, x, y, s, rot in (("grass", 190, 500, 0.7, -18), ("wall_stone", 880, 520, 0.6, 22), ("movable", 330, 760, 0.55, 30),
                                ("grass", 780, 860, 0.75, -12), ("wall_ice", 140, 980, 0.5, 14), ("grass", 940, 1100, 0.55, -25)):
         place_block(doc, kind, x, y, s, rotate=rot)
         for k in range(3):
@@ -493,8 +494,8 @@ def story_4(art):
     story_base(doc, "#a6d8f3", "#dff2fb", "#fff3e0", hills_cols=None)
     cloud_sea(doc, 1040, 1080, 1920, seed=8, col="#f6fbff", line="#c9dbee", shade="#e6eff9")
     cloud(doc, 240, 380, 1.0)
-    cloud(doc, 860, 620, 0.75, op=0.9)
-    big_star(doc, 880, 250, 40)
+    cloud(doc, 800, 700, 0.75, op=0.9)
+    big_star(doc, 930, 530, 40)  # under the caption's band at the top
     s = 1.1
     origin = (300, 1200)
     # a path of cubes across a gap, the last one being set down
