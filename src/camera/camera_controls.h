@@ -21,22 +21,35 @@ public:
     // the wide one (unless a lesson keeps the close view). Unset, it is looked up once among
     // the board's blocks.
     engine::Ref<engine::Transform> goal;
+    // A button at the screen's edge (the round pick-up button): where the pair leaves room,
+    // the view is moved so that the board's blocks stand clear above it, though never so far
+    // that the alpaca or the star comes under one of the buttons `stayUnder` (those at the top).
+    engine::Ref<engine::RectTransform> keepClear;
+    std::vector<engine::Ref<engine::RectTransform>> stayUnder;
 
     void LateUpdate() override;
     // Where the camera aims this frame: the alpaca plus the offset, shifted so the goal shows.
     engine::Vec3 Aim() const;
     // The view centre that shows both points inside the safe part of a view of half height
     // `orthoSize` (in the camera plane, relative to `a`); false when they cannot both show.
-    static bool FrameBoth(engine::Vec2 a, engine::Vec2 g, float orthoSize, float aspect, engine::Vec2& centre);
+    // `lowest`, when given, is the lowest centre height that still holds both.
+    static bool FrameBoth(engine::Vec2 a, engine::Vec2 g, float orthoSize, float aspect, engine::Vec2& centre,
+                          float* lowest = nullptr);
 
     static void reflect(engine::Reflector<FollowAlpaca>& r) {
         r.field("target", &FollowAlpaca::target)
             .field("smoothSpeed", &FollowAlpaca::smoothSpeed)
             .field("offset", &FollowAlpaca::offset)
-            .field("goal", &FollowAlpaca::goal);
+            .field("goal", &FollowAlpaca::goal)
+            .field("keepClear", &FollowAlpaca::keepClear)
+            .field("stayUnder", &FollowAlpaca::stayUnder);
     }
 
 private:
+    // The centre height, no lower than `lowest`, at which no block stands over `keepClear`'s
+    // place; `centre.y` where that cannot be had.
+    float ClearOfTheButton(engine::Vec2 centre, float lowest, engine::Vec2 a, engine::Vec2 g, float orthoSize,
+                           float aspect) const;
     bool framed_ = false, goalSought_ = false;
     void FrameStart();
     engine::Transform* FindGoal() const;

@@ -782,6 +782,70 @@ TEST(LevelButtons, StayOffTheBoard) {
         }
 }
 
+// Played along its recorded solution, B25's round pick-up button keeps off the board: the
+// camera, framing the alpaca and the star far below it, lifts the board clear of the button
+// where the pair leaves the room (the alpaca and the star still clear of the buttons at the
+// top). In the second half, on the way down to the star past the third pool, it always has
+// the room; in all, the button covers blocks in a small part of the frames it shows in, where
+// it covered them in more than half before. Counted are frames where a block's box reaches
+// more than its corner into the button.
+TEST(LevelButtons, PickUpButtonKeepsOffTheBoardWhereTheViewHasRoom) {
+    for (const char* level : {"B25"})
+        for (Shape s : {Shape{1080, 1920}, Shape{720, 1600}, Shape{1920, 1080}}) {
+            SCOPED_TRACE(std::string(level) + " at " + Name(s));
+            ShapedGame g(level, s);
+            ASSERT_TRUE(g.ok());
+            int shown = 0, hidden = 0, frame = 0;
+            std::vector<int> coveredAt;
+            std::string first;
+            g.afterFrame = [&] {
+                ++frame;
+                engine::Engine::Scope scope(g.engine());
+                engine::RectTransform* pick = g.RectOf("/Canvas/BlockButt");
+                engine::GameObject* alpaca = g.Find("/Alpaca");
+                engine::GameObject* board = g.Find("/Board");
+                engine::Camera* cam = engine::Camera::main();
+                if (!pick || !alpaca || !board || !cam || !pick->gameObject()->activeInHierarchy()) return;
+                ++shown;
+                Rect b = pick->screenRect();
+                float cx = b.x + b.width / 2, cy = b.y + b.height / 2, reach = b.width / 2 * 0.66f;
+                bool covered = false;
+                std::function<void(engine::Transform*)> walk = [&](engine::Transform* t) {
+                    for (engine::Transform* ch : t->children()) walk(ch);
+                    auto* r = t->gameObject()->GetComponent<engine::SpriteRenderer>();
+                    engine::Vec3 p = t->position();
+                    if (!r || !r->isVisible() || !r->sprite) return;
+                    engine::Bounds bb = r->bounds();
+                    float x0 = 1e9f, y0 = 1e9f, x1 = -1e9f, y1 = -1e9f;
+                    for (int i = 0; i < 8; ++i) {
+                        engine::Vec3 q{i & 1 ? bb.max().x : bb.min().x, i & 2 ? bb.max().y : bb.min().y,
+                                       i & 4 ? bb.max().z : bb.min().z};
+                        engine::Vec3 sp = cam->WorldToScreenPoint(q);
+                        x0 = std::min(x0, sp.x), x1 = std::max(x1, sp.x), y0 = std::min(y0, sp.y), y1 = std::max(y1, sp.y);
+                    }
+                    // More than the corner of the block's box inside the round button.
+                    float nx = std::clamp(cx, x0, x1) - cx, ny = std::clamp(cy, y0, y1) - cy;
+                    if (nx * nx + ny * ny < reach * reach && !covered) {
+                        covered = true;
+                        coveredAt.push_back(frame);
+                        if (!hidden++)
+                            first = "frame " + std::to_string(frame) + ": the block at " + std::to_string(p.x) + "," +
+                                    std::to_string(p.y) + "," + std::to_string(p.z);
+                    }
+                };
+                walk(board->transform());
+            };
+            auto state = g.Play(ReadFile(std::string(ALPACA_SOURCE_DIR) + "/content/solutions/" + level + ".script"));
+            EXPECT_EQ(state["won"], true);
+            EXPECT_GT(shown, 0) << "the pick-up button never showed";
+            EXPECT_LE(hidden * 5, shown) << hidden << " of " << shown
+                                         << " frames with a block under the pick-up button, first at " << first;
+            int late = static_cast<int>(std::count_if(coveredAt.begin(), coveredAt.end(), [&](int f) { return f > frame / 2; }));
+            EXPECT_EQ(late, 0) << "blocks under the pick-up button in the second half, from frame "
+                               << (late ? coveredAt[coveredAt.size() - late] : 0) << " of " << frame;
+        }
+}
+
 // The level's banner, shown at the start over everything else, keeps clear of every button
 // around the level and of the screen's edges; in a landscape window it also keeps off the
 // board, which there fills the middle of a short screen.
