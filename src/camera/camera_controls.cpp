@@ -52,8 +52,8 @@ bool FollowAlpaca::FrameBoth(engine::Vec2 a, engine::Vec2 g, float orthoSize, fl
     return false;
 }
 
-float FollowAlpaca::ClearOfTheButton(engine::Vec2 centre, float lowest, engine::Vec2 a, engine::Vec2 g,
-                                     float orthoSize, float aspect) const {
+float FollowAlpaca::ClearOfTheButton(engine::Vec2 centre, float lowest, engine::Vec2 a, engine::Vec2 g, float orthoSize,
+                                     float aspect) const {
     engine::RectTransform* keep = keepClear.get();
     engine::GameObject* board = engine().Find("/Board");
     engine::Transform* t = target.get();

@@ -13,12 +13,12 @@
 #include <string>
 #include <vector>
 
+#include "levels/level_catalogue.h"
 #include "platform/backend/renderer.h"
 #include "platform/backend/screenshot.h"
 #include "platform/engine.h"
 #include "platform/render_model.h"
 #include "platform/ui.h"
-#include "levels/level_catalogue.h"
 #include "progress/focus_navigator.h"
 #include "progress/level_select.h"
 #include "support/frame_shot.h"
@@ -583,8 +583,8 @@ TEST(MainMenu, ButtonsWholeApartAGoodSizeAndWalkedByKeys) {
 // The menu's labels at every shape: drawn whole inside their buttons, clear of the edges,
 // and in the larger landscape buttons as large a part of the button as on a phone held tall.
 TEST(MainMenu, LabelsInsideTheirButtonsAndGrownWithThem) {
-    const char* buttons[] = {"ResumeButton", "StartButton", "LevelSelectButton", "CreditsButton", "PrivacyButton",
-                             "ModeButton"};
+    const char* buttons[] = {"ResumeButton",  "StartButton",   "LevelSelectButton",
+                             "CreditsButton", "PrivacyButton", "ModeButton"};
     std::map<std::string, float> tallShare;  // the letters' height over the button's, on a tall phone
     std::vector<Shape> shapes = {{1080, 1920}, {720, 1600}, {1920, 1080}, {1280, 720}, {2048, 1536}, {2560, 1080}};
     for (Shape s : shapes) {
@@ -609,13 +609,14 @@ TEST(MainMenu, LabelsInsideTheirButtonsAndGrownWithThem) {
             float pad = 0.04f * b.height;
             EXPECT_TRUE(ink.x >= b.x + pad && ink.x + ink.width <= b.x + b.width - pad && ink.y >= b.y + pad &&
                         ink.y + ink.height <= b.y + b.height - pad)
-                << "\"" << text->text << "\" drawn at " << Show(ink) << " over the edge of " << name << " at " << Show(b);
+                << "\"" << text->text << "\" drawn at " << Show(ink) << " over the edge of " << name << " at "
+                << Show(b);
             float share = ink.height / b.height;
             if (s.w == 1080 && s.h == 1920) {
                 tallShare[name] = share;
             } else if (s.w > s.h) {
-                EXPECT_GE(share, 0.85f * tallShare[name]) << "\"" << text->text << "\" of " << ink.height
-                                                          << " pixels in " << name << " at " << Show(b);
+                EXPECT_GE(share, 0.85f * tallShare[name])
+                    << "\"" << text->text << "\" of " << ink.height << " pixels in " << name << " at " << Show(b);
             }
         }
     }
@@ -821,7 +822,8 @@ TEST(LevelButtons, PickUpButtonKeepsOffTheBoardWhereTheViewHasRoom) {
                         engine::Vec3 q{i & 1 ? bb.max().x : bb.min().x, i & 2 ? bb.max().y : bb.min().y,
                                        i & 4 ? bb.max().z : bb.min().z};
                         engine::Vec3 sp = cam->WorldToScreenPoint(q);
-                        x0 = std::min(x0, sp.x), x1 = std::max(x1, sp.x), y0 = std::min(y0, sp.y), y1 = std::max(y1, sp.y);
+                        x0 = std::min(x0, sp.x), x1 = std::max(x1, sp.x), y0 = std::min(y0, sp.y),
+                        y1 = std::max(y1, sp.y);
                     }
                     // More than the corner of the block's box inside the round button.
                     float nx = std::clamp(cx, x0, x1) - cx, ny = std::clamp(cy, y0, y1) - cy;
@@ -840,7 +842,8 @@ TEST(LevelButtons, PickUpButtonKeepsOffTheBoardWhereTheViewHasRoom) {
             EXPECT_GT(shown, 0) << "the pick-up button never showed";
             EXPECT_LE(hidden * 5, shown) << hidden << " of " << shown
                                          << " frames with a block under the pick-up button, first at " << first;
-            int late = static_cast<int>(std::count_if(coveredAt.begin(), coveredAt.end(), [&](int f) { return f > frame / 2; }));
+            int late = static_cast<int>(
+                std::count_if(coveredAt.begin(), coveredAt.end(), [&](int f) { return f > frame / 2; }));
             EXPECT_EQ(late, 0) << "blocks under the pick-up button in the second half, from frame "
                                << (late ? coveredAt[coveredAt.size() - late] : 0) << " of " << frame;
         }
@@ -1005,7 +1008,8 @@ TEST(StorySlides, CaptionsClearOfTheArt) {
             ASSERT_TRUE(shot.ok());
             // The letters are looked for well beyond the caption's box, to catch any that run over it.
             Rect box = o->GetComponent<engine::RectTransform>()->screenRect();
-            Rect ink = InkOf(shot, *text, {box.x - 0.25f * box.width, box.y - box.height, 1.5f * box.width, 3 * box.height}, s);
+            Rect ink = InkOf(shot, *text,
+                             {box.x - 0.25f * box.width, box.y - box.height, 1.5f * box.width, 3 * box.height}, s);
             ASSERT_GT(ink.width, 0) << "no caption drawn";
             EXPECT_TRUE(Inside(ink, s, -2)) << "the caption at " << Show(ink) << " touches the screen's edge";
             // InkOf leaves the frame drawn without the caption.
@@ -1018,8 +1022,8 @@ TEST(StorySlides, CaptionsClearOfTheArt) {
             for (int y = top; y < bottom; ++y)
                 for (int x = x0; x < x1; ++x) {
                     engine::Rgba c = shot.At(x, y);
-                    bool outline = testing_support::FrameShot::Luma(c) < 0.45f ||
-                                   diff(c, shot.At(x + 1, y)) > 0.9f || diff(c, shot.At(x, y + 1)) > 0.9f;
+                    bool outline = testing_support::FrameShot::Luma(c) < 0.45f || diff(c, shot.At(x + 1, y)) > 0.9f ||
+                                   diff(c, shot.At(x, y + 1)) > 0.9f;
                     if (outline && !art++) firstX = x, firstY = y;
                 }
             int area = (x1 - x0) * (bottom - top);
