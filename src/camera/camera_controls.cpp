@@ -343,12 +343,14 @@ void KeepWidthInView::LayOutAcross(engine::Camera& c, int w, int h) {
     // The box's centre on the middle of the part right of the panel.
     float cx = (keepMin.x + keepMax.x) * 0.5f - (panel * 0.5f) / ppw;
     float cy = (keepMin.y + keepMax.y) * 0.5f;
-    // No edge of the picture inside the view where the picture is tall enough: the box
-    // fits the view and lies on the picture, so the clamp keeps it whole.
+    // No edge of the picture inside the view where the picture is large enough: upright the
+    // box fits the view and lies on the picture, so the clamp keeps it whole; sideways the
+    // picture has ground to spare beyond the column.
     if (auto* p = picture.get(); p && p->sprite) {
         engine::Bounds b = p->bounds();
-        float halfH = c.orthographicSize;
+        float halfH = c.orthographicSize, halfW = halfH * static_cast<float>(w) / H;
         if (b.max().y - b.min().y >= 2 * halfH) cy = std::clamp(cy, b.min().y + halfH, b.max().y - halfH);
+        if (b.max().x - b.min().x >= 2 * halfW) cx = std::clamp(cx, b.min().x + halfW, b.max().x - halfW);
     }
     Vec3 at{cx, cy, authoredAt_.z};
     if (transform()->position() != at) transform()->SetPosition(at);

@@ -633,7 +633,7 @@ def act_trail(doc, trail, samples, per=24):
 
 # The wide map for landscape windows: the same trail at the same place, with more meadow on
 # each side (more on the left, where the level's picture and buttons stand over it).
-MAP_WIDE_LEFT, MAP_WIDE_RIGHT = 960, 480
+MAP_WIDE_LEFT, MAP_WIDE_RIGHT = 1200, 480
 
 
 def gen_map(art, out_dir):
