@@ -108,8 +108,9 @@ std::optional<int> RuleModel::HighestAtOrBelow(int x, int y, int z) const {
 
 Outcome RuleModel::Standing() const {
     const Cell& a = alpaca_;
-    if (Is(a.x, a.y - 1, a.z, BlockKind::WIN)) return Outcome::Won;
-    if (Is(a.x, a.y - 1, a.z, BlockKind::LAVA)) return Outcome::Died;
+    const uint8_t below = Raw(a.x, a.y - 1, a.z);
+    if (below == static_cast<uint8_t>(BlockKind::WIN)) return Outcome::Won;
+    if (below == static_cast<uint8_t>(BlockKind::LAVA)) return Outcome::Died;
     return Outcome::Moved;
 }
 
@@ -130,21 +131,24 @@ Outcome RuleModel::Apply(const Action& action, Undo* undo) {
     const int x = a.x + kDx[d], y = a.y, z = a.z + kDz[d];
     if (undo) *undo = Undo{a, carrying_, -1, -1};
 
+    constexpr uint8_t kWall = static_cast<uint8_t>(BlockKind::WALL), kMovable = static_cast<uint8_t>(BlockKind::MOVEABLE);
+    const uint8_t* to = ColumnCells(x, z);
     if (action.kind == Action::Step) {
         Cell target{x, y, z};
         bool squash = false;
-        if (Occupied(x, y, z)) {
+        const uint8_t front = InColumn(to, y);
+        if (front != kEmpty) {
             // Climb: one block up, head room over the alpaca and over the target, never onto a wall.
-            if (Occupied(a.x, a.y + 1, a.z) || Occupied(x, y + 1, z) || Is(x, y, z, BlockKind::WALL))
+            if (InColumn(ColumnCells(a.x, a.z), y + 1) != kEmpty || InColumn(to, y + 1) != kEmpty || front == kWall)
                 return Outcome::Refused;
             target.y = y + 1;
-        } else if (!Occupied(x, y - 1, z)) {
+        } else if (const uint8_t below = InColumn(to, y - 1); below == kEmpty) {
             // Drop onto the highest block at or below; a column with nothing there cannot be entered.
             std::optional<int> h = HighestAtOrBelow(x, y, z);
-            if (!h || Is(x, *h, z, BlockKind::WALL)) return Outcome::Refused;
+            if (!h || InColumn(to, *h) == kWall) return Outcome::Refused;
             target.y = *h + 1;
             squash = y - target.y > 2;  // more than 2.5 blocks down
-        } else if (Is(x, y - 1, z, BlockKind::WALL)) {
+        } else if (below == kWall) {
             return Outcome::Refused;
         }
         alpaca_ = target;
@@ -154,9 +158,9 @@ Outcome RuleModel::Apply(const Action& action, Undo* undo) {
 
     // Pick-up and put-down both act on the front cell at the alpaca's height and both refuse
     // while a movable block sits on top of it.
-    if (Is(x, y + 1, z, BlockKind::MOVEABLE)) return Outcome::Refused;
+    if (InColumn(to, y + 1) == kMovable) return Outcome::Refused;
     if (action.kind == Action::PickUp) {
-        if (carrying_ || !Is(x, y, z, BlockKind::MOVEABLE)) return Outcome::Refused;
+        if (carrying_ || InColumn(to, y) != kMovable) return Outcome::Refused;
         int i = IndexOf(x, y, z);
         grid_[i] = kEmpty;
         placed_.erase(std::find(placed_.begin(), placed_.end(), i));
@@ -164,7 +168,7 @@ Outcome RuleModel::Apply(const Action& action, Undo* undo) {
         if (undo) undo->removed = i;
         return Standing();
     }
-    if (!carrying_ || Occupied(x, y, z)) return Outcome::Refused;
+    if (!carrying_ || InColumn(to, y) != kEmpty) return Outcome::Refused;
     std::optional<int> h = HighestAtOrBelow(x, y, z);
     if (!h) return Outcome::Refused;
     int i = IndexOf(x, *h + 1, z);
@@ -725,7 +729,7 @@ SolveResult Search(RuleModel& model, const std::vector<int>& movable, bool carry
     StateStore store(blocks + 1, std::bit_width(static_cast<unsigned>(cells)), count);
     OpenList open(deepest);
     std::vector<uint64_t> key(static_cast<size_t>(store.words()));
-    std::vector<int> fields(static_cast<size_t>(blocks + 1)), next, placed;
+    std::vector<int> fields(static_cast<size_t>(blocks + 1)), next(fields.size()), placed;
     struct Successor {
         std::vector<uint64_t> key;
         uint64_t hash = 0;
@@ -788,6 +792,9 @@ SolveResult Search(RuleModel& model, const std::vector<int>& movable, bool carry
 
             // Every successor first, so that the table lines they need are fetched together.
             int found = 0;
+            // The bound's table for the blocks as they stand, for the steps; a lift may make
+            // tables afresh, so it is looked up again after one.
+            const uint16_t* stepTable = nullptr;
             for (int kind = 0; kind < 3; ++kind) {
                 if (kind == Action::PickUp && (carries || blocks == 0)) continue;
                 if (kind == Action::Drop && !carries) continue;
@@ -802,7 +809,7 @@ SolveResult Search(RuleModel& model, const std::vector<int>& movable, bool carry
                         if (g + 1 < best) best = g + 1, bestFrom = id, bestMove = code, winMask = 0;
                         if (g + 1 == best) winMask |= mask;
                     } else if (o == Outcome::Moved) {
-                        next = fields;
+                        std::copy(fields.begin(), fields.end(), next.begin());
                         const Cell& a = model.alpaca();
                         // An alpaca outside the box of cells (above every block, say) has no index:
                         // such a state is not stored, as no way to the star passes there.
@@ -820,10 +827,17 @@ SolveResult Search(RuleModel& model, const std::vector<int>& movable, bool carry
                         int hn = inside ? h(next[0]) : StarDistance::kUnreachable;
                         uint32_t nextSet = set;  // a step keeps the blocks where they are, and so their set
                         if (useCover && hn != StarDistance::kUnreachable) {
-                            if (lifted) nextSet = cover.SetOf(columns.data(), blockColumns(next, columns));
+                            const uint16_t* table = nullptr;
+                            if (lifted) {
+                                nextSet = cover.SetOf(columns.data(), blockColumns(next, columns));
+                                table = cover.TableOf(nextSet);
+                                stepTable = nullptr;
+                            } else {
+                                if (!stepTable) stepTable = cover.TableOf(set);
+                                table = stepTable;
+                            }
                             const int c = model.ColumnOfIndex(next[0]);
-                            const int bound =
-                                cover.Lookup(cover.TableOf(nextSet), c, coveredColumn(next, c), model.carrying());
+                            const int bound = cover.Lookup(table, c, coveredColumn(next, c), model.carrying());
                             hn = bound == CoverBound::kUnreachable ? StarDistance::kUnreachable : std::max(hn, bound);
                         }
                         if (hn != StarDistance::kUnreachable &&

@@ -99,6 +99,17 @@ private:
         }
     };
     uint8_t Raw(int x, int y, int z) const { return Inside(x, y, z) ? grid_[IndexOf(x, y, z)] : kEmpty; }
+    // The cells of column (x, z), lowest first, or nullptr outside the box; then the cell at
+    // height y of such a column (empty outside).
+    const uint8_t* ColumnCells(int x, int z) const {
+        if (static_cast<unsigned>(x - x0_) >= static_cast<unsigned>(sx_) ||
+            static_cast<unsigned>(z - z0_) >= static_cast<unsigned>(sz_))
+            return nullptr;
+        return &grid_[static_cast<size_t>(((x - x0_) * sz_ + (z - z0_)) * sy_)];
+    }
+    uint8_t InColumn(const uint8_t* column, int y) const {
+        return column && static_cast<unsigned>(y - y0_) < static_cast<unsigned>(sy_) ? column[y - y0_] : kEmpty;
+    }
     bool Occupied(int x, int y, int z) const { return Raw(x, y, z) != kEmpty; }
     bool Is(int x, int y, int z, BlockKind k) const { return Raw(x, y, z) == static_cast<uint8_t>(k); }
     // Height of the highest block of column (x, z) at or below y, nullopt when there is none.
