@@ -42,6 +42,7 @@ WorkerPool::~WorkerPool() {
     for (auto& t : threads_) t.join();
     // Without a thread, jobs still queued run here, so that nobody waits on them forever.
     for (auto& job : jobs_) job();
+    for (auto& job : lowJobs_) job();
 }
 
 WorkerPool& WorkerPool::Shared() {
@@ -50,26 +51,29 @@ WorkerPool& WorkerPool::Shared() {
     return *pool;
 }
 
-void WorkerPool::Post(std::function<void()> job) {
-    if (threads_.empty()) {
-        if (inFrames_) {
-            std::lock_guard<std::mutex> lock(mutex_);
-            jobs_.push_back(std::move(job));
-        } else {
-            job();
-        }
+void WorkerPool::Post(std::function<void()> job, Priority p) {
+    if (threads_.empty() && !inFrames_) {
+        job();
         return;
     }
     {
         std::lock_guard<std::mutex> lock(mutex_);
-        jobs_.push_back(std::move(job));
+        (p == Priority::Low ? lowJobs_ : jobs_).push_back(std::move(job));
     }
-    wake_.notify_one();
+    if (!threads_.empty()) wake_.notify_one();
+}
+
+bool WorkerPool::Take(std::function<void()>& job) {
+    std::deque<std::function<void()>>& from = jobs_.empty() ? lowJobs_ : jobs_;
+    if (from.empty()) return false;
+    job = std::move(from.front());
+    from.pop_front();
+    return true;
 }
 
 size_t WorkerPool::queued() const {
     std::lock_guard<std::mutex> lock(mutex_);
-    return jobs_.size();
+    return jobs_.size() + lowJobs_.size();
 }
 
 void WorkerPool::RunInFrames(bool on) {
@@ -85,9 +89,7 @@ int WorkerPool::RunFor(double ms) {
         std::function<void()> job;
         {
             std::lock_guard<std::mutex> lock(mutex_);
-            if (jobs_.empty()) break;
-            job = std::move(jobs_.front());
-            jobs_.pop_front();
+            if (!Take(job)) break;
         }
         job();  // may queue more
         ++ran;
@@ -106,10 +108,8 @@ void WorkerPool::Loop() {
         std::function<void()> job;
         {
             std::unique_lock<std::mutex> lock(mutex_);
-            wake_.wait(lock, [this] { return stopping_ || !jobs_.empty(); });
-            if (jobs_.empty()) return;
-            job = std::move(jobs_.front());
-            jobs_.pop_front();
+            wake_.wait(lock, [this] { return stopping_ || !jobs_.empty() || !lowJobs_.empty(); });
+            if (!Take(job)) return;
         }
         job();
     }
