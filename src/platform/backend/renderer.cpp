@@ -14,6 +14,7 @@
 #include <iostream>
 #include <unordered_set>
 
+#include "platform/animation.h"
 #include "platform/backend/clipped_copy.h"
 #include "platform/backend/mask_painter.h"
 #include "platform/backend/text_painter.h"
@@ -59,6 +60,9 @@ struct Renderer2D::Item {
 
 namespace {
 constexpr size_t kMaxSpriteTextures = 800;
+// The most pixels of the small raster that stands in for a picture first shown during play:
+// quick to draw, and sharp enough for the frames it shows.
+constexpr double kStandInPixels = 32768;
 }  // namespace
 
 Renderer2D::Renderer2D() {
@@ -157,6 +161,48 @@ bool Renderer2D::ResolveTile(Item& it) {
 bool Renderer2D::RunRasterJobs() {
     if (batch_.empty()) return false;
     std::vector<RasterJob>& jobs = batch_.jobs();
+    // A picture wanted now that the workers were asked for beforehand (made ahead, or shown
+    // before its first frame was over) is not made twice: it is waited for once a worker has
+    // begun it, else taken back. After a scene's first frame, a picture shown for the first
+    // time (a tap's highlight, a pose the raster cache lacks) does not hold the frame up
+    // either: a small raster of it stands in, scaled, for the few frames a worker takes to
+    // make it at its size.
+    const bool standIns = backgroundRasters && sceneFrames_ > 0;
+    std::vector<RasterJob> small;
+    for (auto j = jobs.begin(); j != jobs.end();) {
+        if (j->background || j->tile) {
+            ++j;
+            continue;
+        }
+        const double k = std::min(0.5, std::sqrt(kStandInPixels / (static_cast<double>(j->w) * j->h)));
+        RasterJob quick;
+        quick.path = j->path, quick.name = j->name, quick.tint = j->tint;
+        quick.w = static_cast<int>(std::lround(j->w * k)), quick.h = static_cast<int>(std::lround(j->h * k));
+        quick.nativeW = j->nativeW, quick.nativeH = j->nativeH;
+        quick.standIn = true;
+        const bool canStandIn = standIns && quick.w >= 8 && quick.h >= 8;
+        auto b = background_.find(std::make_tuple(j->path, j->w, j->h));
+        if (b != background_.end()) {
+            int queued = BackgroundRaster::kQueued;
+            if (canStandIn && b->second.state->load() == BackgroundRaster::kQueued) {
+                small.push_back(std::move(quick));
+                j = jobs.erase(j);
+            } else if (b->second.state->compare_exchange_strong(queued, BackgroundRaster::kLetGo)) {
+                ++j;
+            } else {
+                ++stats.rasterWaits;
+                TakeBackground(b, true);
+                j = jobs.erase(j);
+            }
+            continue;
+        }
+        if (canStandIn && !RasterCache::Exists(cache_.FileFor(j->path, j->w, j->h, false, 0, 0))) {
+            j->background = true;
+            small.push_back(std::move(quick));
+        }
+        ++j;
+    }
+    for (RasterJob& q : small) jobs.push_back(std::move(q));
     auto later = std::stable_partition(jobs.begin(), jobs.end(), [](const RasterJob& j) { return !j.background; });
     for (auto j = later; j != jobs.end(); ++j) {
         auto key = std::make_tuple(j->path, j->w, j->h);
@@ -167,8 +213,11 @@ bool Renderer2D::RunRasterJobs() {
         const std::string path = b.job.path, file = b.job.cacheFile;
         const int w = b.job.w, h = b.job.h, nw = b.job.nativeW, nh = b.job.nativeH;
         const bool pieces = ctx_.bakeTints;
-        b.made = WorkerPool::Shared().Submit([path, file, w, h, nw, nh, pieces] {
+        b.state = std::make_shared<std::atomic<int>>(BackgroundRaster::kQueued);
+        b.made = WorkerPool::Shared().Submit([path, file, w, h, nw, nh, pieces, state = b.state] {
             PreparedRaster out;
+            int queued = BackgroundRaster::kQueued;
+            if (!state->compare_exchange_strong(queued, BackgroundRaster::kMaking)) return std::make_pair(std::move(out), false);
             const bool fromCache = !file.empty() && RasterCache::Read(file, w, h, pieces, out);
             if (!fromCache) out = PrepareRaster(LoadArt(path, w, h, nw, nh), pieces);
             return std::make_pair(std::move(out), fromCache);
@@ -205,15 +254,24 @@ void Renderer2D::CollectBackground(bool wait) {
             ++it;
             continue;
         }
-        auto [raster, fromCache] = b.made.get();
+        it = TakeBackground(it, !wait);
+    }
+}
+
+// A raster made on a worker, waited for if need be, becomes a texture (`adopt`) unless the
+// frame took the job back and made it itself.
+Renderer2D::BackgroundMap::iterator Renderer2D::TakeBackground(BackgroundMap::iterator it, bool adopt) {
+    BackgroundRaster& b = it->second;
+    auto [raster, fromCache] = b.made.get();
+    if (b.state->load() != BackgroundRaster::kLetGo) {
         if (raster.surface() && !fromCache && !b.job.cacheFile.empty()) cache_.Write(b.job.cacheFile, raster);
         stats.cacheHits += fromCache;
-        if (!wait)
+        if (adopt)
             textures_->Adopt(b.job.path, b.job.w, b.job.h, std::move(raster), b.job.tint, b.job.standIn,
                              b.job.standIn ? 0 : ctx_.scene, b.job.name);
-        textures_->BackgroundDone(b.job.path, b.job.w, b.job.h);
-        it = background_.erase(it);
     }
+    textures_->BackgroundDone(b.job.path, b.job.w, b.job.h);
+    return background_.erase(it);
 }
 
 bool Renderer2D::PrepareSprite(const SpriteDraw& d, Item& it) {
@@ -491,9 +549,10 @@ SDL_Texture* Renderer2D::Tinted(const Item& it) { return textures_->Tinted(it.te
 
 // Once a scene has drawn its first frames, its interface pictures, shown or hidden (a tap's
 // highlight, the panel of a won level), are made on the workers at the sizes they lie at.
-// They join the scene's working set, so that showing one does not hold a frame up. (The
-// sprites' poses are not: a level has dozens, each drawn at once when first shown, and as
-// many rasters held ahead would cost more memory than the frames they save.)
+// They join the scene's working set, so that showing one does not hold a frame up. The
+// sprites' poses follow: a level has dozens, and as many rasters held ahead would cost more
+// memory than they are worth, so they go to the raster cache only (where there is one), and
+// the frame that first shows a pose reads it back instead of drawing it.
 void Renderer2D::MakeAhead(Engine& e) {
     e.ForEachObject([&](GameObject* go) {
         for (Image* img : go->GetComponents<Image>()) {
@@ -502,6 +561,52 @@ void Renderer2D::MakeAhead(Engine& e) {
                 textures_->Ahead(img->activeSprite(), w, h, img->color * img->stateTint);
         }
     });
+    RunRasterJobs();  // before the poses: the interface is what a first tap shows
+    std::vector<GameObject*> animated;
+    e.ForEachObject([&](GameObject* go) {
+        if (go->GetComponent<Animator>()) animated.push_back(go);
+    });
+    Camera* cam = Camera::main();
+    RenderService* rs = e.service<RenderService>();
+    AnimationService* library = e.service<AnimationService>();
+    if (!cam || !rs) return;
+    auto poses = [&](GameObject* go, const AnimatorController& c) {
+        auto* sr = go ? go->GetComponent<SpriteRenderer>() : nullptr;
+        if (!sr) return;
+        for (const AnimState& st : c.states)
+            for (const std::string& name : st.frames) {
+                const Sprite* s = name.empty() ? nullptr : rs->sprites.Find(name);
+                DrawEntry d;
+                if (s && PlaceOnScreen(*cam, *sr->transform(), s, ctx_.screenH, d))
+                    PoseAhead(s, s->width * std::fabs(d.scaleX), s->height * std::fabs(d.scaleY), sr->color);
+            }
+    };
+    for (GameObject* go : animated)
+        for (Animator* a : go->GetComponents<Animator>()) {
+            // An animator on an object that was never active has not read its controller yet.
+            const AnimatorController* c = a->controllerData();
+            if (!c && library && !a->controller.empty()) c = library->Find(a->controller, nullptr);
+            if (!c) continue;
+            poses(go, *c);
+            for (const AnimatorController& layer : c->layers)
+                if (Transform* t = go->transform()->Find(layer.target)) poses(t->gameObject(), layer);
+        }
+}
+
+// A pose made ahead: into the raster cache on a worker, else (no cache) into the working set.
+void Renderer2D::PoseAhead(const Sprite* s, float w, float h, Rgba tint) {
+    if (!cache_.keeps()) {
+        textures_->Ahead(s, w, h, tint);
+        return;
+    }
+    int iw = 0, ih = 0;
+    if (!textures_->AheadSize(s, w, h, iw, ih)) return;
+    const std::string path = textures_->ArtPath(s);
+    if (textures_->Has(path, iw, ih) || textures_->InBackground(path, iw, ih)) return;
+    const int nw = s->width, nh = s->height;
+    const bool pieces = ctx_.bakeTints;
+    cache_.MakeAhead(cache_.FileFor(path, iw, ih, false, 0, 0),
+                     [path, iw, ih, nw, nh, pieces] { return PrepareRaster(LoadArt(path, iw, ih, nw, nh), pieces); });
 }
 
 // ---- user interface -------------------------------------------------------------------------

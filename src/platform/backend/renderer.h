@@ -9,6 +9,7 @@
 // The engine drawn must be Engine::current(): the camera and canvases read the screen there.
 #pragma once
 
+#include <atomic>
 #include <chrono>
 #include <cstdint>
 #include <deque>
@@ -178,6 +179,7 @@ private:
     void PrepareImage(const Image& img, Item& it);
     bool ImageBox(const Image& img, float& x, float& y, float& w, float& h) const;
     void MakeAhead(Engine& e);
+    void PoseAhead(const Sprite* s, float w, float h, Rgba tint);
     bool Cull(std::vector<Item>& items);
     void DrawItem(const Item& it);
     bool Build(Engine& e, Camera* cam, bool zooming);
@@ -211,8 +213,13 @@ private:
     struct BackgroundRaster {
         RasterJob job;                                      // what it is for; its raster comes from the future
         std::future<std::pair<PreparedRaster, bool>> made;  // and whether the raster cache had it
+        // Queued, begun by a worker, or taken back by a frame that wanted it before a worker began it.
+        enum { kQueued, kMaking, kLetGo };
+        std::shared_ptr<std::atomic<int>> state;
     };
-    std::map<std::tuple<std::string, int, int>, BackgroundRaster> background_;
+    using BackgroundMap = std::map<std::tuple<std::string, int, int>, BackgroundRaster>;
+    BackgroundMap background_;
+    BackgroundMap::iterator TakeBackground(BackgroundMap::iterator it, bool adopt);
     std::unique_ptr<TextureCache> textures_;
     std::unique_ptr<TileStreamer> tiles_;
     std::unique_ptr<TextPainter> text_;
