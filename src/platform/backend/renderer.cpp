@@ -63,6 +63,8 @@ constexpr size_t kMaxSpriteTextures = 800;
 // The most pixels of the small raster that stands in for a picture first shown during play:
 // quick to draw, and sharp enough for the frames it shows.
 constexpr double kStandInPixels = 32768;
+// A frame that has taken less than this makes another text ahead (one takes up to 6 ms).
+constexpr std::chrono::microseconds kTextsAheadTime{4000};
 }  // namespace
 
 Renderer2D::Renderer2D() {
@@ -562,6 +564,12 @@ void Renderer2D::MakeAhead(Engine& e) {
         }
     });
     RunRasterJobs();  // before the poses: the interface is what a first tap shows
+    // Texts are laid out and rendered on this thread: a few at the end of each frame (see Draw).
+    textsAhead_.clear();
+    e.ForEachObject([&](GameObject* go) {
+        for (Text* t : go->GetComponents<Text>()) textsAhead_.emplace_back(t);
+    });
+    std::reverse(textsAhead_.begin(), textsAhead_.end());
     std::vector<GameObject*> animated;
     e.ForEachObject([&](GameObject* go) {
         if (go->GetComponent<Animator>()) animated.push_back(go);
@@ -681,6 +689,7 @@ void Renderer2D::DrawText(const Text& t) { text_->Draw(t); }
 
 void Renderer2D::Draw(Engine& e) {
     if (!ctx_.sdl) return;
+    const auto drawStart = std::chrono::steady_clock::now();
     ++ctx_.frame;
     stats = {};
     ctx_.screenW = e.screenWidth;
@@ -755,6 +764,13 @@ void Renderer2D::Draw(Engine& e) {
     if (backgroundRasters && ++sceneFrames_ == 2) MakeAhead(e);
     // Pictures first wanted while drawing (masked sprites) and those made ahead go to the workers.
     RunRasterJobs();
+    // The scene's texts, hidden ones too (a won level's panel), made ahead while the frame has
+    // time to spare: a font opened at each size the texts fit at, their lines rendered.
+    while (!textsAhead_.empty() && std::chrono::steady_clock::now() - drawStart < kTextsAheadTime) {
+        Text* t = textsAhead_.back().get();
+        textsAhead_.pop_back();
+        if (t && lastScene_ == e.activeScene()) text_->Warm(*t);
+    }
 }
 
 // The frame's items in drawing order, culled; true when the occlusion pass ran.

@@ -260,6 +260,8 @@ private:
     int sceneFrames_ = 0;  // frames drawn of it
     std::string lastSceneName_;
     std::deque<std::pair<uint64_t, double>> clock_;
+    // The scene's texts still to be made ahead, the last first.
+    std::vector<Ref<Text>> textsAhead_;
     uint64_t idleFrame_ = 0;
 };
 
