@@ -117,11 +117,11 @@ bool WriteWhole(const std::string& file, const std::vector<uint8_t>& bytes) {
 
 }  // namespace
 
-RasterCache::~RasterCache() { Finish(); }
+RasterCache::~RasterCache() { Finish(true); }
 
 void RasterCache::SetFolder(const std::string& folder) {
     if (folder == folder_) return;
-    Finish();
+    Finish(true);
     folder_ = folder;
     if (folder_.empty()) return;
     // Rasters of earlier versions of the game were PNG files: nothing reads them any more.
@@ -258,10 +258,10 @@ void RasterCache::Write(const std::string& file, const PreparedRaster& raster) {
         WorkerPool::Priority::Low));
 }
 
-void RasterCache::Finish() {
+void RasterCache::Finish(bool dropAhead) {
     for (auto& [file, a] : ahead_) {
         int queued = Ahead::kQueued;
-        a->state.compare_exchange_strong(queued, Ahead::kLetGo);
+        if (dropAhead) a->state.compare_exchange_strong(queued, Ahead::kLetGo);
     }
     WorkerPool::Shared().RunQueued();  // a pool without threads: nobody else runs them
     for (auto& w : writes_) w.wait();

@@ -43,9 +43,9 @@ public:
     static bool Exists(const std::string& file);
     // Writes a copy of the raster on a worker; the file appears whole or not at all.
     void Write(const std::string& file, const PreparedRaster& raster);
-    // Waits for the writes under way (and those made ahead that a worker has begun; the
-    // others are let go).
-    void Finish();
+    // Waits for the writes under way and the files being made ahead; `dropAhead`: those no
+    // worker has begun are let go instead.
+    void Finish(bool dropAhead = false);
 
     // Makes a raster into `file` on a worker, ahead of the frame that first shows it, unless
     // the file is there already; the raster itself is not kept. `make` runs on the worker.
