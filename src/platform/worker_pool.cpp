@@ -51,14 +51,17 @@ WorkerPool& WorkerPool::Shared() {
     return *pool;
 }
 
-void WorkerPool::Post(std::function<void()> job, Priority p) {
+void WorkerPool::Post(std::function<void()> job, Priority p, bool first) {
     if (threads_.empty() && !inFrames_) {
         job();
         return;
     }
     {
         std::lock_guard<std::mutex> lock(mutex_);
-        (p == Priority::Low ? lowJobs_ : jobs_).push_back(std::move(job));
+        if (first)
+            jobs_.push_front(std::move(job));
+        else
+            (p == Priority::Low ? lowJobs_ : jobs_).push_back(std::move(job));
     }
     if (!threads_.empty()) wake_.notify_one();
 }
@@ -136,8 +139,9 @@ void WorkerPool::ParallelFor(int n, const std::function<void(int)>& f) {
             if (++st->done == st->n) st->cv.notify_all();
         }
     };
+    // The caller waits for them: helpers go before whatever else is queued.
     const int helpers = std::min(n - 1, size());
-    for (int i = 0; i < helpers; ++i) Post(work);
+    for (int i = 0; i < helpers; ++i) Post(work, Priority::Normal, true);
     work();
     std::unique_lock<std::mutex> lock(st->m);
     st->cv.wait(lock, [&] { return st->done == st->n; });

@@ -67,7 +67,8 @@ public:
     void RunQueued();
 
 private:
-    void Post(std::function<void()> job, Priority p = Priority::Normal);
+    // `first`: ahead of every queued job (a frame's split work, which the frame waits for).
+    void Post(std::function<void()> job, Priority p = Priority::Normal, bool first = false);
     bool Take(std::function<void()>& job);  // the next job, under the lock
     void Loop();
     mutable std::mutex mutex_;

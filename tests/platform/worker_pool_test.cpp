@@ -157,6 +157,42 @@ TEST(WorkerPoolTest, LowPriorityJobsRunAfterAllOthersQueued) {
     }
 }
 
+// A frame's work split with ParallelFor waits for its helpers: they go before the jobs queued
+// already (rasters made beside the frames), so that a free worker helps the frame first.
+TEST(WorkerPoolTest, SplitWorkGoesBeforeQueuedJobs) {
+    WorkerPool pool(1);
+    std::promise<void> gate, started;
+    std::shared_future<void> open = gate.get_future().share();
+    auto blocker = pool.Submit([open, &started] {
+        started.set_value();
+        open.wait();
+    });
+    started.get_future().wait();
+    std::mutex m;
+    std::vector<std::string> order;
+    auto note = [&](const std::string& what) {
+        std::lock_guard<std::mutex> lock(m);
+        order.push_back(what);
+    };
+    auto queued = pool.Submit([&] { note("queued job"); });
+    std::atomic<bool> helped{false};
+    const std::thread::id caller = std::this_thread::get_id();
+    pool.ParallelFor(2, [&](int) {
+        if (std::this_thread::get_id() != caller) {
+            note("helper");
+            helped = true;
+            return;
+        }
+        // The caller frees the worker and gives it a moment to take the other index.
+        gate.set_value();
+        const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(2);
+        while (!helped && std::chrono::steady_clock::now() < until) std::this_thread::yield();
+    });
+    blocker.get();
+    queued.get();
+    EXPECT_EQ(order, std::vector<std::string>({"helper", "queued job"}));
+}
+
 TEST(WorkerPoolTest, APoolWithThreadsIgnoresFrameSlices) {
     WorkerPool pool(1);
     pool.RunInFrames(true);

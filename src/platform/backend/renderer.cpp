@@ -65,6 +65,8 @@ constexpr size_t kMaxSpriteTextures = 800;
 constexpr double kStandInPixels = 32768;
 // A frame that has taken less than this makes another text ahead (one takes up to 6 ms).
 constexpr std::chrono::microseconds kTextsAheadTime{4000};
+// How long a frame takes rasters made on the workers as textures.
+constexpr std::chrono::microseconds kAdoptTime{2500};
 }  // namespace
 
 Renderer2D::Renderer2D() {
@@ -246,13 +248,14 @@ bool Renderer2D::RunRasterJobs() {
 // Rasters made on the workers become textures (`wait`: waits for all of them, and drops them).
 // Making a texture takes this thread a while too: a zoom's end brings a dozen at once, so a
 // frame takes them for a few milliseconds at most and leaves the rest to the next ones.
-void Renderer2D::CollectBackground(bool wait) {
+void Renderer2D::CollectBackground(bool wait, std::chrono::steady_clock::time_point until) {
     if (wait) WorkerPool::Shared().RunQueued();  // a pool without threads: nobody else runs them
-    const auto start = std::chrono::steady_clock::now();
+    if (until == std::chrono::steady_clock::time_point{})
+        until = std::chrono::steady_clock::now() + std::chrono::microseconds(2500);
     for (auto it = background_.begin(); it != background_.end();) {
         BackgroundRaster& b = it->second;
         if (!wait && (b.made.wait_for(std::chrono::seconds(0)) == std::future_status::timeout ||
-                      std::chrono::steady_clock::now() - start > std::chrono::microseconds(2500))) {
+                      std::chrono::steady_clock::now() > until)) {
             ++it;
             continue;
         }
@@ -549,13 +552,62 @@ void Renderer2D::DrawParticles(const ParticleSystem* ps) {
 // slower than plain ones; a tint that holds for a few frames is baked into its own texture.
 SDL_Texture* Renderer2D::Tinted(const Item& it) { return textures_->Tinted(it.tex, it.sd.sprite, it.color); }
 
-// Once a scene has drawn its first frames, its interface pictures, shown or hidden (a tap's
-// highlight, the panel of a won level), are made on the workers at the sizes they lie at.
-// They join the scene's working set, so that showing one does not hold a frame up. The
-// sprites' poses follow: a level has dozens, and as many rasters held ahead would cost more
-// memory than they are worth, so they go to the raster cache only (where there is one), and
-// the frame that first shows a pose reads it back instead of drawing it.
+// Once a scene has drawn its first frames, the pictures it may show next are made on the
+// workers at the sizes they lie at, so that showing one does not hold a frame up. The sprites'
+// poses first, those an animation reaches soonest from where it is first: a level has dozens,
+// and as many rasters held ahead would cost more memory than they are worth, so they go to the
+// raster cache only (where there is one), and the frame that first shows a pose reads it back
+// instead of drawing it. Then the interface pictures, shown or hidden (a tap's highlight, the
+// panel of a won level), which join the scene's working set; then its texts.
 void Renderer2D::MakeAhead(Engine& e) {
+    Camera* cam = Camera::main();
+    RenderService* rs = e.service<RenderService>();
+    AnimationService* library = e.service<AnimationService>();
+    std::vector<GameObject*> animated;
+    e.ForEachObject([&](GameObject* go) {
+        if (go->GetComponent<Animator>()) animated.push_back(go);
+    });
+    // (steps from the state it is in, frame within its state, renderer, sprite)
+    std::vector<std::tuple<int, size_t, const SpriteRenderer*, const Sprite*>> poses;
+    auto collect = [&](GameObject* go, const AnimatorController& c, const std::string& now) {
+        auto* sr = go ? go->GetComponent<SpriteRenderer>() : nullptr;
+        if (!sr) return;
+        std::map<std::string, int> steps{{now.empty() ? c.defaultState : now, 0}};
+        for (std::vector<std::string> ring{steps.begin()->first}; !ring.empty();) {
+            std::vector<std::string> next;
+            for (const std::string& from : ring)
+                for (const AnimTransition& t : c.transitions)
+                    if ((t.from.empty() || t.from == from) && steps.emplace(t.to, steps[from] + 1).second)
+                        next.push_back(t.to);
+            ring.swap(next);
+        }
+        for (const AnimState& st : c.states) {
+            auto found = steps.find(st.name);
+            const int far = found == steps.end() ? 1 << 20 : found->second;
+            for (size_t i = 0; i < st.frames.size(); ++i)
+                if (const Sprite* sp = st.frames[i].empty() ? nullptr : rs->sprites.Find(st.frames[i]))
+                    poses.emplace_back(far, i, sr, sp);
+        }
+    };
+    for (GameObject* go : animated)
+        for (Animator* a : go->GetComponents<Animator>()) {
+            if (!cam || !rs) break;
+            // An animator on an object that was never active has not read its controller yet.
+            const AnimatorController* c = a->controllerData();
+            if (!c && library && !a->controller.empty()) c = library->Find(a->controller, nullptr);
+            if (!c) continue;
+            collect(go, *c, a->currentStateName());
+            for (const AnimatorController& layer : c->layers)
+                if (Transform* t = go->transform()->Find(layer.target)) collect(t->gameObject(), layer, std::string());
+        }
+    std::stable_sort(poses.begin(), poses.end(), [](const auto& a, const auto& b) {
+        return std::tie(std::get<0>(a), std::get<1>(a)) < std::tie(std::get<0>(b), std::get<1>(b));
+    });
+    for (const auto& [far, frame, sr, sp] : poses) {
+        DrawEntry d;
+        if (PlaceOnScreen(*cam, *sr->transform(), sp, ctx_.screenH, d))
+            PoseAhead(sp, sp->width * std::fabs(d.scaleX), sp->height * std::fabs(d.scaleY), sr->color);
+    }
     e.ForEachObject([&](GameObject* go) {
         for (Image* img : go->GetComponents<Image>()) {
             float x = 0, y = 0, w = 0, h = 0;
@@ -563,42 +615,13 @@ void Renderer2D::MakeAhead(Engine& e) {
                 textures_->Ahead(img->activeSprite(), w, h, img->color * img->stateTint);
         }
     });
-    RunRasterJobs();  // before the poses: the interface is what a first tap shows
+    RunRasterJobs();
     // Texts are laid out and rendered on this thread: a few at the end of each frame (see Draw).
     textsAhead_.clear();
     e.ForEachObject([&](GameObject* go) {
         for (Text* t : go->GetComponents<Text>()) textsAhead_.emplace_back(t);
     });
     std::reverse(textsAhead_.begin(), textsAhead_.end());
-    std::vector<GameObject*> animated;
-    e.ForEachObject([&](GameObject* go) {
-        if (go->GetComponent<Animator>()) animated.push_back(go);
-    });
-    Camera* cam = Camera::main();
-    RenderService* rs = e.service<RenderService>();
-    AnimationService* library = e.service<AnimationService>();
-    if (!cam || !rs) return;
-    auto poses = [&](GameObject* go, const AnimatorController& c) {
-        auto* sr = go ? go->GetComponent<SpriteRenderer>() : nullptr;
-        if (!sr) return;
-        for (const AnimState& st : c.states)
-            for (const std::string& name : st.frames) {
-                const Sprite* s = name.empty() ? nullptr : rs->sprites.Find(name);
-                DrawEntry d;
-                if (s && PlaceOnScreen(*cam, *sr->transform(), s, ctx_.screenH, d))
-                    PoseAhead(s, s->width * std::fabs(d.scaleX), s->height * std::fabs(d.scaleY), sr->color);
-            }
-    };
-    for (GameObject* go : animated)
-        for (Animator* a : go->GetComponents<Animator>()) {
-            // An animator on an object that was never active has not read its controller yet.
-            const AnimatorController* c = a->controllerData();
-            if (!c && library && !a->controller.empty()) c = library->Find(a->controller, nullptr);
-            if (!c) continue;
-            poses(go, *c);
-            for (const AnimatorController& layer : c->layers)
-                if (Transform* t = go->transform()->Find(layer.target)) poses(t->gameObject(), layer);
-        }
 }
 
 // A pose made ahead: into the raster cache on a worker, else (no cache) into the working set.
@@ -719,9 +742,12 @@ void Renderer2D::Draw(Engine& e) {
     clip_ = {0, 0, ctx_.screenW, ctx_.screenH};
     direct_ = FindTarget();
     cache_.SetFolder(!rasterCache || e.config().dataDir.empty() ? std::string() : e.config().dataDir + "/rasters");
-    tiles_->Collect(false);
+    // Rasters the workers have made become textures for a few milliseconds a frame, all kinds
+    // together: the rest wait for the next frames, their stand-ins showing meanwhile.
+    const auto adoptUntil = drawStart + kAdoptTime;
+    tiles_->Collect(false, adoptUntil);
     ctx_.backgroundRasters = backgroundRasters;
-    CollectBackground(false);
+    CollectBackground(false, adoptUntil);
     if (giveBackAt_ && ctx_.frame >= giveBackAt_) {
         // Rasterizing and dropping pictures leaves holes in the heap that the allocator keeps
         // resident; a zoom's worth of them is tens of megabytes. Once things have calmed down

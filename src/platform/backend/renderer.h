@@ -173,7 +173,7 @@ private:
     bool PlaceTiles(const SpriteDraw& d, std::vector<Item>& items);
     bool ResolveTile(Item& it);
     bool RunRasterJobs();
-    void CollectBackground(bool wait);
+    void CollectBackground(bool wait, std::chrono::steady_clock::time_point until = {});
     bool PrepareSprite(const SpriteDraw& d, Item& it);
     void NotePending(const SDL_FRect& box);
     void PrepareImage(const Image& img, Item& it);
