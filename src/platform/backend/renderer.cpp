@@ -165,12 +165,12 @@ bool Renderer2D::ResolveTile(Item& it) {
 bool Renderer2D::RunRasterJobs() {
     if (batch_.empty()) return false;
     std::vector<RasterJob>& jobs = batch_.jobs();
-    // A picture wanted now that the workers were asked for beforehand (made ahead, or shown
-    // before its first frame was over) is not made twice: it is waited for once a worker has
-    // begun it, else taken back. After a scene's first frame, a picture shown for the first
-    // time (a tap's highlight, a pose the raster cache lacks) does not hold the frame up
-    // either: a small raster of it stands in, scaled, for the few frames a worker takes to
-    // make it at its size.
+    // After a scene's first frame, a picture shown for the first time (a tap's highlight, a
+    // pose the raster cache lacks) does not hold the frame up while it is drawn in full: a
+    // small raster of it stands in, scaled, for the few frames a worker takes to make it at
+    // its size. One the workers were asked for beforehand (made ahead) is not made twice:
+    // taken in when it is made; in a scene's first frame, waited for once a worker has begun
+    // it, else taken back.
     const bool standIns = backgroundRasters && sceneFrames_ > 0;
     std::vector<RasterJob> small;
     for (auto j = jobs.begin(); j != jobs.end();) {
@@ -188,10 +188,11 @@ bool Renderer2D::RunRasterJobs() {
         auto b = background_.find(std::make_tuple(j->path, j->w, j->h));
         if (b != background_.end()) {
             int queued = BackgroundRaster::kQueued;
-            if (canStandIn && b->second.state->load() == BackgroundRaster::kQueued) {
+            const bool made = b->second.made.wait_for(std::chrono::seconds(0)) == std::future_status::ready;
+            if (!made && canStandIn) {
                 small.push_back(std::move(quick));
                 j = jobs.erase(j);
-            } else if (b->second.state->compare_exchange_strong(queued, BackgroundRaster::kLetGo)) {
+            } else if (!made && b->second.state->compare_exchange_strong(queued, BackgroundRaster::kLetGo)) {
                 ++j;
             } else {
                 ++stats.rasterWaits;
