@@ -108,6 +108,11 @@ bool WriteWhole(const std::string& file, const std::vector<uint8_t>& bytes) {
     bool ok = false;
     if (FILE* f = std::fopen(tmp.c_str(), "wb")) {
         ok = std::fwrite(bytes.data(), 1, bytes.size(), f) == bytes.size();
+        // On the disk before the worker goes on: left to the system, a level's worth of rasters
+        // waits in memory, and the next save of the settings on the main thread (which syncs)
+        // would wait for all of it to be written first.
+        ok = std::fflush(f) == 0 && ok;
+        if (ok) ::fdatasync(fileno(f));
         ok = std::fclose(f) == 0 && ok;
     }
     if (ok) fs::rename(tmp, file, ec);
