@@ -37,8 +37,8 @@ public:
     // Jobs that no frame waits for (writing a cache file) go after every other queued job.
     enum class Priority { Normal, Low };
 
-    template <class F>
-    auto Submit(F&& f, Priority p = Priority::Normal) -> std::future<std::invoke_result_t<std::decay_t<F>>> {
+    template <class F> auto Submit(F&& f, Priority p = Priority::Normal)
+        -> std::future<std::invoke_result_t<std::decay_t<F>>> {
         using R = std::invoke_result_t<std::decay_t<F>>;
         auto task = std::make_shared<std::packaged_task<R()>>(std::forward<F>(f));
         std::future<R> result = task->get_future();

@@ -278,7 +278,7 @@ void RasterCache::Finish(bool dropAhead) {
 void RasterCache::Prune() {
     for (auto it = ahead_.begin(); it != ahead_.end();)
         it = it->second->done.wait_for(std::chrono::seconds(0)) == std::future_status::ready ? ahead_.erase(it)
-                                                                                              : std::next(it);
+                                                                                             : std::next(it);
 }
 
 void RasterCache::MakeAhead(const std::string& file, std::function<PreparedRaster()> make) {

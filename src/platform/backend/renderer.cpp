@@ -195,7 +195,7 @@ bool Renderer2D::RunRasterJobs() {
             } else if (!made && b->second.state->compare_exchange_strong(queued, BackgroundRaster::kLetGo)) {
                 ++j;
             } else {
-                ++stats.rasterWaits;
+                stats.rasterWaits += !made;
                 TakeBackground(b, true);
                 j = jobs.erase(j);
             }
@@ -222,7 +222,8 @@ bool Renderer2D::RunRasterJobs() {
         b.made = WorkerPool::Shared().Submit([path, file, w, h, nw, nh, pieces, state = b.state] {
             PreparedRaster out;
             int queued = BackgroundRaster::kQueued;
-            if (!state->compare_exchange_strong(queued, BackgroundRaster::kMaking)) return std::make_pair(std::move(out), false);
+            if (!state->compare_exchange_strong(queued, BackgroundRaster::kMaking))
+                return std::make_pair(std::move(out), false);
             const bool fromCache = !file.empty() && RasterCache::Read(file, w, h, pieces, out);
             if (!fromCache) out = PrepareRaster(LoadArt(path, w, h, nw, nh), pieces);
             return std::make_pair(std::move(out), fromCache);

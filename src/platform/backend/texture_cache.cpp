@@ -252,7 +252,8 @@ bool TextureCache::AheadSize(const Sprite* s, float drawW, float drawH, int& w, 
     if (s->smooth && !ctx_.bakeTints) return false;  // made smaller than drawn there (see TextureFor)
     w = static_cast<int>(std::lround(drawW)), h = static_cast<int>(std::lround(drawH));
     // Large pictures go in tiles, made as they show.
-    return w >= 1 && h >= 1 && static_cast<double>(drawW) * drawH <= LargeArea() && static_cast<long>(w) * h <= 1024L * 1024L;
+    return w >= 1 && h >= 1 && static_cast<double>(drawW) * drawH <= LargeArea() &&
+           static_cast<long>(w) * h <= 1024L * 1024L;
 }
 
 void TextureCache::Ahead(const Sprite* s, float drawW, float drawH, Rgba tint) {
