@@ -108,11 +108,6 @@ bool WriteWhole(const std::string& file, const std::vector<uint8_t>& bytes) {
     bool ok = false;
     if (FILE* f = std::fopen(tmp.c_str(), "wb")) {
         ok = std::fwrite(bytes.data(), 1, bytes.size(), f) == bytes.size();
-        // On the disk before the worker goes on: left to the system, a level's worth of rasters
-        // waits in memory, and the next save of the settings on the main thread (which syncs)
-        // would wait for all of it to be written first.
-        ok = std::fflush(f) == 0 && ok;
-        if (ok) ::fdatasync(fileno(f));
         ok = std::fclose(f) == 0 && ok;
     }
     if (ok) fs::rename(tmp, file, ec);
@@ -266,7 +261,7 @@ void RasterCache::Write(const std::string& file, const PreparedRaster& raster) {
 void RasterCache::Finish(bool dropAhead) {
     for (auto& [file, a] : ahead_) {
         int queued = Ahead::kQueued;
-        if (dropAhead) a->state.compare_exchange_strong(queued, Ahead::kLetGo);
+        if (dropAhead) a->state->compare_exchange_strong(queued, Ahead::kLetGo);
     }
     WorkerPool::Shared().RunQueued();  // a pool without threads: nobody else runs them
     for (auto& w : writes_) w.wait();
@@ -285,9 +280,10 @@ void RasterCache::MakeAhead(const std::string& file, std::function<PreparedRaste
     if (file.empty() || !keeps() || ahead_.count(file)) return;
     Prune();
     auto a = std::make_shared<Ahead>();
-    a->done = WorkerPool::Shared().Submit([a, file, make = std::move(make)] {
+    a->state = std::make_shared<std::atomic<int>>(Ahead::kQueued);
+    a->done = WorkerPool::Shared().Submit([state = a->state, file, make = std::move(make)] {
         int queued = Ahead::kQueued;
-        if (!a->state.compare_exchange_strong(queued, Ahead::kMaking)) return;
+        if (!state->compare_exchange_strong(queued, Ahead::kMaking)) return;
         std::error_code ec;
         if (fs::exists(file, ec)) return;
         PreparedRaster raster = make();
@@ -303,7 +299,7 @@ void RasterCache::Await(const std::string& file) {
     auto it = ahead_.find(file);
     if (it == ahead_.end()) return;
     int queued = Ahead::kQueued;
-    if (!it->second->state.compare_exchange_strong(queued, Ahead::kLetGo)) it->second->done.wait();
+    if (!it->second->state->compare_exchange_strong(queued, Ahead::kLetGo)) it->second->done.wait();
     ahead_.erase(it);
 }
 

@@ -67,7 +67,7 @@ private:
     // A file made ahead: queued, being made, or let go before a worker began it.
     struct Ahead {
         enum { kQueued, kMaking, kLetGo };
-        std::atomic<int> state{kQueued};
+        std::shared_ptr<std::atomic<int>> state;  // the worker's job holds it too
         std::future<void> done;
     };
     std::map<std::string, std::shared_ptr<Ahead>> ahead_;
