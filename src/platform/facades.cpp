@@ -13,6 +13,8 @@ Engine& E() { return *Engine::current(); }
 
 Engine* CurrentEngine() { return Engine::current(); }
 
+void* FindService(const Engine& e, size_t typeKey) { return e.serviceByKey(typeKey); }
+
 ClassWideStore* CurrentClassWideStore() {
     Engine* e = Engine::current();
     return e ? &e->classWide() : nullptr;

@@ -2,7 +2,6 @@
 #include <gtest/gtest.h>
 
 #include "app/game.h"
-#include "platform/engine.h"
 #include "platform/ui.h"
 #include "support/scripted_game.h"
 #include "tutorials/tutorials.h"

@@ -5,7 +5,6 @@
 
 #include "app/game.h"
 #include "isometric/iso_tile.h"
-#include "platform/engine.h"
 #include "support/scripted_game.h"
 #include "util/touch_tiles.h"
 
