@@ -146,6 +146,7 @@ struct Time {
     static float time();
     static double timeAsDouble();
     static float fixedDeltaTime();
+    static float fixedTime();  // the time of the latest fixed step
     static long long frameCount();
 };
 
