@@ -13,10 +13,6 @@
 #include <string>
 
 #include <nlohmann/json.hpp>
-#include "app/game.h"
-#include "app/run_command.h"
-#include "app/state_dump.h"
-#include "platform/run_script.h"
 #include "platform/ui.h"
 #include "progress/current_level_name.h"
 #include "support/scripted_game.h"

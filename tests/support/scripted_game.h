@@ -9,10 +9,7 @@
 #include <string>
 
 #include <nlohmann/json.hpp>
-#include "app/game.h"
-#include "app/run_command.h"
-#include "app/state_dump.h"
-#include "platform/run_script.h"
+#include "app/game_options.h"
 #include "support/engine_view.h"
 
 namespace testing_support {

@@ -3,7 +3,7 @@
 
 #include <cmath>
 
-#include "app/game.h"
+#include "app/game_options.h"
 #include "isometric/iso_tile.h"
 #include "support/scripted_game.h"
 #include "util/touch_tiles.h"
