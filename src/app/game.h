@@ -10,10 +10,6 @@
 
 namespace app {
 
-std::string DefaultContentDir();
-// True when dir looks like a content folder (it holds scenes/index.json); else a line why.
-bool CheckContentDir(const std::string& dir, std::string& why);
-
 // Creates the engine and loads the first scene; null with a one-line message on failure.
 std::unique_ptr<engine::Engine> CreateGame(const GameOptions& opt, std::string& error);
 

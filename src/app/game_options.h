@@ -1,6 +1,7 @@
 // How a game is started: its content and data folders, first scene or board, screen and
-// frame time, and the player's choices for this run. Apart from app/game.h so that code that
-// only fills these in (the option parser, the tests) is not rebuilt when the game changes.
+// frame time, and the player's choices for this run; and where the content is found. Apart
+// from app/game.h so that code that only fills these in (the option parser, the tests) is not
+// rebuilt when the game changes.
 #pragma once
 
 #include <cstdint>
@@ -28,5 +29,9 @@ struct GameOptions {
     std::string mode;    // "tap" or "direct" for this run; empty: the stored choice
     bool lights = true;  // the player's lights setting at the start (previews draw the bare board)
 };
+
+std::string DefaultContentDir();
+// True when dir looks like a content folder (it holds scenes/index.json); else a line why.
+bool CheckContentDir(const std::string& dir, std::string& why);
 
 }  // namespace app
