@@ -12,6 +12,7 @@
 #include <string>
 
 #include "app/game.h"
+#include "gridpuzzle/block.h"
 #include "gridpuzzle/board_file.h"
 #include "gridpuzzle/hint_search.h"
 #include "gridpuzzle/world_script.h"

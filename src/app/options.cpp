@@ -5,6 +5,7 @@
 #include <cerrno>
 #include <cstdlib>
 
+#include "app/game.h"
 #include "levels/level_catalogue.h"
 
 namespace app {

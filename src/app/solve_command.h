@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "gridpuzzle/solver.h"
-#include "levels/level_catalogue.h"
+#include "levels/level_table.h"
 
 namespace app {
 

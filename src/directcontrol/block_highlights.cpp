@@ -1,5 +1,4 @@
 #include "directcontrol/block_highlights.h"
-#include "platform/engine.h"
 
 #include "directcontrol/key_input_assist.h"
 #include "movement/isometric_movement.h"
@@ -13,8 +12,7 @@ engine::SpriteRenderer* FirstSprite(engine::GameObject* go) {
 
 namespace {
 const engine::Sprite* LoadSprite(const std::string& path) {
-    engine::Engine* e = engine::Engine::current();
-    auto* rs = e ? e->service<engine::RenderService>() : nullptr;
+    auto* rs = engine::CurrentService<engine::RenderService>();
     return rs ? rs->sprites.Find(path) : nullptr;
 }
 bool SameColour(Rgba a, Rgba b) {
@@ -108,9 +106,9 @@ void Unclickable::setNormalSprite() {
 // ---- changeFacingDirection ---------------------------------------------------------------
 
 changeFacingDirection::changeFacingDirection() {
-    if (engine::Engine* e = engine::Engine::current()) {
-        middle_w = e->screenWidth / 2;
-        middle_h = e->screenHeight / 2;
+    if (engine::CurrentEngine()) {
+        middle_w = engine::Screen::width() / 2;
+        middle_h = engine::Screen::height() / 2;
     }
 }
 

@@ -1,5 +1,4 @@
 #include "directcontrol/key_input_assist.h"
-#include "platform/engine.h"
 
 #include <algorithm>
 #include <cmath>
@@ -37,9 +36,9 @@ const std::vector<GameObject*> kNone;
 }  // namespace
 
 KeyInputAssist::KeyInputAssist() {
-    if (engine::Engine* e = engine::Engine::current()) {
-        middle_w = e->screenWidth / 2;
-        middle_h = e->screenHeight / 2;
+    if (engine::CurrentEngine()) {
+        middle_w = engine::Screen::width() / 2;
+        middle_h = engine::Screen::height() / 2;
     }
 }
 
@@ -277,7 +276,7 @@ bool KeyInputAssist::Quadrant(Facing f) const {
 }
 
 void KeyInputAssist::Update() {
-    timeCurrent = static_cast<float>(engine::Engine::current()->time.fixedTime);
+    timeCurrent = engine::Time::fixedTime();
     if (target) InputProcess();
 }
 

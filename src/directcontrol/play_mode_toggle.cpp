@@ -1,12 +1,11 @@
 #include "directcontrol/play_mode_toggle.h"
-#include "platform/engine.h"
 
 #include "directcontrol/direct_level.h"
 
 void PlayModeToggle::Toggle() {
     directcontrol::StorePlayMode(directcontrol::StoredPlayMode() == "direct" ? "tap" : "direct");
     // A choice made in the menu is the one to play by, whatever this run was started with.
-    directcontrol::SetRunPlayMode(*engine::Engine::current(), "");
+    directcontrol::SetRunPlayMode(*engine::CurrentEngine(), "");
     ShowChoice();
 }
 

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "gridpuzzle/block_kind.h"
+#include "gridpuzzle/movable_record.h"
 #include "isometric/grid.h"
 #include "lighting/lit_block.h"
 
@@ -36,14 +37,6 @@ public:
 
 private:
     void CallHighlight(const char* method);
-};
-
-// Where a movable block stood, so that a play can be taken back (its object's exact position
-// too: a board may place blocks off the whole cells).
-struct MovableRecord {
-    std::shared_ptr<Block> block;
-    int32_t x = 0, y = 0, z = 0;
-    engine::Vec3 position;
 };
 
 class Map {

@@ -8,6 +8,7 @@
 
 #include <nlohmann/json.hpp>
 #include "gridpuzzle/alpaca.h"
+#include "gridpuzzle/block.h"
 #include "gridpuzzle/block_butt.h"
 #include "gridpuzzle/play_assist.h"
 #include "gridpuzzle/world_script.h"

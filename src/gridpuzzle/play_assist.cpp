@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "gridpuzzle/alpaca.h"
+#include "gridpuzzle/block.h"
 #include "gridpuzzle/block_butt.h"
 #include "gridpuzzle/pan_control.h"
 #include "gridpuzzle/world_script.h"

@@ -6,6 +6,7 @@
 #include <regex>
 
 #include "gridpuzzle/alpaca.h"
+#include "gridpuzzle/block.h"
 #include "gridpuzzle/block_butt.h"
 #include "gridpuzzle/pan_control.h"
 #include "lighting/environment_controller.h"
@@ -20,6 +21,8 @@ WorldScript::WorldScript()
     : padding(engine::Screen::height() / 12),
       middle_x(engine::Screen::width() / 2),
       middle_y(engine::Screen::height() / 2) {}
+
+WorldScript::~WorldScript() = default;
 
 void WorldScript::EnsureMap() {
     if (!map) map = std::make_unique<Map>(100, 100);

@@ -6,7 +6,7 @@
 #include <memory>
 #include <vector>
 
-#include "gridpuzzle/block.h"
+#include "gridpuzzle/movable_record.h"
 #include "isometric/grid.h"
 #include "lighting/environment_controller.h"
 #include "platform/audio.h"
@@ -15,7 +15,9 @@
 #include "progress/scoreboard_controller.h"
 
 class Alpaca;
+class Block;
 class BlockButt;
+class Map;
 class PanControl;
 
 class WorldScript : public engine::Component, public Zephra::Isometric::BlockRegistrar, public LevelInPlay {
@@ -60,6 +62,7 @@ public:
     std::vector<PlaySnapshot> undoHistory;
 
     WorldScript();
+    ~WorldScript() override;  // in world_script.cpp, where Map is complete
 
     // Registration before the first frame.
     void AddBlock(const std::string& name, engine::Vec3 last, engine::Vec3 coords,

@@ -2,6 +2,7 @@
 #include <cmath>
 
 #include "gridpuzzle/alpaca.h"
+#include "gridpuzzle/block.h"
 #include "gridpuzzle/world_script.h"
 #include "progress/scoreboard_controller.h"
 

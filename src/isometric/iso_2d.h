@@ -5,10 +5,11 @@
 #include <cstdint>
 #include <vector>
 
-#include "isometric/grid.h"
 #include "platform/render_model.h"
 
 namespace Zephra::Isometric {
+
+using engine::Vec3;
 
 class RegularCollider;
 class SubColliderHelper;

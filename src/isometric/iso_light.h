@@ -9,12 +9,13 @@
 #include <unordered_map>
 #include <vector>
 
-#include "isometric/grid.h"
 #include "platform/animation.h"
 #include "platform/physics_components.h"
 #include "platform/render_model.h"
 
 namespace Zephra::Isometric {
+
+using engine::Vec3;
 
 class Iso2DBase;
 class IsoLightReciver;

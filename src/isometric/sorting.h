@@ -7,7 +7,6 @@
 #include <utility>
 #include <vector>
 
-#include "isometric/grid.h"
 #include "platform/bounds.h"
 #include "platform/particles.h"
 #include "platform/render_model.h"
@@ -17,6 +16,8 @@ class Collider;
 }
 
 namespace Zephra::Isometric {
+
+using engine::Vec3;
 
 class ISOBasis;
 class RegularCollider;

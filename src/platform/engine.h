@@ -16,6 +16,7 @@
 
 #include "platform/engine_config.h"
 #include "platform/facades.h"
+#include "platform/frame_state.h"
 #include "platform/json_file.h"
 #include "platform/object.h"
 #include "platform/reflect.h"
@@ -42,29 +43,6 @@ private:
     std::vector<GameObject*> roots_;
     std::vector<GameObject*> objects_;
     std::vector<std::unique_ptr<GameObject>> owned_;
-};
-
-// The input of the current frame. A backend (the window, or the script runner) writes the
-// raw state before each frame; the engine derives the pressed/released edges.
-struct InputState {
-    std::array<bool, static_cast<size_t>(KeyCode::Count)> held{}, down{}, up{};
-    std::array<bool, 3> mouseHeld{}, mouseDown{}, mouseUp{};
-    Vec2 mousePosition;  // pixels from the bottom-left
-    std::vector<Touch> touches;
-    std::array<bool, static_cast<size_t>(PadButton::Count)> padHeld{}, padDown{}, padUp{};
-    void SetKey(KeyCode k, bool isDown);
-    void SetPadButton(PadButton b, bool isDown);
-    void SetMouseButton(int b, bool isDown);
-    void EndFrame();  // clears the edges
-};
-
-struct TimeState {
-    double time = 0;  // seconds since start, advanced once per frame
-    float deltaTime = 1.0f / 60.0f;
-    float fixedDeltaTime = 0.02f;
-    double fixedTime = 0;
-    long long frameCount = 0;
-    double realtimeSinceStartup = 0;
 };
 
 struct SceneEntry {
@@ -117,9 +95,10 @@ public:
     // Frame hooks that other engine parts (physics, audio, drawing, UI events) plug into.
     std::vector<std::function<void()>> fixedStepHooks, preUpdateHooks, postLateUpdateHooks, endFrameHooks;
     // Services that live beside the engine and are found by type (UI system, audio, physics...).
-    template <class S> S* service() const {
-        auto it = services_.find(typeid(S).hash_code());
-        return it == services_.end() ? nullptr : static_cast<S*>(it->second.get());
+    template <class S> S* service() const { return static_cast<S*>(serviceByKey(typeid(S).hash_code())); }
+    void* serviceByKey(size_t typeKey) const {
+        auto it = services_.find(typeKey);
+        return it == services_.end() ? nullptr : it->second.get();
     }
     template <class S> S* AddService(std::unique_ptr<S> s) {
         S* raw = s.get();

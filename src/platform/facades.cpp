@@ -13,6 +13,8 @@ Engine& E() { return *Engine::current(); }
 
 Engine* CurrentEngine() { return Engine::current(); }
 
+void* FindService(const Engine& e, size_t typeKey) { return e.serviceByKey(typeKey); }
+
 ClassWideStore* CurrentClassWideStore() {
     Engine* e = Engine::current();
     return e ? &e->classWide() : nullptr;
@@ -22,6 +24,7 @@ float Time::deltaTime() { return E().time.deltaTime; }
 float Time::time() { return static_cast<float>(E().time.time); }
 double Time::timeAsDouble() { return E().time.time; }
 float Time::fixedDeltaTime() { return E().time.fixedDeltaTime; }
+float Time::fixedTime() { return static_cast<float>(E().time.fixedTime); }
 long long Time::frameCount() { return E().time.frameCount; }
 
 bool Input::GetKey(KeyCode k) { return E().input.held[static_cast<size_t>(k)]; }

@@ -12,6 +12,7 @@
 #include <string>
 #include <string_view>
 #include <type_traits>
+#include <typeinfo>
 #include <utility>
 #include <vector>
 
@@ -55,6 +56,16 @@ struct Touch {
 
 // The engine that the facades reach (Engine::current()); null when none is.
 Engine* CurrentEngine();
+
+// A service of an engine found by its type, as Engine::service<S>() finds it, for code that
+// needs nothing else of the Engine class; null when the engine has none of that type.
+void* FindService(const Engine& e, size_t typeKey);
+template <class S> S* ServiceOf(const Engine& e) { return static_cast<S*>(FindService(e, typeid(S).hash_code())); }
+// The same in the current engine; null also when no engine is current.
+template <class S> S* CurrentService() {
+    Engine* e = CurrentEngine();
+    return e ? ServiceOf<S>(*e) : nullptr;
+}
 
 // The class-wide values of one engine: one slot per value, made on first use.
 class ClassWideStore {
@@ -135,6 +146,7 @@ struct Time {
     static float time();
     static double timeAsDouble();
     static float fixedDeltaTime();
+    static float fixedTime();  // the time of the latest fixed step
     static long long frameCount();
 };
 

@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "levels/level_catalogue.h"
+#include "levels/level_table.h"
 #include "platform/component.h"
 #include "progress/current_level_name.h"
 

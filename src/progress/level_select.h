@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "levels/level_catalogue.h"
+#include "levels/level_table.h"
 #include "platform/animation.h"
 #include "platform/render_model.h"
 #include "platform/routine.h"

@@ -5,7 +5,7 @@
 #include <array>
 #include <string>
 
-#include "levels/level_catalogue.h"
+#include "levels/level_table.h"
 #include "platform/render_model.h"
 #include "platform/ui.h"
 

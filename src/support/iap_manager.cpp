@@ -1,7 +1,5 @@
 #include "support/iap_manager.h"
 
-#include "platform/engine.h"
-
 void IAPManager::Awake() { Instance = this; }
 
 void IAPManager::OnDestroy() {
@@ -18,7 +16,7 @@ void IAPManager::InitializePurchasing() {
     builder.AddProduct(DONATION_1_DOLLAR, engine::ProductType::Consumable)
         .AddProduct(DONATION_3_DOLLAR, engine::ProductType::Consumable)
         .AddProduct(DONATION_5_DOLLAR, engine::ProductType::Consumable);
-    if (auto* s = engine::Engine::current()->service<engine::PurchaseService>()) s->Initialize(this, this, builder);
+    if (auto* s = engine::CurrentService<engine::PurchaseService>()) s->Initialize(this, this, builder);
 }
 
 bool IAPManager::IsInitialized() const { return m_StoreController.value() && m_StoreExtensionProvider.value(); }

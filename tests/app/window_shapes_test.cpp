@@ -16,7 +16,6 @@
 #include "levels/level_catalogue.h"
 #include "platform/backend/renderer.h"
 #include "platform/backend/screenshot.h"
-#include "platform/engine.h"
 #include "platform/render_model.h"
 #include "platform/ui.h"
 #include "progress/focus_navigator.h"
@@ -47,19 +46,18 @@ public:
         opt.screenHeight = s.h;
         Start(opt);
     }
-    engine::GameObject* Find(const std::string& path) { return game_->Find(path); }
+    engine::GameObject* Find(const std::string& path) { return engine().Find(path); }
     // By path or name; a bare name also finds an object that is hidden just now.
     engine::RectTransform* RectOf(const std::string& path) {
-        engine::GameObject* g = game_->Find(path);
+        engine::GameObject* g = engine().Find(path);
         if (!g && path.find('/') == std::string::npos)
-            game_->ForEachObject([&](engine::GameObject* o) {
+            engine().ForEachObject([&](engine::GameObject* o) {
                 if (!g && o->name() == path) g = o;
             });
         return g ? g->GetComponent<engine::RectTransform>() : nullptr;
     }
     void Resize(Shape s) {
-        game_->screenWidth = s.w;
-        game_->screenHeight = s.h;
+        engine().SetScreenSize(s.w, s.h);
     }
 };
 
@@ -69,16 +67,16 @@ class Frame {
 public:
     static constexpr engine::Rgba kClear{1, 0, 1, 1};
 
-    explicit Frame(engine::Engine& e) {
+    explicit Frame(testsupport::EngineView e) {
         std::string err;
         engine::Camera* cam = nullptr;
         {
-            engine::Engine::Scope scope(e);
+            testsupport::EngineScope scope(e);
             cam = engine::Camera::main();
         }
         engine::Rgba authored = cam ? cam->backgroundColor : kClear;
         if (cam) cam->backgroundColor = kClear;
-        ok_ = target_.Create(e.screenWidth, e.screenHeight, &err);
+        ok_ = target_.Create(e.screenWidth(), e.screenHeight(), &err);
         engine::Renderer2D r;
         if (ok_ && r.Init(target_.renderer(), &err, target_.surface())) {
             r.settleFrames = 1;
@@ -90,7 +88,7 @@ public:
         }
         if (cam) cam->backgroundColor = authored;
         EXPECT_TRUE(ok_) << err;
-        w_ = e.screenWidth, h_ = e.screenHeight;
+        w_ = e.screenWidth(), h_ = e.screenHeight();
     }
 
     bool ClearAt(int x, int y) const {
@@ -176,7 +174,7 @@ Rect InkOf(testing_support::FrameShot& shot, engine::Text& text, const Rect& aro
 // The board as drawn: the screen box of every block sprite under "/Board", in screen pixels
 // from the bottom-left like the user interface's rectangles.
 std::vector<Rect> BoardOnScreen(ShapedGame& g) {
-    engine::Engine::Scope scope(g.engine());
+    testsupport::EngineScope scope(g.engine());
     engine::Camera* cam = engine::Camera::main();
     engine::GameObject* board = g.Find("/Board");
     std::vector<Rect> out;
@@ -202,7 +200,7 @@ std::vector<Rect> BoardOnScreen(ShapedGame& g) {
 // Screen columns a backdrop layer leaves bare: the layer with the copies that continue it,
 // as screen x-intervals, against the screen's width. Empty when it spans the screen.
 std::string LayerGaps(ShapedGame& g, const std::string& layer, int screenW) {
-    engine::Engine::Scope scope(g.engine());
+    testsupport::EngineScope scope(g.engine());
     engine::Camera* cam = engine::Camera::main();
     engine::GameObject* root = g.Find(layer);
     if (!cam || !root) return layer + " is missing";
@@ -314,7 +312,7 @@ TEST_P(OnScreen, NothingCutOff) {
             engine::RectTransform* rt = g.RectOf(p);
             ASSERT_NE(rt, nullptr) << p;
             ASSERT_TRUE(rt->gameObject()->activeInHierarchy()) << p << " is not shown";
-            engine::Engine::Scope scope(g.engine());
+            testsupport::EngineScope scope(g.engine());
             Rect r = rt->screenRect();
             EXPECT_TRUE(Inside(r, s)) << p << " at " << Show(r) << " leaves the screen";
         }
@@ -366,7 +364,7 @@ TEST(CompletePanel, FitsWithAndWithoutTheSupportHeart) {
         for (bool shown : {true, false}) {
             SCOPED_TRACE(Name(s) + (shown ? " with the heart" : " without the heart"));
             {
-                engine::Engine::Scope scope(g.engine());
+                testsupport::EngineScope scope(g.engine());
                 heart->gameObject()->SetActive(shown);
             }
             g.Play("wait 1\n");
@@ -376,7 +374,7 @@ TEST(CompletePanel, FitsWithAndWithoutTheSupportHeart) {
             for (const std::string& p : paths) {
                 engine::RectTransform* rt = g.RectOf(p);
                 ASSERT_NE(rt, nullptr) << p;
-                engine::Engine::Scope scope(g.engine());
+                testsupport::EngineScope scope(g.engine());
                 Rect r = rt->screenRect();
                 EXPECT_TRUE(Inside(r, s)) << p << " at " << Show(r) << " leaves the screen";
             }
@@ -398,7 +396,7 @@ template <class Check> void ForEachMapShape(Check check) {
         ASSERT_NE(menu, nullptr);
         auto* select = menu->GetComponent<UpdateLevelSelectMenu>();
         ASSERT_NE(select, nullptr);
-        engine::Engine::Scope scope(g.engine());
+        testsupport::EngineScope scope(g.engine());
         engine::Camera* cam = engine::Camera::main();
         ASSERT_NE(cam, nullptr);
         std::vector<engine::Vec3> stops;
@@ -435,7 +433,7 @@ TEST(ButtonSelect, EveryButtonWholeApartAndAGoodSize) {
         ShapedGame g("Level Select Menu", s, won);
         ASSERT_TRUE(g.ok());
         g.Play("wait 5\n");
-        engine::Engine::Scope scope(g.engine());
+        testsupport::EngineScope scope(g.engine());
         struct Item {
             std::string name;
             Rect r;
@@ -522,7 +520,7 @@ TEST(MainMenu, ButtonsWholeApartAGoodSizeAndWalkedByKeys) {
                 shown.push_back({"LevelSelectButton", 0.10f});
             }
             {
-                engine::Engine::Scope scope(g.engine());
+                testsupport::EngineScope scope(g.engine());
                 for (auto [name, least] : shown) {
                     engine::RectTransform* rt = g.RectOf(name);
                     ASSERT_NE(rt, nullptr) << name;
@@ -559,7 +557,7 @@ TEST(MainMenu, ButtonsWholeApartAGoodSizeAndWalkedByKeys) {
                     {"key Right tap\nkey Right tap\nwait 2\n", "LevelSelectButton"}};
                 for (auto [keys, button] : walk) {
                     g.Play(keys);
-                    engine::Engine::Scope scope(g.engine());
+                    testsupport::EngineScope scope(g.engine());
                     engine::GameObject* marker = g.Find("SelectorMarker");
                     engine::Camera* cam = engine::Camera::main();
                     ASSERT_TRUE(marker && cam);
@@ -592,7 +590,7 @@ TEST(MainMenu, LabelsInsideTheirButtonsAndGrownWithThem) {
         ShapedGame g("B0 - Menu", s, "{\"ints\": {\"LevelPassed\": 5}}");
         ASSERT_TRUE(g.ok());
         g.Play("wait 5\n");
-        engine::Engine::Scope scope(g.engine());
+        testsupport::EngineScope scope(g.engine());
         testing_support::FrameShot shot(g.engine());
         ASSERT_TRUE(shot.ok());
         for (const char* name : buttons) {
@@ -632,7 +630,7 @@ TEST(ButtonSelect, ResizedWindowTakesTheOtherLayout) {
         SCOPED_TRACE(Name(s));
         g.Resize(s);
         g.Play("wait 2\n");
-        engine::Engine::Scope scope(g.engine());
+        testsupport::EngineScope scope(g.engine());
         engine::RectTransform* b1 = g.RectOf("B1Button");
         engine::RectTransform* b10 = g.RectOf("B10Button");
         engine::RectTransform* alpaca = g.RectOf("AlpacaSprite");
@@ -677,7 +675,7 @@ TEST(MapSelect, LandscapeDrawsTheStationsLargeBesideTheColumn) {
     const std::string settings = "{\"ints\": {\"LevelPassed\": 12}, \"strings\": {\"lastLoadedScene\": \"B7\"}}";
     auto stationsOnScreen = [](ShapedGame& g) {
         std::vector<engine::Vec3> out;
-        engine::Engine::Scope scope(g.engine());
+        testsupport::EngineScope scope(g.engine());
         engine::Camera* cam = engine::Camera::main();
         for (const engine::Vec3& p : levels::kMapStations) out.push_back(cam->WorldToScreenPoint(p));
         return out;
@@ -696,7 +694,7 @@ TEST(MapSelect, LandscapeDrawsTheStationsLargeBesideTheColumn) {
         g.Play("wait 5\n");
         std::vector<engine::Vec3> stops = stationsOnScreen(g);
         {
-            engine::Engine::Scope scope(g.engine());
+            testsupport::EngineScope scope(g.engine());
             float ppw = engine::Camera::main()->pixelsPerUnit();
             float columnRight = 0;
             for (const char* name : column) {
@@ -726,7 +724,7 @@ TEST(MapSelect, LandscapeDrawsTheStationsLargeBesideTheColumn) {
             EXPECT_NEAR(mark->screenRect().width / ppw, 66.0f / 4.0f, 0.5f);
         }
         auto* nav = [&] {
-            engine::Engine::Scope scope(g.engine());
+            testsupport::EngineScope scope(g.engine());
             return g.engine().FindObjectOfType<FocusNavigator>();
         }();
         ASSERT_NE(nav, nullptr);
@@ -766,7 +764,7 @@ TEST(LevelButtons, StayOffTheBoard) {
             ASSERT_TRUE(g.ok());
             g.Play("wait 90\n");  // the camera has settled on the alpaca
             if (engine::RectTransform* pick = g.RectOf("BlockButt")) {
-                engine::Engine::Scope scope(g.engine());
+                testsupport::EngineScope scope(g.engine());
                 pick->gameObject()->SetActive(true);
             }
             std::vector<Rect> board = BoardOnScreen(g);
@@ -774,7 +772,7 @@ TEST(LevelButtons, StayOffTheBoard) {
             for (const char* b : buttons) {
                 engine::RectTransform* rt = g.RectOf(b);
                 ASSERT_NE(rt, nullptr) << b;
-                engine::Engine::Scope scope(g.engine());
+                testsupport::EngineScope scope(g.engine());
                 Rect r = rt->screenRect();
                 EXPECT_TRUE(Inside(r, s)) << b << " at " << Show(r) << " leaves the screen";
                 for (const Rect& block : board)
@@ -801,7 +799,7 @@ TEST(LevelButtons, PickUpButtonKeepsOffTheBoardWhereTheViewHasRoom) {
             std::string first;
             g.afterFrame = [&] {
                 ++frame;
-                engine::Engine::Scope scope(g.engine());
+                testsupport::EngineScope scope(g.engine());
                 engine::RectTransform* pick = g.RectOf("/Canvas/BlockButt");
                 engine::GameObject* alpaca = g.Find("/Alpaca");
                 engine::GameObject* board = g.Find("/Board");
@@ -865,14 +863,14 @@ TEST(LevelBanner, ClearOfTheButtonsAndInLandscapeOfTheBoard) {
             ASSERT_TRUE(g.ok());
             g.Play("wait 30\n");  // still shown: it fades after a second
             if (engine::RectTransform* pick = g.RectOf("BlockButt")) {
-                engine::Engine::Scope scope(g.engine());
+                testsupport::EngineScope scope(g.engine());
                 pick->gameObject()->SetActive(true);
             }
             engine::RectTransform* bannerRt = g.RectOf("/Canvas/Navigation/LevelBanner");
             ASSERT_NE(bannerRt, nullptr);
             std::vector<Rect> board = BoardOnScreen(g);
             ASSERT_FALSE(board.empty());
-            engine::Engine::Scope scope(g.engine());
+            testsupport::EngineScope scope(g.engine());
             auto* img = bannerRt->GetComponent<engine::Image>();
             ASSERT_TRUE(img && img->color.a > 0.9f) << "the banner is not shown yet";
             Rect banner = bannerRt->screenRect();
@@ -914,7 +912,7 @@ TEST(LessonCards, KeepOffTheBoard) {
             ASSERT_NE(root, nullptr) << c.root;
             engine::Transform* t = root->transform()->Find(c.path);
             ASSERT_NE(t, nullptr) << c.path;
-            engine::Engine::Scope scope(g.engine());
+            testsupport::EngineScope scope(g.engine());
             Rect r = t->gameObject()->GetComponent<engine::RectTransform>()->screenRect();
             EXPECT_TRUE(Inside(r, s)) << "the card at " << Show(r) << " leaves the screen";
             for (const Rect& block : board)
@@ -936,7 +934,7 @@ TEST(StorySlides, CoverTheScreenAtTheirOwnAspect) {
             ASSERT_NE(o, nullptr) << slide;
             auto* img = o->GetComponent<engine::Image>();
             ASSERT_TRUE(img && img->activeSprite()) << slide;
-            engine::Engine::Scope scope(g.engine());
+            testsupport::EngineScope scope(g.engine());
             Rect r = o->GetComponent<engine::RectTransform>()->screenRect();
             float picture = static_cast<float>(img->activeSprite()->width) / img->activeSprite()->height;
             EXPECT_NEAR(r.width / r.height, picture, picture * 0.005f) << slide << " is stretched to " << Show(r);
@@ -955,7 +953,7 @@ TEST(StorySlides, CaptionsClearOfSkipAndHint) {
         ShapedGame g("B0.5 - Intro", s);
         ASSERT_TRUE(g.ok());
         g.Play("wait 5\n");
-        engine::Engine::Scope scope(g.engine());
+        testsupport::EngineScope scope(g.engine());
         engine::RectTransform* skip = g.RectOf("SkipButton");
         engine::RectTransform* hint = g.RectOf("TapHint");
         ASSERT_TRUE(skip && hint);
@@ -998,7 +996,7 @@ TEST(StorySlides, CaptionsClearOfTheArt) {
         for (int n = 1; n <= 5; ++n) {
             SCOPED_TRACE("slide " + std::to_string(n) + " at " + Name(s));
             if (n > 1) g.Play("tap 500 500\nwait 90\n");
-            engine::Engine::Scope scope(g.engine());
+            testsupport::EngineScope scope(g.engine());
             engine::GameObject* o = g.Find("/Canvas/Story" + std::to_string(n) + "/Caption");
             ASSERT_NE(o, nullptr) << "slide " << n << " is not shown";
             auto* text = o->GetComponent<engine::Text>();
@@ -1051,7 +1049,7 @@ TEST(ResizedWindow, RelaysOutAtOnce) {
         ASSERT_NE(pickRt, nullptr);
         {
             // Hidden after the win; shown again it takes the window's new shape.
-            engine::Engine::Scope scope(g.engine());
+            testsupport::EngineScope scope(g.engine());
             pickRt->gameObject()->SetActive(false);
             pickRt->gameObject()->SetActive(true);
         }
@@ -1060,7 +1058,7 @@ TEST(ResizedWindow, RelaysOutAtOnce) {
         EXPECT_TRUE(bare.empty()) << "the backdrop stops short at " << Join(bare);
         engine::RectTransform* panelRt = g.RectOf("/Canvas/LevelComplete/Panel");
         ASSERT_NE(panelRt, nullptr);
-        engine::Engine::Scope scope(g.engine());
+        testsupport::EngineScope scope(g.engine());
         Rect panel = panelRt->screenRect();
         EXPECT_TRUE(Inside(panel, s)) << Show(panel);
         Rect pick = pickRt->screenRect();

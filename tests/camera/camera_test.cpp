@@ -3,7 +3,6 @@
 #include <gtest/gtest.h>
 
 #include "camera/camera_controls.h"
-#include "platform/engine.h"
 #include "support/level_fixture.h"
 
 using testing_support::Cell;

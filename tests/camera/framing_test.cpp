@@ -7,7 +7,6 @@
 #include <string>
 
 #include "camera/camera_controls.h"
-#include "platform/engine.h"
 #include "support/scripted_game.h"
 #include "tutorials/tutorials.h"
 
@@ -46,7 +45,7 @@ void CheckStart(Levels& run, int level, Screen screen) {
     std::string err;
     ASSERT_TRUE(run.engine().LoadSceneNow("B" + std::to_string(level), &err)) << err;
     run.Play("wait 3");
-    engine::Engine& e = run.engine();
+    testsupport::EngineView e = run.engine();
     engine::GameObject* camObj = e.FindWithTag("MainCamera");
     ASSERT_NE(camObj, nullptr);
     auto* cam = camObj->GetComponent<engine::Camera>();
@@ -58,7 +57,7 @@ void CheckStart(Levels& run, int level, Screen screen) {
 
     // The board, held apart by the lesson while it is hidden, is read through the hierarchy.
     engine::Transform* board = nullptr;
-    for (engine::GameObject* r : e.activeScene()->roots())
+    for (engine::GameObject* r : e.activeSceneRoots())
         if (r->name() == "Board") board = r->transform();
     ASSERT_NE(board, nullptr);
     engine::Vec3 right = camObj->transform()->rotation() * engine::Vec3::right();

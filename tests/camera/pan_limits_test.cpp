@@ -3,7 +3,6 @@
 #include <gtest/gtest.h>
 
 #include "camera/camera_controls.h"
-#include "platform/engine.h"
 #include "platform/ui.h"
 #include "support/frame_shot.h"
 #include "support/level_fixture.h"
@@ -50,10 +49,10 @@ TEST_P(HoldingACorner, KeepsTheBoardInSight) {
     run.Play(hold + "\nwait 300\nup\nwait 2");
     EXPECT_GT((centre() - start).magnitude(), 1.0f) << "the corner pans";
     // Some block still shows: its middle within the screen grown by half a block.
-    int w = run.engine().screenWidth, h = run.engine().screenHeight;
+    int w = run.engine().screenWidth(), h = run.engine().screenHeight();
     float m = 0.5f * cam->pixelsPerUnit();
     int inside = 0;
-    for (engine::GameObject* r : run.engine().activeScene()->roots())
+    for (engine::GameObject* r : run.engine().activeSceneRoots())
         if (r->name() == "Board")
             for (engine::Transform* b : r->transform()->children()) {
                 engine::Vec3 p = cam->WorldToScreenPoint(b->position());
@@ -93,7 +92,7 @@ TEST(PanMode, TheFrameRunsAlongAllFourEdges) {
     LevelRun run(Field());
     ASSERT_TRUE(run.ok());
     run.Play("wait 2\nclick Zoom Butt\nwait 130");
-    int w = run.engine().screenWidth, h = run.engine().screenHeight;
+    int w = run.engine().screenWidth(), h = run.engine().screenHeight();
     // Just inside each edge, halfway along it (pixels from the top-left).
     const int probes[4][2] = {{w / 2, 4}, {w / 2, h - 5}, {4, h / 2}, {w - 5, h / 2}};
     engine::Rgba off[4], on[4];

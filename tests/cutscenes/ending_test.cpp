@@ -5,7 +5,6 @@
 #include <fstream>
 
 #include "cutscenes/cutscene_controller.h"
-#include "platform/engine.h"
 #include "progress/credits_disappear.h"
 
 #include <nlohmann/json.hpp>
@@ -40,12 +39,12 @@ public:
         std::ofstream(file) << boardText;
         EXPECT_TRUE(gridpuzzle::LoadBoardFile(file, board, err)) << err;
         std::string name = "B" + std::to_string(info.level);
-        game_->RegisterBuiltScene(name, [board, info](engine::Engine& e, engine::Scene&, std::string& error) {
+        engine().RegisterBuiltScene(name, [board, info](engine::Engine& e, engine::Scene&, std::string& error) {
             return gridpuzzle::BuildLevel(e, board, info, error);
         });
-        EXPECT_TRUE(game_->LoadSceneNow(name, &err)) << err;
+        EXPECT_TRUE(engine().LoadSceneNow(name, &err)) << err;
     }
-    engine::GameObject* Find(const std::string& path) { return game_->Find(path); }
+    engine::GameObject* Find(const std::string& path) { return engine().Find(path); }
 };
 
 // Two steps toward +x to the star.
@@ -116,9 +115,9 @@ TEST(FinalLevel, WinningRisesIntoTheCreditsAndTheEndSongLastsToTheLastPicture) {
     // The star rises to its final height and the camera to its own, then the scene changes.
     bool sawStarTop = false, sawCamTop = false, sawCredits = false;
     run.afterFrame = [&] {
-        if (engine::Transform* st = fin && run.engine().activeScene()->name() == "B26" ? fin->star_tf.get() : nullptr)
+        if (engine::Transform* st = fin && run.engine().activeSceneName() == "B26" ? fin->star_tf.get() : nullptr)
             sawStarTop |= std::fabs(st->position().y - FinalWinBlockController::final_pan_pos) < 1e-4f;
-        if (engine::Transform* ct = run.engine().activeScene()->name() == "B26" && fin ? fin->cam_tf.get() : nullptr)
+        if (engine::Transform* ct = run.engine().activeSceneName() == "B26" && fin ? fin->cam_tf.get() : nullptr)
             sawCamTop |= std::fabs(ct->position().y - FinalWinBlockController::final_pan_pos_c) < 1e-4f;
         if (engine::GameObject* c = run.Find("FinalSequence"))
             if (engine::Transform* t = c->transform()->Find("FinalCredits"))
@@ -139,7 +138,7 @@ TEST(FinalLevel, WinningRisesIntoTheCreditsAndTheEndSongLastsToTheLastPicture) {
     auto* lastImage = last->GetComponent<engine::Image>();
     bool lastShown = false, lastHidden = false, songGoneEarly = false, songGoneAfter = false;
     run.afterFrame = [&] {
-        if (run.engine().activeScene()->name() != "End Credits") return;
+        if (run.engine().activeSceneName() != "End Credits") return;
         bool songAlive = run.Find("EndMusicTime") != nullptr;
         if (lastImage && lastImage->enabled()) lastShown = true;
         if (lastShown && lastImage && !lastImage->enabled()) lastHidden = true;

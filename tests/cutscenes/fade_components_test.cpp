@@ -4,7 +4,6 @@
 #include "cutscenes/cutscene_controller.h"
 #include "cutscenes/fades.h"
 #include "platform/audio.h"
-#include "platform/engine.h"
 #include "progress/credits_disappear.h"
 #include "support/engine_fixture.h"
 #include "util/move_to_target.h"
@@ -42,9 +41,9 @@ protected:
         return {g, img, f, cc};
     }
     void Tap() {
-        engine().input.SetMouseButton(0, true);
+        engine().input().SetMouseButton(0, true);
         Step();
-        engine().input.SetMouseButton(0, false);
+        engine().input().SetMouseButton(0, false);
     }
     float dt() const { return 1.0f / 64; }
 
@@ -109,7 +108,7 @@ TEST_F(SlideFixture, TheLastPictureLoadsItsSceneOnlyWhenOneIsNamed) {
         Slide a = MakeSlide("A", 0.25f, true, 8);
         a.cc->endOfSceneLocation = next;
         Step(120);
-        EXPECT_EQ(engine().activeScene()->name(), next.empty() ? "Alpha" : next);
+        EXPECT_EQ(engine().activeSceneName(), next.empty() ? "Alpha" : next);
         if (next.empty()) {
             EXPECT_FALSE(a.image->enabled());
             EXPECT_TRUE(a.cc->endScene);

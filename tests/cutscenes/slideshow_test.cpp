@@ -20,7 +20,7 @@ TEST(Intro, TappedThroughStillShowsEveryPictureInOrder) {
     run.afterFrame = [&] {
         for (size_t k = 0; k < slides.size(); ++k)
             if (engine::Image* img = slides[k].get())
-                if (seen[k] < 0 && img->enabled() && img->color.a > 0.99f) seen[k] = run.engine().time.frameCount;
+                if (seen[k] < 0 && img->enabled() && img->color.a > 0.99f) seen[k] = run.engine().time().frameCount;
     };
     // A tap every few frames, far faster than the pictures would go by themselves.
     int taps = 0;
@@ -36,7 +36,7 @@ TEST(Intro, TappedThroughStillShowsEveryPictureInOrder) {
         }
     }
     // Taps shorten the show a lot: five pictures of several seconds each took a few seconds.
-    float seconds = static_cast<float>(run.engine().time.frameCount) * run.engine().time.deltaTime;
+    float seconds = static_cast<float>(run.engine().time().frameCount) * run.engine().time().deltaTime;
     EXPECT_LT(seconds, 8.0f);
 }
 

@@ -10,7 +10,6 @@
 #include <cmath>
 
 #include "app/keys_command.h"
-#include "platform/engine.h"
 #include "platform/render_model.h"
 #include "platform/ui.h"
 #include "support/scripted_game.h"

@@ -7,7 +7,6 @@
 #include "directcontrol/key_input_assist.h"
 #include "movement/isometric_movement.h"
 #include "platform/animation.h"
-#include "platform/engine.h"
 #include "platform/render_model.h"
 #include "support/scripted_game.h"
 

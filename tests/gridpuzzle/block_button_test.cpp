@@ -3,7 +3,6 @@
 #include <gtest/gtest.h>
 
 #include "platform/audio.h"
-#include "platform/engine.h"
 #include "platform/ui.h"
 #include "support/level_fixture.h"
 

@@ -2,7 +2,6 @@
 // arrows go until the alpaca stands again.
 #include <gtest/gtest.h>
 
-#include "platform/engine.h"
 #include "platform/ui.h"
 #include "support/frame_shot.h"
 #include "support/level_fixture.h"

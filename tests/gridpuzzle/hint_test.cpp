@@ -14,7 +14,6 @@
 #include "gridpuzzle/play_assist.h"
 #include "gridpuzzle/solver.h"
 #include "levels/level_catalogue.h"
-#include "platform/engine.h"
 #include "platform/ui.h"
 #include "support/level_fixture.h"
 

@@ -2,7 +2,6 @@
 #include <gtest/gtest.h>
 
 #include "gridpuzzle/hint_search.h"
-#include "platform/engine.h"
 #include "support/level_fixture.h"
 
 using testing_support::Cell;

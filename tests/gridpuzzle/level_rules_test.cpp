@@ -3,7 +3,6 @@
 #include <gtest/gtest.h>
 
 #include "gridpuzzle/world_script.h"
-#include "platform/engine.h"
 #include "support/level_fixture.h"
 
 using testing_support::Cell;
@@ -182,7 +181,7 @@ TEST(LevelDriver, BestResultsAreKeptAcrossPlaysAndOnlyRaised) {
     {
         LevelRun first(board, 5, data);
         ASSERT_TRUE(first.ok());
-        first.engine().settings.SetInt("LevelPassed", 7);
+        first.engine().settings().SetInt("LevelPassed", 7);
         State s = first.Play("wait 2\nquad 2\nwait 20\nquad 2\nwait 20\nquad 2\nwait 60\n");
         ASSERT_TRUE(s["complete_screen"]["active"].get<bool>());
         EXPECT_EQ(s["settings"]["ints"]["Level5BestNumMovesMade"], 3);

@@ -4,7 +4,6 @@
 #include <fstream>
 #include <sstream>
 
-#include "platform/engine.h"
 #include "platform/ui.h"
 #include "support/level_fixture.h"
 

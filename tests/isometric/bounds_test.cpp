@@ -3,7 +3,6 @@
 
 #include "iso_fixture.h"
 #include "isometric/collider_helper.h"
-#include "platform/engine.h"
 
 namespace isotest {
 namespace {

@@ -14,6 +14,7 @@
 #include "isometric/sorting.h"
 #include "platform/physics_components.h"
 #include "platform/reflect_fields.h"
+#include "support/engine_view.h"
 
 namespace isotest {
 
@@ -28,8 +29,9 @@ template <class T> engine::TypeInfo& RegisterOnce(const std::string& name) {
     return reg.Register<T>(name);
 }
 
-// The engine is made and stepped in iso_fixture.cpp, so that these tests need not include
-// platform/engine.h (those that call the engine include it themselves).
+// The engine is made and stepped in iso_fixture.cpp, and eng() offers what tests do with it
+// (support/engine_view.h), so that these tests need not include platform/engine.h (those
+// that reach further into the engine include it themselves).
 class IsoFixture : public ::testing::Test {
 protected:
     IsoFixture();
@@ -37,7 +39,7 @@ protected:
     void SetUp() override;
     void TearDown() override;
 
-    engine::Engine& eng() { return *engine_; }
+    testsupport::EngineView eng() { return *engine_; }
     void Step(int frames = 1);
 
     GameObject* Make(const std::string& name, GameObject* parent = nullptr, Vec3 local = {});

@@ -7,7 +7,6 @@
 
 #include "isometric/iso_2d.h"
 #include "isometric/iso_light.h"
-#include "platform/engine.h"
 #include "support/engine_fixture.h"
 
 using engine::Rgba;
@@ -306,17 +305,17 @@ TEST_F(Lights, AddingTargetsByObjectLogsTheCountAndSkipsMissingObjects) {
     side->AddComponent<Zephra::Isometric::Iso2DObject>();
     engine::GameObject* bare = Make("Bare");
     Step();
-    size_t lines = engine().log.size();
+    size_t lines = engine().log().size();
     l->AddTarget(nullptr, true);
-    EXPECT_EQ(engine().log.size(), lines) << "a missing object writes nothing";
+    EXPECT_EQ(engine().log().size(), lines) << "a missing object writes nothing";
     l->AddTarget(bare, false);
-    ASSERT_EQ(engine().log.size(), lines + 1);
-    EXPECT_EQ(engine().log.back(), "[Lamp] Add Target - Total(0)");
+    ASSERT_EQ(engine().log().size(), lines + 1);
+    EXPECT_EQ(engine().log().back(), "[Lamp] Add Target - Total(0)");
     l->AddTarget(tile, true);
-    EXPECT_EQ(engine().log.back(), "[Lamp] Add Target - Total(1)");
+    EXPECT_EQ(engine().log().back(), "[Lamp] Add Target - Total(1)");
     ASSERT_NE(side->GetComponent<IsoLightReciver>(), nullptr) << "a receiver is added to the sprite";
     l->RemoveTarget(tile, true);
-    EXPECT_EQ(engine().log.back(), "[Lamp] Remove Target - Total(0)");
+    EXPECT_EQ(engine().log().back(), "[Lamp] Remove Target - Total(0)");
 }
 
 }  // namespace

@@ -5,7 +5,6 @@
 #include <vector>
 
 #include "iso_fixture.h"
-#include "platform/engine.h"
 #include "platform/layers.h"
 
 namespace isotest {

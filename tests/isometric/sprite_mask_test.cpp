@@ -8,7 +8,6 @@
 #include "isometric/sprite_mask.h"
 #include "platform/backend/renderer.h"
 #include "platform/backend/screenshot.h"
-#include "platform/engine.h"
 #include "support/engine_fixture.h"
 
 using engine::Rgba;
@@ -175,8 +174,8 @@ TEST_F(Masks, WithoutIsometricSortingTheHelperSaysSoAndRests) {
     Character(true);
     EXPECT_FALSE(helper_->enabled());
     EXPECT_FALSE(helper_->boxCollider->enabled());
-    ASSERT_FALSE(engine().log.empty());
-    EXPECT_EQ(engine().log.back(), "TallCharacterHelper is available in Auto ISO Mode!");
+    ASSERT_FALSE(engine().log().empty());
+    EXPECT_EQ(engine().log().back(), "TallCharacterHelper is available in Auto ISO Mode!");
 }
 
 }  // namespace

@@ -7,7 +7,6 @@
 #include <sstream>
 
 #include "gridpuzzle/hint_search.h"
-#include "platform/engine.h"
 #include "support/level_fixture.h"
 
 using testing_support::Cell;

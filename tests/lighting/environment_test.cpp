@@ -30,7 +30,7 @@ const char* kBoard =
     "winblock 4 0 0\n"
     "grass -6 0 6\n";
 
-engine::GameObject* BlockAt(engine::Engine& e, const std::string& name, engine::Vec3 at) {
+engine::GameObject* BlockAt(testsupport::EngineView e, const std::string& name, engine::Vec3 at) {
     engine::GameObject* found = nullptr;
     e.ForEachObject([&](engine::GameObject* go) {
         if (!found && go->name() == name && engine::Distance(go->transform()->position(), at) < 1e-3f) found = go;
@@ -38,13 +38,13 @@ engine::GameObject* BlockAt(engine::Engine& e, const std::string& name, engine::
     return found;
 }
 
-Rgba SpriteColor(engine::Engine& e, const std::string& name, engine::Vec3 at) {
+Rgba SpriteColor(testsupport::EngineView e, const std::string& name, engine::Vec3 at) {
     engine::GameObject* b = BlockAt(e, name, at);
     auto* sr = b ? b->GetComponentInChildren<engine::SpriteRenderer>() : nullptr;
     return sr ? sr->color : Rgba{-1, -1, -1, -1};
 }
 
-IsoLight* LightUnder(engine::Engine& e, const std::string& block, engine::Vec3 at, const std::string& light) {
+IsoLight* LightUnder(testsupport::EngineView e, const std::string& block, engine::Vec3 at, const std::string& light) {
     engine::GameObject* b = BlockAt(e, block, at);
     if (!b) return nullptr;
     for (engine::Transform* c : b->transform()->children())
@@ -52,13 +52,13 @@ IsoLight* LightUnder(engine::Engine& e, const std::string& block, engine::Vec3 a
     return nullptr;
 }
 
-EnvironmentController* Environment(engine::Engine& e) {
+EnvironmentController* Environment(testsupport::EngineView e) {
     engine::GameObject* w = e.FindWithTag("WORLD");
     return w ? w->GetComponent<EnvironmentController>() : nullptr;
 }
 
 // No cloud in these runs unless a test asks for one.
-void NoClouds(engine::Engine& e) {
+void NoClouds(testsupport::EngineView e) {
     if (auto* env = Environment(e)) env->cloudProbability = 0;
 }
 
@@ -269,7 +269,7 @@ protected:
             engine::Rect r = over->GetComponent<engine::RectTransform>()->screenRect();
             p = r.center();
         }
-        run.engine().input.mousePosition = p;
+        run.engine().input().mousePosition = p;
         run.Play("wait 1");
     }
 };
@@ -295,10 +295,10 @@ TEST_F(HoverHints, AHintShowsUnderTheButtonWhileThePointerRestsOnItAndLeavesWith
         SCOPED_TRACE(c.button);
         engine::GameObject* b = run.engine().Find(c.button);
         ASSERT_NE(b, nullptr);
-        size_t lines = run.engine().log.size();
+        size_t lines = run.engine().log().size();
         Hover(run, b);
-        ASSERT_GT(run.engine().log.size(), lines);
-        EXPECT_EQ(run.engine().log[lines], "mouseover.");
+        ASSERT_GT(run.engine().log().size(), lines);
+        EXPECT_EQ(run.engine().log()[lines], "mouseover.");
         ASSERT_NE(img->sprite, nullptr);
         EXPECT_EQ(img->sprite->name, c.picture);
         engine::Vec3 want = UiPosition(b) - engine::Vec3{0, 45, 0};
@@ -333,7 +333,7 @@ TEST_F(HoverHints, AFingerLiftedFromAButtonTakesTheHintAway) {
     engine::GameObject* zoom = run.engine().Find("Zoom Butt");
     engine::GameObject* hint = run.engine().Find("HoverText");
     engine::Vec2 p = zoom->GetComponent<engine::RectTransform>()->screenRect().center();
-    auto& in = run.engine().input;
+    auto& in = run.engine().input();
     in.mousePosition = p;
     in.touches = {engine::Touch{0, p, engine::Touch::Began}};
     in.SetMouseButton(0, true);

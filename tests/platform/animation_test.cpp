@@ -1,6 +1,5 @@
 // Curves, gradients and animator state machines.
 #include "platform/animation.h"
-#include "platform/engine.h"
 
 #include <gtest/gtest.h>
 
@@ -119,7 +118,7 @@ protected:
         anim = go->AddComponent<Animator>();
         anim->controller = "Test Walker";
         go->SetActive(true);
-        ASSERT_NE(anim->controllerData(), nullptr) << (engine().log.empty() ? "" : engine().log.back());
+        ASSERT_NE(anim->controllerData(), nullptr) << (engine().log().empty() ? "" : engine().log().back());
     }
     const std::string& state() const { return anim->currentStateName(); }
     Animator* anim = nullptr;

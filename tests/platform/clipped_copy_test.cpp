@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "app/game.h"
+#include "app/game_options.h"
 #include "platform/backend/clipped_copy.h"
 #include "platform/backend/renderer.h"
 #include "platform/backend/screenshot.h"

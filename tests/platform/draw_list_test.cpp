@@ -5,7 +5,6 @@
 #include <string>
 #include <vector>
 
-#include "platform/engine.h"
 #include "platform/render_model.h"
 #include "support/engine_fixture.h"
 
@@ -17,8 +16,7 @@ class DrawListTest : public testsupport::EngineFixture {
 protected:
     void SetUp() override {
         EngineFixture::SetUp();
-        engine().screenWidth = kW;
-        engine().screenHeight = kH;
+        engine().SetScreenSize(kW, kH);
         GameObject* cam = Make("Main Camera");
         cam->SetTag("MainCamera");
         cam->transform()->SetPosition({0, 0, -10});

@@ -857,8 +857,8 @@ TEST_F(EngineTest, InvokeOfAnUnknownMethodIsLogged) {
     Walker* w = MakeWalker();
     w->Invoke("Nope", 0);
     Step();
-    ASSERT_FALSE(engine().log.empty());
-    EXPECT_NE(engine().log.back().find("EngineTestWalker.Nope"), std::string::npos) << engine().log.back();
+    ASSERT_FALSE(engine().log().empty());
+    EXPECT_NE(engine().log().back().find("EngineTestWalker.Nope"), std::string::npos) << engine().log().back();
 }
 
 // ---- instantiating -----------------------------------------------------------------------------
@@ -903,7 +903,7 @@ TEST_F(EngineTest, CopyOfAnObjectPointsInsideItselfAndOutsideAsBefore) {
 TEST_F(EngineTest, InstantiateATemplate) {
     GameObject* parent = Make("Parent");
     parent->transform()->SetLocalPosition({0, 10, 0});
-    GameObject* box = engine().Instantiate("Probe Box", parent->transform());
+    GameObject* box = engine().get().Instantiate("Probe Box", parent->transform());
     ASSERT_NE(box, nullptr);
     EXPECT_EQ(box->name(), "Probe Box(Clone)");
     EXPECT_EQ(box->tag(), "Boxes");
@@ -914,16 +914,16 @@ TEST_F(EngineTest, InstantiateATemplate) {
     EXPECT_EQ(Objects::FindWithTag("Boxes"), box);
 
     std::string error;
-    EXPECT_EQ(engine().Instantiate("No Such Thing", nullptr, &error), nullptr);
+    EXPECT_EQ(engine().get().Instantiate("No Such Thing", nullptr, &error), nullptr);
     EXPECT_NE(error.find("templates/No Such Thing.json"), std::string::npos) << error;
 }
 
 // ---- scenes --------------------------------------------------------------------------------------
 
 TEST_F(EngineTest, LoadAtOnceOutsideAFrame) {
-    EXPECT_TRUE(engine().CanLoadScene("Beta"));
-    EXPECT_FALSE(engine().CanLoadScene("Gamma"));
-    EXPECT_EQ(engine().BuildIndexOf("Beta"), 1);
+    EXPECT_TRUE(engine().get().CanLoadScene("Beta"));
+    EXPECT_FALSE(engine().get().CanLoadScene("Gamma"));
+    EXPECT_EQ(engine().get().BuildIndexOf("Beta"), 1);
     ASSERT_TRUE(SceneManager::LoadScene("Alpha"));
     EXPECT_EQ(SceneManager::activeSceneName(), "Alpha");
     EXPECT_EQ(SceneManager::activeSceneBuildIndex(), 0);
@@ -940,7 +940,7 @@ TEST_F(EngineTest, LoadAtOnceOutsideAFrame) {
 
     EXPECT_FALSE(SceneManager::LoadScene("Gamma"));
     EXPECT_EQ(SceneManager::activeSceneName(), "Beta");
-    EXPECT_NE(engine().log.back().find("Gamma"), std::string::npos);
+    EXPECT_NE(engine().log().back().find("Gamma"), std::string::npos);
 }
 
 // A kept object notes the active scene each frame and asks for a load on frame `loadAt`.
@@ -977,7 +977,7 @@ TEST_F(EngineTest, LoadsAskedForDuringAFrame) {
         Step(3);
         EXPECT_EQ(seen, c.scenes);
         EXPECT_FALSE(alphaRoot);
-        EXPECT_FALSE(engine().hasPendingLoad());
+        EXPECT_FALSE(engine().get().hasPendingLoad());
         EXPECT_NE(Objects::Find("Beta Root"), nullptr);
     }
 }
@@ -999,7 +999,7 @@ TEST_F(EngineTest, ObjectsKeptAcrossLoads) {
     Load("Beta");
     Load("Alpha");
     EXPECT_EQ(Objects::Find("/Keep/Inner/Ticker"), w->gameObject());
-    EXPECT_EQ(keep->scene(), engine().persistentScene());
+    EXPECT_EQ(keep->scene(), engine().get().persistentScene());
     EXPECT_FALSE(p->target) << "it pointed into the scene that went";
     Step(2);
     EXPECT_EQ(updates, 2);

@@ -6,7 +6,6 @@
 
 #include "platform/backend/renderer.h"
 #include "platform/backend/screenshot.h"
-#include "platform/engine.h"
 #include "platform/particles.h"
 #include "support/engine_fixture.h"
 
@@ -52,13 +51,13 @@ protected:
     Rgba AtOrigin() {
         engine::OffscreenSurface target;
         std::string err;
-        EXPECT_TRUE(target.Create(engine().screenWidth, engine().screenHeight, &err)) << err;
+        EXPECT_TRUE(target.Create(engine().screenWidth(), engine().screenHeight(), &err)) << err;
         engine::Renderer2D r;
         EXPECT_TRUE(r.Init(target.renderer(), &err, target.surface()));
         r.Draw(engine());
         target.Flush();
         Vec3 p = engine::Camera::main()->WorldToScreenPoint({0, 0, 0});
-        return target.PixelAt(static_cast<int>(p.x), engine().screenHeight - static_cast<int>(p.y));
+        return target.PixelAt(static_cast<int>(p.x), engine().screenHeight() - static_cast<int>(p.y));
     }
     std::vector<std::unique_ptr<engine::Sprite>> sprites_;
 };

@@ -20,7 +20,7 @@
 #include <thread>
 #include <vector>
 
-#include "app/game.h"
+#include "app/game_options.h"
 #include "platform/animation.h"
 #include "platform/backend/renderer.h"
 #include "platform/backend/screenshot.h"

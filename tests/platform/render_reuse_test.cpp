@@ -9,7 +9,7 @@
 #include <thread>
 #include <vector>
 
-#include "app/game.h"
+#include "app/game_options.h"
 #include "platform/backend/renderer.h"
 #include "platform/backend/screenshot.h"
 #include "platform/engine.h"

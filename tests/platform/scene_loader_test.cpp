@@ -8,8 +8,8 @@
 #include <fstream>
 
 #include <nlohmann/json.hpp>
-#include "platform/engine.h"
 #include "platform/ui.h"
+#include "platform/engine.h"
 #include "support/engine_fixture.h"
 
 namespace {
@@ -198,7 +198,7 @@ TEST_F(BrokenSceneTest, FailsWithOneMessageAndKeepsTheCurrentScene) {
         ASSERT_TRUE(keeper);
         Step();
         Write("scenes/Broken.json", c.json);
-        size_t logBefore = engine().log.size();
+        size_t logBefore = engine().log().size();
 
         std::string error;
         EXPECT_FALSE(engine().LoadSceneNow("Broken", &error));
@@ -211,9 +211,9 @@ TEST_F(BrokenSceneTest, FailsWithOneMessageAndKeepsTheCurrentScene) {
         }
         EXPECT_NE(error.find(c.problem), std::string::npos) << error;
         EXPECT_EQ(error.find('\n'), std::string::npos) << "one line";
-        EXPECT_EQ(engine().lastLoadError(), error);
-        ASSERT_EQ(engine().log.size(), logBefore + 1) << "one message";
-        EXPECT_EQ(engine().log.back(), error);
+        EXPECT_EQ(engine().get().lastLoadError(), error);
+        ASSERT_EQ(engine().log().size(), logBefore + 1) << "one message";
+        EXPECT_EQ(engine().log().back(), error);
 
         // The game goes on in the scene it had.
         EXPECT_EQ(SceneManager::activeSceneName(), "Good");
@@ -221,7 +221,7 @@ TEST_F(BrokenSceneTest, FailsWithOneMessageAndKeepsTheCurrentScene) {
         Step(2);
         EXPECT_TRUE(keeper);
         EXPECT_EQ(Objects::Find("A"), nullptr);
-        EXPECT_EQ(engine().time.frameCount, 3);
+        EXPECT_EQ(engine().time().frameCount, 3);
     }
 }
 
@@ -229,19 +229,19 @@ TEST_F(BrokenSceneTest, ALoadAskedForInAFrameFailsTheSameWay) {
     Load("Good");
     Write("scenes/Broken.json", R"({"objects": [{"name": "A", "components": [{"type": "Nope"}]}]})");
     EXPECT_FALSE(SceneManager::LoadScene("Broken")) << "outside a frame it is tried at once";
-    EXPECT_NE(engine().lastLoadError().find("unknown component type 'Nope'"), std::string::npos);
+    EXPECT_NE(engine().get().lastLoadError().find("unknown component type 'Nope'"), std::string::npos);
     EXPECT_EQ(SceneManager::activeSceneName(), "Good");
 
     Ref<GameObject> keeper(Objects::Find("Keeper"));
     bool asked = false;
-    engine().preUpdateHooks.push_back([&] {
+    engine().get().preUpdateHooks.push_back([&] {
         if (!asked) asked = SceneManager::LoadSceneAsync("Broken");
     });
-    size_t logBefore = engine().log.size();
+    size_t logBefore = engine().log().size();
     Step(4);
     EXPECT_TRUE(asked) << "the name is known; the file is read when the load applies";
-    EXPECT_FALSE(engine().hasPendingLoad());
-    EXPECT_EQ(engine().log.size(), logBefore + 1);
+    EXPECT_FALSE(engine().get().hasPendingLoad());
+    EXPECT_EQ(engine().log().size(), logBefore + 1);
     EXPECT_EQ(SceneManager::activeSceneName(), "Good");
     EXPECT_TRUE(keeper);
 }

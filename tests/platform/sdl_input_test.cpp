@@ -1,8 +1,9 @@
 // Made-up SDL events through the input mapping, as the window loop feeds them.
 #include "platform/backend/sdl_input.h"
-#include "platform/engine.h"
 
 #include <gtest/gtest.h>
+
+#include "platform/frame_state.h"
 
 namespace engine {
 namespace {

@@ -10,7 +10,7 @@
 #include <sstream>
 #include <string>
 
-#include "app/game.h"
+#include "app/game_options.h"
 #include "platform/backend/svg_part.h"
 
 namespace engine {

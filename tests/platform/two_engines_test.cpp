@@ -174,4 +174,31 @@ TEST(TwoEngines, TwoGamesPlayTheirOwnLevels) {
     EXPECT_EQ(first->activeScene()->name(), "B1");
 }
 
+// A service found by its type, without the Engine class, is the one of the engine asked.
+struct TwoEnginesClock {
+    int ticks = 0;
+};
+struct TwoEnginesNeverAdded {};
+
+TEST(TwoEngines, ServicesAreFoundInTheEngineAsked) {
+    auto a = MakeEngine();
+    TwoEnginesClock* inA = a->AddService(std::make_unique<TwoEnginesClock>());
+    auto b = MakeEngine();
+    EXPECT_EQ(ServiceOf<TwoEnginesClock>(*a), inA);
+    EXPECT_EQ(ServiceOf<TwoEnginesClock>(*b), nullptr) << "b has none of its own";
+    EXPECT_EQ(ServiceOf<TwoEnginesNeverAdded>(*a), nullptr);
+    EXPECT_EQ(CurrentService<TwoEnginesClock>(), nullptr) << "b is current";
+    {
+        Engine::Scope scope(*a);
+        EXPECT_EQ(CurrentService<TwoEnginesClock>(), inA);
+    }
+    TwoEnginesClock* inB = b->AddService(std::make_unique<TwoEnginesClock>());
+    EXPECT_NE(inB, inA);
+    EXPECT_EQ(CurrentService<TwoEnginesClock>(), inB);
+    EXPECT_EQ(b->service<TwoEnginesClock>(), inB) << "the engine's own lookup agrees";
+    b.reset();
+    a.reset();
+    EXPECT_EQ(CurrentService<TwoEnginesClock>(), nullptr) << "both engines are gone";
+}
+
 }  // namespace

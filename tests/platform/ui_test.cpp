@@ -1,7 +1,6 @@
 // The user interface: anchored rectangles on the reference screen and on smaller ones,
 // what the event system's ray cast hits, and taps that turn into button clicks.
 #include "platform/ui.h"
-#include "platform/engine.h"
 #include "platform/ui_layout.h"
 
 #include <gtest/gtest.h>
@@ -62,17 +61,17 @@ protected:
     }
     // One frame each, as a finger would.
     void Down(Vec2 p) {
-        engine().input.mousePosition = p;
-        engine().input.SetMouseButton(0, true);
+        engine().input().mousePosition = p;
+        engine().input().SetMouseButton(0, true);
         Step();
     }
     void MoveTo(Vec2 p) {
-        engine().input.mousePosition = p;
+        engine().input().mousePosition = p;
         Step();
     }
     void Up(Vec2 p) {
-        engine().input.mousePosition = p;
-        engine().input.SetMouseButton(0, false);
+        engine().input().mousePosition = p;
+        engine().input().SetMouseButton(0, false);
         Step();
     }
     void Tap(Vec2 p) {
@@ -180,8 +179,7 @@ TEST_F(UiTest, LandscapeLayoutSwitchesWithTheScreen) {
                  {2560, 1080, true, true}};
     for (const Turn& t : turns) {
         SCOPED_TRACE(std::to_string(t.w) + "x" + std::to_string(t.h));
-        engine().screenWidth = t.w;
-        engine().screenHeight = t.h;
+        engine().SetScreenSize(t.w, t.h);
         Step();
         Rect c = canvas->GetComponent<RectTransform>()->rect();
         if (t.bannerWide)
@@ -256,12 +254,12 @@ TEST_F(UiTest, CanvasesKeptAcrossLoadsDrawAfterTheScenesOwnAtEqualOrder) {
 
 TEST_F(UiTest, PointerOverTheInterfaceIsKnownToGameCode) {
     Load("UI Buttons");
-    engine().input.mousePosition = CenterOf("/Canvas/Right");
+    engine().input().mousePosition = CenterOf("/Canvas/Right");
     EXPECT_TRUE(EventSystem::IsPointerOverGameObject());
     Step();
     EXPECT_TRUE(ui().IsPointerOverGameObject());
     EXPECT_EQ(ui().hovered(), Objects::Find("/Canvas/Right"));
-    engine().input.mousePosition = {540, 300};
+    engine().input().mousePosition = {540, 300};
     EXPECT_FALSE(EventSystem::IsPointerOverGameObject()) << "asked mid-frame: where the pointer is now";
     Step();
     EXPECT_FALSE(ui().IsPointerOverGameObject());

@@ -5,7 +5,6 @@
 
 #include <string>
 
-#include "platform/engine.h"
 #include "platform/ui.h"
 #include "support/frame_shot.h"
 #include "support/scripted_game.h"
@@ -38,12 +37,12 @@ std::ostream& operator<<(std::ostream& o, const BannerCase& c) { return o << c.b
 class BannerTitle : public ::testing::TestWithParam<BannerCase> {};
 
 void CheckTitle(BareLevels& run, FrameShot& shot, int level, const BannerCase& c) {
-    engine::Engine& e = run.engine();
+    testsupport::EngineView e = run.engine();
     std::string err;
     ASSERT_TRUE(e.LoadSceneNow("B" + std::to_string(level), &err)) << err;
     run.Play("wait 2");
     // Only the user interface matters: the board and backdrop are left out to keep the drawing quick.
-    for (engine::GameObject* r : e.activeScene()->roots())
+    for (engine::GameObject* r : e.activeSceneRoots())
         if (r->name() != "Canvas" && r->name() != "World") r->SetActive(false);
     if (std::string(c.banner).find("LevelComplete") != std::string::npos) {
         // As in play: no level is won before the level's own banner has faded away (it stays
@@ -54,7 +53,7 @@ void CheckTitle(BareLevels& run, FrameShot& shot, int level, const BannerCase& c
         auto* ownImg = own->GetComponent<engine::Image>();
         ASSERT_NE(ownImg, nullptr);
         ASSERT_EQ(ownImg->color.a, 0.0f) << "the level's banner is still shown";
-        for (engine::GameObject* r : e.activeScene()->roots())
+        for (engine::GameObject* r : e.activeSceneRoots())
             if (r->name() == "Canvas")
                 if (engine::Transform* p = r->transform()->Find("LevelComplete")) p->gameObject()->SetActive(true);
     }

@@ -13,11 +13,6 @@
 #include <string>
 
 #include <nlohmann/json.hpp>
-#include "app/game.h"
-#include "app/run_command.h"
-#include "app/state_dump.h"
-#include "platform/engine.h"
-#include "platform/run_script.h"
 #include "platform/ui.h"
 #include "progress/current_level_name.h"
 #include "support/scripted_game.h"
@@ -37,11 +32,11 @@ public:
         if (Start(opt)) StandInForMissingLevels(std::string(ALPACA_SOURCE_DIR) + "/content");
     }
 
-    std::string scene() const { return game_->activeScene() ? game_->activeScene()->name() : ""; }
+    std::string scene() { return engine().activeSceneName(); }
 
-    engine::GameObject* Find(const std::string& name) { return game_->Find(name); }
+    engine::GameObject* Find(const std::string& name) { return engine().Find(name); }
     template <class T> T* Get(const std::string& name) {
-        engine::GameObject* g = game_->Find(name);
+        engine::GameObject* g = engine().Find(name);
         return g ? g->GetComponent<T>() : nullptr;
     }
     // The record of the scene to go back to from the level select.
@@ -52,24 +47,13 @@ public:
     }
     void LoadNow(const std::string& sceneName) {
         std::string err;
-        ASSERT_TRUE(game_->LoadSceneNow(sceneName, &err)) << err;
+        ASSERT_TRUE(engine().LoadSceneNow(sceneName, &err)) << err;
     }
 
 private:
     // Levels whose boards are not shipped yet load as empty scenes of their name, so the
-    // ways into them can be followed all the same.
-    void StandInForMissingLevels(const std::string& contentDir) {
-        std::ifstream f(contentDir + "/levels.json");
-        auto j = nlohmann::json::parse(f, nullptr, false);
-        std::set<int> built;
-        if (j.is_object())
-            for (auto& l : j.value("levels", nlohmann::json::array()))
-                if (l.contains("board") && l.contains("level")) built.insert(l["level"].get<int>());
-        for (int n = 1; n <= 26; ++n)
-            if (!built.count(n))
-                game_->RegisterBuiltScene("B" + std::to_string(n),
-                                          [](engine::Engine&, engine::Scene&, std::string&) { return true; });
-    }
+    // ways into them can be followed all the same (flow_run.cpp).
+    void StandInForMissingLevels(const std::string& contentDir);
 };
 
 // settings.json text with "LevelPassed" and (when given) "lastLoadedScene".

@@ -68,7 +68,7 @@ std::string ContentDir() { return std::string(ALPACA_SOURCE_DIR) + "/content"; }
 TEST(LevelPreview, MapLevelSelectShowsAPictureOfTheLevelAndStaysAsItWas) {
     GameRun run("Level Select Menu Mobile", Progress(5));
     ASSERT_TRUE(run.ok());
-    engine::Engine* asking = &run.engine();
+    testsupport::EngineView asking = run.engine();
     run.Play("wait 2");
     auto* img = run.Get<engine::Image>("ImagePreview");
     ASSERT_NE(img, nullptr);
@@ -84,13 +84,13 @@ TEST(LevelPreview, MapLevelSelectShowsAPictureOfTheLevelAndStaysAsItWas) {
     EXPECT_GT(CountNear(first, kGrassTop, 14), 2000) << "level 1 is a path of grass cubes";
 
     // The menu that asked is the engine in charge again, its scene and objects as they were.
-    EXPECT_EQ(engine::Engine::current(), asking);
+    EXPECT_EQ(engine::CurrentEngine(), &asking.get());
     EXPECT_EQ(run.scene(), "Level Select Menu Mobile");
     auto* menu = run.Get<UpdateLevelSelectMenu>("LevelSelect");
     ASSERT_NE(menu, nullptr);
     EXPECT_EQ(menu->ImagePreviewImage.get(), img);
     EXPECT_TRUE(menu->alpacaCursor.get() && UpdateLevelSelectMenu::alpacaPos.get());
-    EXPECT_EQ(asking->Find("/Board"), nullptr) << "nothing of the drawn level is left in the menu";
+    EXPECT_EQ(asking.Find("/Board"), nullptr) << "nothing of the drawn level is left in the menu";
 
     // The next level's picture comes the same way, and it is another picture.
     run.Play("click NextLevelArrow\nwait 1");
@@ -98,7 +98,7 @@ TEST(LevelPreview, MapLevelSelectShowsAPictureOfTheLevelAndStaysAsItWas) {
     ASSERT_TRUE(img->enabled() && img->sprite && img->sprite->pixels);
     EXPECT_EQ(img->sprite->name, "previews/B2");
     EXPECT_NE(*img->sprite->pixels, first);
-    EXPECT_EQ(engine::Engine::current(), asking);
+    EXPECT_EQ(engine::CurrentEngine(), &asking.get());
     run.Play("click PrevLevelArrow\nwait 1");
     EXPECT_EQ(img->sprite, progress::LevelPreview(1)) << "asked again, the level keeps its one sprite";
 }
@@ -142,7 +142,7 @@ TEST(LevelPreview, LevelsWithoutABoardHaveNone) {
     ASSERT_EQ(progress::LevelBoardFile(ContentDir(), 27), "") << "level 27 has no board";
     EXPECT_EQ(progress::LevelPreview(27), nullptr);
     EXPECT_EQ(progress::LevelPreview(0), nullptr);
-    EXPECT_EQ(engine::Engine::current(), &run.engine());
+    EXPECT_EQ(engine::CurrentEngine(), &run.engine().get());
 }
 
 // The picture is drawn in this process, in an engine beside the asking one: drawn beside a
@@ -151,7 +151,7 @@ TEST(LevelPreview, DrawnBesideARunningGameItIsThePictureDrawnAlone) {
     progress::Picture alone, beside;
     std::string err;
     ASSERT_TRUE(app::RenderLevelPreview(ContentDir(), 3, 240, 180, alone, err)) << err;
-    EXPECT_EQ(engine::Engine::current(), nullptr) << "the game made for the picture is gone";
+    EXPECT_EQ(engine::CurrentEngine(), nullptr) << "the game made for the picture is gone";
     ASSERT_EQ(alone.width, 240);
     ASSERT_EQ(alone.height, 180);
 
@@ -162,7 +162,7 @@ TEST(LevelPreview, DrawnBesideARunningGameItIsThePictureDrawnAlone) {
     run.engine().ForEachObject([&](engine::GameObject*) { ++objects; });
     ASSERT_TRUE(app::RenderLevelPreview(ContentDir(), 3, 240, 180, beside, err)) << err;
     EXPECT_EQ(beside.pixels, alone.pixels);
-    EXPECT_EQ(engine::Engine::current(), &run.engine());
+    EXPECT_EQ(engine::CurrentEngine(), &run.engine().get());
     EXPECT_EQ(run.scene(), "Level Select Menu Mobile");
     size_t after = 0;
     run.engine().ForEachObject([&](engine::GameObject*) { ++after; });
@@ -175,7 +175,7 @@ TEST(LevelPreview, DrawnBesideARunningGameItIsThePictureDrawnAlone) {
     progress::Picture none;
     EXPECT_FALSE(app::RenderLevelPreview(ContentDir(), 27, 240, 180, none, err));
     EXPECT_NE(err.find("B27"), std::string::npos) << err;
-    EXPECT_EQ(engine::Engine::current(), &run.engine());
+    EXPECT_EQ(engine::CurrentEngine(), &run.engine().get());
 }
 
 // ---- the data folder -----------------------------------------------------------------------------
@@ -195,16 +195,15 @@ protected:
         fs::remove_all(data_, ec);
     }
     // A fresh start of the game on the button level select, as a later run would be.
-    engine::Engine& Start() {
+    void Start() {
         game_.reset();
         app::GameOptions opt;
         opt.contentDir = content_;
         opt.dataDir = data_;
         opt.scene = "Level Select Menu";
         std::string err;
-        game_ = app::CreateGame(opt, err);
+        game_ = app::Game::Create(opt, err);
         if (!game_) throw std::runtime_error(err);
-        return *game_;
     }
     std::string Board(int n) { return content_ + "/boards/B" + std::to_string(n) + ".board"; }
     std::string CacheFile(int n) {
@@ -220,7 +219,7 @@ protected:
     }
 
     std::string content_, data_;
-    std::unique_ptr<engine::Engine> game_;
+    std::unique_ptr<app::Game> game_;
 };
 
 TEST_F(StoredPreview, LaterRunsReadThePictureUntilTheBoardChanges) {

@@ -29,7 +29,7 @@ TEST_P(MapStopsLook, NumbersMarksAndLocks) {
     GameRun run("Level Select Menu Mobile", Progress(c.levelPassed, "", c.moreInts));
     ASSERT_TRUE(run.ok());
     run.Play("wait 3");
-    engine::Engine& e = run.engine();
+    testsupport::EngineView e = run.engine();
     for (int n = 1; n <= levels::kLevelCount; ++n) {
         SCOPED_TRACE("stop " + std::to_string(n));
         engine::GameObject* stop = e.Find("/Canvas/Stops/Stop" + std::to_string(n));

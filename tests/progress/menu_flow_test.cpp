@@ -57,7 +57,7 @@ TEST(MenuFreshInstall, OnlyTheCentredStartButtonAndResumeWouldPlayTheIntro) {
     EXPECT_FLOAT_EQ(start->anchoredPosition.x, 0);
     // The centred button lies in the middle of the screen.
     engine::Rect r = start->screenRect();
-    EXPECT_NEAR(r.x + r.width / 2, run.engine().screenWidth / 2.0f, 1.0f);
+    EXPECT_NEAR(r.x + r.width / 2, run.engine().screenWidth() / 2.0f, 1.0f);
     // The resume handler itself, reached anyway, starts the story.
     auto* home = run.Get<GoHome>("Menu");
     ASSERT_NE(home, nullptr);
@@ -214,7 +214,7 @@ TEST(MenuMusic, ASecondMusicObjectIsDroppedAndTheMusicPlaysOn) {
     ASSERT_TRUE(music->isPlaying());
     engine::Ref<engine::AudioSource> kept(music);
     float t0 = music->time();
-    long long f0 = run.engine().time.frameCount;
+    long long f0 = run.engine().time().frameCount;
 
     // To the level select and back: the menu brings its own music object along again.
     run.Play("click LevelSelectButton\nwait 3");
@@ -225,7 +225,7 @@ TEST(MenuMusic, ASecondMusicObjectIsDroppedAndTheMusicPlaysOn) {
     ASSERT_TRUE(kept) << "the first music object lives on";
     EXPECT_EQ(run.Get<engine::AudioSource>("MusicTime"), kept.get());
     EXPECT_TRUE(kept->isPlaying());
-    float elapsed = static_cast<float>(run.engine().time.frameCount - f0) * run.engine().time.deltaTime;
+    float elapsed = static_cast<float>(run.engine().time().frameCount - f0) * run.engine().time().deltaTime;
     ASSERT_LT(t0 + elapsed, kept->clip->length) << "the check needs a clip longer than the run";
     EXPECT_NEAR(kept->time(), t0 + elapsed, 0.05f) << "the music went on without starting over";
 

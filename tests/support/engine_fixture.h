@@ -26,6 +26,7 @@
 #include "platform/engine_config.h"
 #include "platform/reflect_fields.h"
 #include "platform/render_model.h"
+#include "support/engine_view.h"
 
 namespace testsupport {
 
@@ -77,9 +78,10 @@ inline engine::EngineConfig TestConfig() {
     return cfg;
 }
 
-// The fixture's engine is made and driven in engine_fixture.cpp: a test that only makes
-// objects and steps frames does not need the Engine class (platform/engine.h), so it is
-// not rebuilt when that header changes. Tests that call the engine include it themselves.
+// The fixture's engine is made and driven in engine_fixture.cpp, and engine() offers what
+// tests do with it (support/engine_view.h): a test that needs no more does not include the
+// Engine class (platform/engine.h), so it is not rebuilt when that header changes. Tests
+// that reach further into the engine include it themselves.
 class EngineFixture : public ::testing::Test {
 protected:
     EngineFixture();
@@ -90,7 +92,7 @@ protected:
     // A fresh engine; `services` false leaves out sprites, sounds, animations and UI events.
     void Reset(engine::EngineConfig cfg = TestConfig(), bool services = true);
 
-    engine::Engine& engine() { return *engine_; }
+    EngineView engine() { return *engine_; }
 
     void Step(int frames = 1);
 

@@ -4,7 +4,7 @@
 
 #include <algorithm>
 
-#include "app/game.h"
+#include "app/game_options.h"
 #include "platform/engine.h"
 #include "platform/ui.h"
 #include "support/iap_manager.h"

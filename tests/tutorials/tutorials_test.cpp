@@ -1,8 +1,7 @@
 // The lessons of levels 1, 3 and 4 played through the shipped levels as a new player would.
 #include <gtest/gtest.h>
 
-#include "app/game.h"
-#include "platform/engine.h"
+#include "app/game_options.h"
 #include "platform/ui.h"
 #include "support/scripted_game.h"
 #include "tutorials/tutorials.h"

@@ -3,9 +3,8 @@
 
 #include <cmath>
 
-#include "app/game.h"
+#include "app/game_options.h"
 #include "isometric/iso_tile.h"
-#include "platform/engine.h"
 #include "support/scripted_game.h"
 #include "util/touch_tiles.h"
 
