@@ -69,8 +69,8 @@ const char* kPlayUsage =
     "  --timing-log FILE   write a line per frame there: its number, work, drawing and present (ms),\n"
     "                      whether it was drawn whole, the renderer's counters (pictures made, read\n"
     "                      from the raster cache, stand-ins, cut copies, drawn, hidden, rasters the\n"
-    "                      frame waited for, rasters handed to the workers) and the memory its\n"
-    "                      pictures hold (KiB)\n";
+    "                      frame waited for, rasters handed to the workers), the memory its\n"
+    "                      pictures hold (KiB) and the process's resident memory (MiB)\n";
 
 namespace {
 
@@ -202,7 +202,7 @@ int PlayCommand(const std::vector<std::string>& args, std::ostream& out, std::os
         frameLog.open(timingLog, std::ios::trunc);
         if (!frameLog) return p.Fail(err, timingLog + ": cannot write the frame log");
         frameLog << "frame work_ms draw_ms present_ms drawn changed_px loads cache_hits stand_ins cut_copies sprites "
-                    "hidden waited background texture_kib\n";
+                    "hidden waited background texture_kib resident_mib\n";
     }
     const char* noWindow = "alpaca: no display to open the game window on; 'alpaca run' plays without one\n";
     if (!HaveDisplay()) {
@@ -292,6 +292,9 @@ int PlayCommand(const std::vector<std::string>& args, std::ostream& out, std::os
     renderer.partialRedraw = (info.flags & SDL_RENDERER_SOFTWARE) != 0;
     // Frames keep time: a picture's new size is made beside them while the old one stands in.
     renderer.backgroundRasters = true;
+    // An accelerated renderer's textures take their whole size in memory (all of it where the
+    // GPU is a CPU rasterizer): pictures made ahead wait packed until they show.
+    renderer.packMadeAhead = !(info.flags & SDL_RENDERER_SOFTWARE);
     double drawMs = 0;  // of the frame's work, the renderer's part
     game->draw = [&renderer, &drawMs](engine::Engine& eng) {
         const auto t0 = std::chrono::steady_clock::now();
@@ -385,11 +388,11 @@ int PlayCommand(const std::vector<std::string>& args, std::ostream& out, std::os
                 for (const SDL_Rect& r : renderer.changedRects()) px += static_cast<long long>(r.w) * r.h;
             const engine::RenderStats& st = renderer.stats;
             char line[256];
-            std::snprintf(line, sizeof line, "%lld %.2f %.2f %.2f %s %lld %d %d %d %d %d %d %d %d %zu\n", frames,
+            std::snprintf(line, sizeof line, "%lld %.2f %.2f %.2f %s %lld %d %d %d %d %d %d %d %d %zu %.1f\n", frames,
                           ms(workStart, drawn), drawMs, ms(presenting, shown),
                           renderer.changedWhole() ? "whole" : "part", px, st.loads, st.cacheHits, st.standIns,
                           st.cutCopies, st.sprites, st.hidden, st.rasterWaits, st.backgroundRasters,
-                          st.textureBytes >> 10);
+                          st.textureBytes >> 10, engine::ReadResidentMemory().currentMiB);
             frameLog << line;
         }
         if (timing) {

@@ -5,6 +5,7 @@
 
 #include <SDL.h>
 
+#include <algorithm>
 #include <cctype>
 #include <fstream>
 #include <sstream>
@@ -52,6 +53,20 @@ long FirstDifference(SDL_Surface* a, SDL_Surface* b) {
     return -1;
 }
 
+// The case's script, or its level's shipped solution.
+std::vector<ScriptCommand> ScriptOf(const PlayCase& c, std::string& error) {
+    std::string text = c.script ? c.script : "";
+    if (!c.script) {
+        std::ifstream f(app::DefaultContentDir() + "/solutions/B" + std::to_string(c.level) + ".script");
+        std::ostringstream all;
+        all << f.rdbuf();
+        text = all.str();
+    }
+    std::vector<ScriptCommand> script;
+    if (!ParseRunScript(text, c.name, script, error)) script.clear();
+    return script;
+}
+
 class PartialRedraw : public ::testing::TestWithParam<PlayCase> {};
 
 TEST_P(PartialRedraw, EveryFrameIsTheWholeFrame) {
@@ -73,16 +88,8 @@ TEST_P(PartialRedraw, EveryFrameIsTheWholeFrame) {
     partial.asyncTiles = full.asyncTiles = false;
     ASSERT_TRUE(partial.Init(kept.renderer(), &error, kept.surface()));
     ASSERT_TRUE(full.Init(whole.renderer(), &error, whole.surface()));
-    std::string text = c.script ? c.script : "";
-    if (!c.script) {
-        std::ifstream f(app::DefaultContentDir() + "/solutions/B" + std::to_string(c.level) + ".script");
-        std::ostringstream all;
-        all << f.rdbuf();
-        text = all.str();
-    }
-    std::vector<ScriptCommand> script;
-    ASSERT_TRUE(ParseRunScript(text, c.name, script, error)) << error;
-    ASSERT_FALSE(script.empty());
+    std::vector<ScriptCommand> script = ScriptOf(c, error);
+    ASSERT_FALSE(script.empty()) << error;
 
     int frames = 0, redrawnInPart = 0, unchanged = 0, partialLoads = 0, fullLoads = 0;
     long drawnPixels = 0;
@@ -122,6 +129,60 @@ TEST_P(PartialRedraw, EveryFrameIsTheWholeFrame) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Plays, PartialRedraw, ::testing::ValuesIn(kCases), [](const auto& info) {
+    std::string n = info.param.name;
+    for (char& ch : n)
+        if (!std::isalnum(static_cast<unsigned char>(ch))) ch = '_';
+    return n;
+});
+
+// Textures keep only the part of their art that shows: every frame of the play, drawn so,
+// is the frame drawn from whole rasters, and the pictures hold less memory.
+class TrimmedArt : public ::testing::TestWithParam<PlayCase> {};
+
+TEST_P(TrimmedArt, EveryFrameIsTheFrameOfWholeRasters) {
+    const PlayCase& c = GetParam();
+    app::GameOptions opt;
+    opt.boardFile = app::DefaultContentDir() + "/boards/" + c.board;
+    opt.level = c.level;
+    opt.screenWidth = kW;
+    opt.screenHeight = kH;
+    std::string error;
+    auto game = app::CreateGame(opt, error);
+    ASSERT_TRUE(game) << error;
+    OffscreenSurface trimmedShot, wholeShot;
+    ASSERT_TRUE(trimmedShot.Create(kW, kH, &error)) << error;
+    ASSERT_TRUE(wholeShot.Create(kW, kH, &error)) << error;
+    Renderer2D trimmed, whole;
+    whole.trimEdges = false;
+    trimmed.asyncTiles = whole.asyncTiles = false;
+    ASSERT_TRUE(trimmed.Init(trimmedShot.renderer(), &error, trimmedShot.surface()));
+    ASSERT_TRUE(whole.Init(wholeShot.renderer(), &error, wholeShot.surface()));
+    std::vector<ScriptCommand> script = ScriptOf(c, error);
+    ASSERT_FALSE(script.empty()) << error;
+    int frames = 0;
+    size_t trimmedBytes = 0, wholeBytes = 0;
+    app::ScriptPlayer player(*game);
+    player.afterFrame = [&] {
+        trimmed.Draw(*game);
+        whole.Draw(*game);
+        trimmedShot.Flush();
+        wholeShot.Flush();
+        ++frames;
+        trimmedBytes = std::max(trimmedBytes, trimmed.stats.textureBytes);
+        wholeBytes = std::max(wholeBytes, whole.stats.textureBytes);
+        long at = FirstDifference(trimmedShot.surface(), wholeShot.surface());
+        ASSERT_EQ(at, -1) << "frame " << frames << " differs at " << at % kW << "," << at / kW;
+    };
+    for (const ScriptCommand& cmd : script) {
+        ASSERT_TRUE(player.Run(cmd)) << "line " << cmd.line;
+        if (HasFatalFailure()) return;
+    }
+    EXPECT_LT(trimmedBytes, wholeBytes);
+    trimmed.ReleaseTextures();
+    whole.ReleaseTextures();
+}
+
+INSTANTIATE_TEST_SUITE_P(Plays, TrimmedArt, ::testing::ValuesIn(kCases), [](const auto& info) {
     std::string n = info.param.name;
     for (char& ch : n)
         if (!std::isalnum(static_cast<unsigned char>(ch))) ch = '_';

@@ -352,6 +352,33 @@ TEST_F(RenderReuseTest, AZoomedBackdropKeepsOnlyTheTilesOfTheSizeItRestsAt) {
               static_cast<size_t>(most) * Renderer2D::kTileSize * Renderer2D::kTileSize * 4 + (4u << 20));
 }
 
+// The smaller raster a zoomed backdrop showed while its tiles were made goes soon after they
+// show, past the budget, though pictures are otherwise idle only after seconds: the tiles stay.
+TEST_F(RenderReuseTest, AZoomedBackdropsStandInGoesSoonOnceItsTilesShow) {
+    const Sprite* peaks = Art("bg/peaks");
+    ASSERT_TRUE(peaks);
+    SpriteRenderer* sr = World(peaks, 0, -2);
+    for (int i = 0; i < 4; ++i) Frame();
+    for (int i = 1; i <= 12; ++i) {
+        sr->transform()->SetLocalScale({1 + 0.05f * i, 1 + 0.05f * i, 1});
+        Frame();
+    }
+    auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    for (int i = 0; i < 20 || renderer_->stats.standIns > 0; ++i) {
+        ASSERT_LT(std::chrono::steady_clock::now(), give_up) << "the tiles never came";
+        Frame();
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    renderer_->textureBudget = 1;
+    EXPECT_EQ(Frame(), 0);
+    const size_t withStandIn = renderer_->stats.textureBytes;
+    const int tiles = renderer_->stats.tiles;
+    std::this_thread::sleep_for(std::chrono::milliseconds(600));
+    for (int i = 0; i < 40; ++i) EXPECT_EQ(Frame(), 0) << "frame " << i;
+    EXPECT_EQ(renderer_->stats.tiles, tiles);
+    EXPECT_LT(renderer_->stats.textureBytes, withStandIn);
+}
+
 }  // namespace
 }  // namespace engine
 
@@ -644,11 +671,18 @@ TEST_F(RenderReuseTest, HiddenInterfacePicturesAreMadeAheadInAWindow) {
         const char* name;
         bool switchedOff;  // its object is inactive, else the picture is clear until shown
     };
+    // Made ahead as a texture, made ahead and held packed until shown, made when shown.
+    enum Mode { Ahead, Packed, WhenShown };
     for (Case c : {Case{"switched off", true}, Case{"clear until shown", false}}) {
         SCOPED_TRACE(c.name);
-        for (bool ahead : {true, false}) {
+        size_t heldBytes[3] = {0, 0, 0};
+        std::vector<Rgba> shownFrame[2];
+        for (Mode mode : {Ahead, Packed, WhenShown}) {
+            SCOPED_TRACE(mode == Ahead ? "ahead" : mode == Packed ? "packed" : "when shown");
+            const bool ahead = mode != WhenShown;
             Make();
             renderer_->backgroundRasters = ahead;
+            renderer_->packMadeAhead = mode == Packed;
             Picture(20, 20, 180, 200, Art("blocks/grass"));
             Image* later = Picture(100, 300, 333, 333, Art("ui/arrows_all"));
             if (c.switchedOff)
@@ -660,15 +694,25 @@ TEST_F(RenderReuseTest, HiddenInterfacePicturesAreMadeAheadInAWindow) {
                 Frame();
                 std::this_thread::sleep_for(std::chrono::milliseconds(5));
             }
+            heldBytes[mode] = renderer_->stats.textureBytes;
             if (c.switchedOff)
                 later->gameObject()->SetActive(true);
             else
                 later->color.a = 1;
             EXPECT_EQ(Frame(), ahead ? 0 : 1) << (ahead ? "made ahead" : "made when shown");
             EXPECT_EQ(renderer_->stats.rasterWaits, ahead ? 0 : 1);
+            EXPECT_EQ(renderer_->stats.cacheHits, mode == Packed ? 1 : 0) << "unpacked once shown";
             EXPECT_EQ(renderer_->stats.standIns, 0);
             EXPECT_EQ(renderer_->stats.graphics, 2) << "both pictures drawn";
+            if (ahead) shownFrame[mode] = Grab();
         }
+        // Held packed, the hidden picture took a small part of its texture's memory (besides
+        // the shown one's, all there is when nothing is made ahead), and shows the same.
+        const size_t shown = heldBytes[WhenShown];
+        ASSERT_GT(heldBytes[Ahead], shown);
+        ASSERT_GT(heldBytes[Packed], shown);
+        EXPECT_LT((heldBytes[Packed] - shown) * 4, heldBytes[Ahead] - shown);
+        EXPECT_TRUE(shownFrame[Packed] == shownFrame[Ahead]) << "the packed picture looks the same";
     }
 }
 

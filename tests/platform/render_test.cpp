@@ -5,8 +5,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <fstream>
 #include <random>
 #include <string>
 #include <vector>
@@ -571,6 +573,126 @@ TEST_F(RenderTest, AMirroredPictureHidesOnlyWhatItsMirroredShapeCovers) {
         Render();
         for (int q = 0; q < 4; ++q)
             EXPECT_COLOR(At(540 + off[q][0], 960 + off[q][1]), c.coveredAt[q] ? kBlue : kRed) << "corner " << q;
+    }
+}
+
+// A texture keeps only the part of its art that shows; drawn anywhere, mirrored, tinted,
+// turned, masked or filled, the picture looks as it does from the whole raster, and a part
+// standing in scaled for a new size lands its texels at most a pixel apart.
+TEST_F(RenderTest, ArtWithClearEdgesLooksTheSameFromTheTexturesPart) {
+    // A soft-edged lopsided shape in one corner of a mostly clear picture.
+    const std::string file = ::testing::TempDir() + "/alpaca_clear_edges.svg";
+    {
+        std::ofstream f(file);
+        f << R"svg(<svg xmlns="http://www.w3.org/2000/svg" width="160" height="120" viewBox="0 0 160 120">)svg"
+             R"svg(<defs><radialGradient id="g" cx="112" cy="34" r="30" gradientUnits="userSpaceOnUse">)svg"
+             R"svg(<stop offset="0" stop-color="#e05020" stop-opacity="1"/><stop offset="1" stop-color="#30a0e0")svg"
+             R"svg( stop-opacity="0"/></radialGradient></defs><circle cx="112" cy="34" r="30" fill="url(#g)"/>)svg"
+             R"svg(<path d="M96 20 L140 26 L118 58 Z" fill="#f0d040" stroke="#403020" stroke-width="3"/></svg>)svg";
+    }
+    Sprite corner;
+    corner.name = "test/clear edges";
+    corner.file = file;
+    corner.width = 160, corner.height = 120;
+    corner.pivot = {80, 60};
+    corner.pixelsPerUnit = 64;  // 1:1 on a 540x960 screen
+    struct Case {
+        const char* name;
+        Vec3 pos;
+        float angle = 0;
+        bool flipX = false, flipY = false;
+        Rgba tint = Rgba::white();
+        float fill = -1;  // >= 0: an interface image filled so far, not a sprite
+        bool masked = false;
+        float resized = 0;  // > 0: then drawn at this scale, the part standing in while it is made
+        bool shows = true;  // any of the art is on screen
+    };
+    const Case cases[] = {
+        {"upright", {0, 0, 0}},
+        {"between pixels", {0.013f, 0.21f, -0.037f}},
+        {"across the left and top edges", {-3.31f, 8.33f, -3.27f}},
+        {"mirrored left to right", {0.1f, 0, 0}, 0, true},
+        {"mirrored top to bottom", {0, 0.1f, 0}, 0, false, true},
+        {"mirrored both ways", {0, 0, 0.1f}, 0, true, true},
+        {"tinted", {0.3f, 0, 0}, 0, false, false, Rgba{0.6f, 0.8f, 0.5f, 1}},
+        {"faded", {0.3f, 0, 0}, 0, false, false, Rgba{1, 1, 1, 0.55f}},
+        {"turned", {0, 0, 0}, 33},
+        {"masked", {0.05f, 0, 0}, 0, false, false, Rgba::white(), -1, true},
+        {"image filled wholly", {}, 0, false, false, Rgba::white(), 1},
+        {"image filled into the shape", {}, 0, false, false, Rgba::white(), 0.8f},
+        {"image filled only over its clear edge", {}, 0, false, false, Rgba::white(), 0.25f, false, 0, false},
+        {"enlarged, standing in", {0, 0, 0}, 0, false, false, Rgba::white(), -1, false, 1.6f},
+        {"shrunk, standing in", {0, 0, 0}, 0, false, false, Rgba::white(), -1, false, 0.7f},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<Rgba> shots[2];
+        size_t bytes[2] = {0, 0};
+        for (int trimmed = 0; trimmed < 2; ++trimmed) {
+            Make(540, 960);
+            std::string err;
+            ASSERT_TRUE(renderer_->Init(target_->renderer(), &err, target_->surface())) << err;
+            renderer_->trimEdges = trimmed == 1;
+            renderer_->backgroundRasters = c.resized > 0;
+            Put(Solid(200, 200, {100, 100}, Rgba{0.35f, 0.3f, 0.25f, 1}), {0, 0, 0}, Rgba::white(), -1);
+            SpriteRenderer* sr = nullptr;
+            if (c.fill >= 0) {
+                UiImage(191.5f, 420, 160, 120, c.tint, &corner)->fillAmount = c.fill;
+            } else {
+                sr = Put(&corner, c.pos, c.tint, 1);
+                sr->flipX = c.flipX;
+                sr->flipY = c.flipY;
+                sr->transform()->SetEulerAngles({0, 0, c.angle});
+                if (c.masked) {
+                    sr->maskInteraction = MaskInteraction::VisibleOutsideMask;
+                    GameObject* m = engine_->CreateObject("mask");
+                    m->transform()->SetPosition(c.pos + Vec3{0.08f, 0, -0.05f});
+                    m->AddComponent<SpriteMask>()->sprite = &corner;
+                }
+            }
+            for (int frame = 0; frame < 4; ++frame) Render();  // long enough for a steady tint to be baked
+            if (c.resized > 0) {
+                sr->transform()->SetLocalScale({c.resized, c.resized, 1});
+                Render();
+                EXPECT_EQ(renderer_->stats.backgroundRasters, 1);  // the new size is being made
+            }
+            bytes[trimmed] = renderer_->stats.textureBytes;
+            for (int y = 0; y < 960; ++y)
+                for (int x = 0; x < 540; ++x) shots[trimmed].push_back(At(x, y));
+            renderer_->ReleaseTextures();
+        }
+        const std::vector<Rgba>&whole = shots[0], &part = shots[1];
+        // Each channel of a pixel lies between those of the whole's pixels at most `apart` away:
+        // the same picture, moved by less than that.
+        const int apart = c.resized > 0 ? 1 : 0;
+        auto matches = [&](int x, int y) {
+            float lo[3] = {1, 1, 1}, hi[3] = {0, 0, 0};
+            for (int dy = -apart; dy <= apart; ++dy)
+                for (int dx = -apart; dx <= apart; ++dx) {
+                    const Rgba& w = whole[std::clamp(y + dy, 0, 959) * 540 + std::clamp(x + dx, 0, 539)];
+                    const float ch[3] = {w.r, w.g, w.b};
+                    for (int k = 0; k < 3; ++k) lo[k] = std::min(lo[k], ch[k]), hi[k] = std::max(hi[k], ch[k]);
+                }
+            const Rgba& p = part[y * 540 + x];
+            const float ch[3] = {p.r, p.g, p.b}, tol = (apart ? 3.0f : 0.5f) / 255;
+            for (int k = 0; k < 3; ++k)
+                if (ch[k] < lo[k] - tol || ch[k] > hi[k] + tol) return false;
+            return true;
+        };
+        int differ = 0, shown = 0;
+        for (int y = 0; y < 960; ++y)
+            for (int x = 0; x < 540; ++x) {
+                const Rgba px = whole[y * 540 + x];
+                shown += !Near(px, kBackground, 0.5f / 255) && !Near(px, Rgba{0.35f, 0.3f, 0.25f, 1}, 0.5f / 255);
+                if (!matches(x, y) && differ++ < 5 && c.resized == 0)
+                    ADD_FAILURE() << "pixel " << x << "," << y << ": " << Show(px) << " whole, "
+                                  << Show(part[y * 540 + x]) << " from its part";
+            }
+        EXPECT_EQ(shown > 500, c.shows) << shown << " pixels show the art";
+        EXPECT_LT(bytes[1], bytes[0]);  // and its texture is smaller
+        // A part standing in scaled is resampled from whole pixels of its own: a stray texel
+        // at a thin line.
+        EXPECT_LE(differ, c.resized > 0 ? shown / 100 : 0);
     }
 }
 

@@ -53,10 +53,11 @@ bool MaskPainter::Draw(const SpriteRenderer& sr, const SpriteDraw& d, const std:
         float pvx = (fx ? s->width - s->pivot.x : s->pivot.x) * ax;
         float pvy = (fy ? s->height - s->pivot.y : s->pivot.y) * ay;
         smp.surf = t->surface;
-        smp.sx = (fx ? -ax : ax) * s->width / t->surface->w;
-        smp.sy = (fy ? -ay : ay) * s->height / t->surface->h;
-        smp.x0 = fx ? sd.x - pvx + s->width * ax : sd.x - pvx;
-        smp.y0 = fy ? sd.y - pvy + s->height * ay : sd.y - pvy;
+        // The surface is the texture's part of the raster (see SpriteTex::trimmed).
+        smp.sx = (fx ? -ax : ax) * s->width / t->fullW;
+        smp.sy = (fy ? -ay : ay) * s->height / t->fullH;
+        smp.x0 = (fx ? sd.x - pvx + s->width * ax : sd.x - pvx) + t->ox * smp.sx;
+        smp.y0 = (fy ? sd.y - pvy + s->height * ay : sd.y - pvy) + t->oy * smp.sy;
         smp.ok = ax > 0 && ay > 0;
         return smp;
     };
@@ -73,13 +74,12 @@ bool MaskPainter::Draw(const SpriteRenderer& sr, const SpriteDraw& d, const std:
         Sampler ms = sampler(md, mt);
         if (ms.ok) cuts.push_back(ms);
     }
-    // The picture's box on screen, clipped to the screen.
-    float ax = std::fabs(d.scaleX), ay = std::fabs(d.scaleY);
+    // The box of the picture's texels on screen, clipped to the screen.
     float x0 = std::min(me.x0, me.x0 + me.sx * own->surface->w), y0 = std::min(me.y0, me.y0 + me.sy * own->surface->h);
     int ix0 = std::max(0, static_cast<int>(std::floor(x0)));
     int iy0 = std::max(0, static_cast<int>(std::floor(y0)));
-    int ix1 = std::min(ctx_.screenW, static_cast<int>(std::ceil(x0 + d.sprite->width * ax)));
-    int iy1 = std::min(ctx_.screenH, static_cast<int>(std::ceil(y0 + d.sprite->height * ay)));
+    int ix1 = std::min(ctx_.screenW, static_cast<int>(std::ceil(x0 + std::fabs(me.sx) * own->surface->w)));
+    int iy1 = std::min(ctx_.screenH, static_cast<int>(std::ceil(y0 + std::fabs(me.sy) * own->surface->h)));
     int w = ix1 - ix0, h = iy1 - iy0;
     if (w <= 0 || h <= 0) return true;
     if (!scratch_ || w > scratchW_ || h > scratchH_) {

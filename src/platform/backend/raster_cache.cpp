@@ -213,6 +213,7 @@ bool RasterCache::Decode(const uint8_t* data, size_t size, int w, int h, bool wi
     out.argb = std::make_unique<ArgbSurface>(s);
     if (out.spans.empty()) out.spans = OpaqueSpans(s);
     if (withPieces && out.pieces.empty()) out.pieces = PiecesOf(s, out.spans);
+    out.shown = ShownBox(s);
     return true;
 #endif
 }
@@ -256,6 +257,13 @@ void RasterCache::Write(const std::string& file, const PreparedRaster& raster) {
             if (!bytes.empty()) WriteWhole(file, bytes);
         },
         WorkerPool::Priority::Low));
+}
+
+void RasterCache::WritePacked(const std::string& file, const std::vector<uint8_t>& packed) {
+    if (file.empty() || packed.empty()) return;
+    for (auto it = writes_.begin(); it != writes_.end();)
+        it = it->wait_for(std::chrono::seconds(0)) == std::future_status::ready ? writes_.erase(it) : std::next(it);
+    writes_.push_back(WorkerPool::Shared().Submit([file, packed] { WriteWhole(file, packed); }, WorkerPool::Priority::Low));
 }
 
 void RasterCache::Finish(bool dropAhead) {

@@ -43,6 +43,8 @@ public:
     static bool Exists(const std::string& file);
     // Writes a copy of the raster on a worker; the file appears whole or not at all.
     void Write(const std::string& file, const PreparedRaster& raster);
+    // The same for a raster packed already (Encode).
+    void WritePacked(const std::string& file, const std::vector<uint8_t>& packed);
     // Waits for the writes under way and the files being made ahead; `dropAhead`: those no
     // worker has begun are let go instead.
     void Finish(bool dropAhead = false);

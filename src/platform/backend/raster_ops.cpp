@@ -183,6 +183,20 @@ bool Transparent(const SDL_Surface* s) {
     return true;
 }
 
+SDL_Rect ShownBox(const SDL_Surface* s) {
+    int x0 = s->w, x1 = 0, y0 = s->h, y1 = 0;
+    for (int y = 0; y < s->h; ++y) {
+        const Uint32* row = reinterpret_cast<const Uint32*>(static_cast<const Uint8*>(s->pixels) + y * s->pitch);
+        int a = 0, b = s->w;
+        while (a < b && (row[a] >> 24) == 0) ++a;
+        if (a == b) continue;
+        while ((row[b - 1] >> 24) == 0) --b;
+        x0 = std::min(x0, a), x1 = std::max(x1, b);
+        y0 = std::min(y0, y), y1 = y + 1;
+    }
+    return x1 > x0 ? SDL_Rect{x0, y0, x1 - x0, y1 - y0} : SDL_Rect{0, 0, 0, 0};
+}
+
 PreparedRaster PrepareRaster(SDL_Surface* raster, bool withPieces) {
     PreparedRaster p;
     if (!raster) return p;
@@ -195,6 +209,7 @@ PreparedRaster PrepareRaster(SDL_Surface* raster, bool withPieces) {
     }
     if (surf->w < 65536) p.spans = OpaqueSpans(surf);
     if (withPieces && surf->w < 65536) p.pieces = PiecesOf(surf, p.spans);
+    p.shown = ShownBox(surf);
     return p;
 }
 

@@ -71,6 +71,9 @@ std::vector<Piece> PiecesOf(const SDL_Surface* sf, const OpaqueRuns& spans);
 SDL_Surface* TintedCopy(SDL_Surface* src, uint32_t key);
 // Whether a 32-bit surface has no pixel that is not wholly transparent.
 bool Transparent(const SDL_Surface* s);
+// The smallest rectangle holding every pixel of an ARGB8888 surface that is not wholly
+// transparent (empty when there is none).
+SDL_Rect ShownBox(const SDL_Surface* s);
 // A texture of the surface, alpha-blended and linearly filtered.
 SDL_Texture* BlendedTexture(SDL_Renderer* r, SDL_Surface* s);
 // The pixels of a texture BlendedTexture made on the software renderer (false elsewhere).
@@ -100,6 +103,8 @@ struct PreparedRaster {
     OpaqueRuns spans;
     std::vector<Piece> pieces;
     bool transparent = false;  // no pixel shows
+    // Where its pixels that show lie (see ShownBox); w < 0 while not yet looked for.
+    SDL_Rect shown{0, 0, -1, -1};
     SDL_Surface* surface() const { return argb ? argb->get() : nullptr; }
 };
 // Takes ownership of `raster` (may be null); safe on any thread.

@@ -35,6 +35,7 @@ struct RenderContext {
     int settleFrames = 3;
     bool cullHidden = true, tileLargePictures = true, asyncTiles = true;
     bool backgroundRasters = false;
+    bool trimEdges = true;
     // The world's pictures are being prepared while the camera zooms.
     bool zooming = false;
     // The sprite being prepared waits for its tiles: it is drawn from its stand-in.

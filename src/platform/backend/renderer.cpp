@@ -217,16 +217,19 @@ bool Renderer2D::RunRasterJobs() {
         b.job.cacheFile = cache_.FileFor(b.job.path, b.job.w, b.job.h, false, 0, 0);
         const std::string path = b.job.path, file = b.job.cacheFile;
         const int w = b.job.w, h = b.job.h, nw = b.job.nativeW, nh = b.job.nativeH;
-        const bool pieces = ctx_.bakeTints;
+        const bool pieces = ctx_.bakeTints, packed = b.job.packed;
         b.state = std::make_shared<std::atomic<int>>(BackgroundRaster::kQueued);
-        b.made = WorkerPool::Shared().Submit([path, file, w, h, nw, nh, pieces, state = b.state] {
-            PreparedRaster out;
+        b.made = WorkerPool::Shared().Submit([path, file, w, h, nw, nh, pieces, packed, state = b.state] {
+            MadeRaster out;
             int queued = BackgroundRaster::kQueued;
-            if (!state->compare_exchange_strong(queued, BackgroundRaster::kMaking))
-                return std::make_pair(std::move(out), false);
-            const bool fromCache = !file.empty() && RasterCache::Read(file, w, h, pieces, out);
-            if (!fromCache) out = PrepareRaster(LoadArt(path, w, h, nw, nh), pieces);
-            return std::make_pair(std::move(out), fromCache);
+            if (!state->compare_exchange_strong(queued, BackgroundRaster::kMaking)) return out;
+            out.fromCache = !file.empty() && RasterCache::Read(file, w, h, pieces, out.raster);
+            if (!out.fromCache) out.raster = PrepareRaster(LoadArt(path, w, h, nw, nh), pieces);
+            if (packed && out.raster.surface()) {
+                out.packed = RasterCache::Encode(out.raster);
+                if (!out.packed.empty()) out.raster = PreparedRaster{};
+            }
+            return out;
         });
         textures_->Background(b.job.path, w, h);
         ++stats.backgroundRasters;
@@ -234,15 +237,15 @@ bool Renderer2D::RunRasterJobs() {
     jobs.erase(later, jobs.end());
     if (batch_.empty()) return false;
     stats.rasterWaits += static_cast<int>(jobs.size());
-    batch_.Run(cache_, ctx_.bakeTints);
-    for (RasterJob& j : batch_.jobs()) {
+    const long screen = std::max(1L << 20, static_cast<long>(ctx_.screenW) * ctx_.screenH);
+    batch_.Run(cache_, ctx_.bakeTints, screen, [this](RasterJob& j) {
         if (j.out.surface() && !j.fromCache && !j.cacheFile.empty()) cache_.Write(j.cacheFile, j.out);
         stats.cacheHits += j.fromCache;
         if (j.tile)
             tiles_->Adopt(j);
         else
             textures_->Adopt(j.path, j.w, j.h, std::move(j.out), j.tint, j.standIn, ctx_.scene, j.name);
-    }
+    });
     batch_.Clear();
     return true;
 }
@@ -266,16 +269,22 @@ void Renderer2D::CollectBackground(bool wait, std::chrono::steady_clock::time_po
 }
 
 // A raster made on a worker, waited for if need be, becomes a texture (`adopt`) unless the
-// frame took the job back and made it itself.
+// frame took the job back and made it itself; a picture made ahead to be held packed is held.
 Renderer2D::BackgroundMap::iterator Renderer2D::TakeBackground(BackgroundMap::iterator it, bool adopt) {
     BackgroundRaster& b = it->second;
-    auto [raster, fromCache] = b.made.get();
+    MadeRaster made = b.made.get();
     if (b.state->load() != BackgroundRaster::kLetGo) {
-        if (raster.surface() && !fromCache && !b.job.cacheFile.empty()) cache_.Write(b.job.cacheFile, raster);
-        stats.cacheHits += fromCache;
-        if (adopt)
-            textures_->Adopt(b.job.path, b.job.w, b.job.h, std::move(raster), b.job.tint, b.job.standIn,
+        const bool write = !made.fromCache && !b.job.cacheFile.empty();
+        if (made.raster.surface() && write) cache_.Write(b.job.cacheFile, made.raster);
+        if (!made.packed.empty() && write) cache_.WritePacked(b.job.cacheFile, made.packed);
+        stats.cacheHits += made.fromCache;
+        if (adopt && !made.packed.empty()) {
+            textures_->Hold(b.job.path, b.job.w, b.job.h, std::move(made.packed), ctx_.scene);
+            giveBackAt_ = ctx_.frame + 3;  // the raster was made and freed on a worker
+        } else if (adopt) {
+            textures_->Adopt(b.job.path, b.job.w, b.job.h, std::move(made.raster), b.job.tint, b.job.standIn,
                              b.job.standIn ? 0 : ctx_.scene, b.job.name);
+        }
     }
     textures_->BackgroundDone(b.job.path, b.job.w, b.job.h);
     return background_.erase(it);
@@ -312,16 +321,43 @@ bool Renderer2D::PrepareSprite(const SpriteDraw& d, Item& it) {
         if (batch_.asked() > asked) NotePending(it.dst);
         return false;
     }
-    if (std::fabs(it.tex->w - w) < 1 && std::fabs(it.tex->h - h) < 1) {
+    if (std::fabs(it.tex->fullW - w) < 1 && std::fabs(it.tex->fullH - h) < 1) {
         // Whole pixels for a 1:1 copy; the pivot keeps its place.
-        it.dst.w = static_cast<float>(it.tex->w);
-        it.dst.h = static_cast<float>(it.tex->h);
+        it.dst.w = static_cast<float>(it.tex->fullW);
+        it.dst.h = static_cast<float>(it.tex->fullH);
+    }
+    if (it.tex->trimmed()) {
+        PlacePart(*it.tex, it.dst, &it.centre, fx, fy, ctx_.bakeTints && d.angle == 0);
+        if (d.angle == 0) it.bounds = it.dst;
     }
     it.color = d.color;
     it.sd = d;
     it.kind = Item::Sprite;
     it.occludes = !it.tex->spans.empty() && Byte(d.color.a) == 255 && d.angle == 0;
     return true;
+}
+
+// Where the part of a picture its texture keeps goes (see SpriteTex::trimmed), given where
+// the whole picture goes, mirrored as drawn; the centre of turning, relative to it, keeps its
+// place. `truncated`: a 1:1 copy at the whole pixels the software surface truncates it to.
+void PlacePart(const SpriteTex& t, SDL_FRect& dst, SDL_FPoint* centre, bool flipX, bool flipY, bool truncated) {
+    const int ox = flipX ? t.fullW - t.ox - t.w : t.ox, oy = flipY ? t.fullH - t.oy - t.h : t.oy;
+    SDL_FRect part;
+    if (truncated && dst.w == static_cast<float>(t.fullW) && dst.h == static_cast<float>(t.fullH)) {
+        part = {static_cast<float>(static_cast<int>(dst.x) + ox), static_cast<float>(static_cast<int>(dst.y) + oy),
+                static_cast<float>(t.w), static_cast<float>(t.h)};
+    } else if (truncated) {
+        // Scaled on the software surface, over the whole pixels the whole copy would cover.
+        const float x = static_cast<float>(static_cast<int>(dst.x)), y = static_cast<float>(static_cast<int>(dst.y));
+        const float sx = static_cast<float>(static_cast<int>(dst.w)) / t.fullW;
+        const float sy = static_cast<float>(static_cast<int>(dst.h)) / t.fullH;
+        part = {x + ox * sx, y + oy * sy, t.w * sx, t.h * sy};
+    } else {
+        const float sx = dst.w / t.fullW, sy = dst.h / t.fullH;
+        part = {dst.x + ox * sx, dst.y + oy * sy, t.w * sx, t.h * sy};
+    }
+    if (centre) centre->x -= part.x - dst.x, centre->y -= part.y - dst.y;
+    dst = part;
 }
 
 void Renderer2D::NotePending(const SDL_FRect& box) { pendingArt_.emplace_back(items_.size(), box); }
@@ -693,16 +729,23 @@ void Renderer2D::PrepareImage(const Image& img, Item& it) {
         if (batch_.asked() > asked) NotePending({x, y, w, h});
         return;
     }
-    if (std::fabs(t->w - w) < 1 && std::fabs(t->h - h) < 1) w = static_cast<float>(t->w), h = static_cast<float>(t->h);
+    if (std::fabs(t->fullW - w) < 1 && std::fabs(t->fullH - h) < 1)
+        w = static_cast<float>(t->fullW), h = static_cast<float>(t->fullH);
     it.kind = Item::Picture;
     it.tex = t;
     it.sd.sprite = s;
-    it.dst = {x, y, fill < 1 ? std::max(1.0f, std::round(t->w * fill)) * (w / t->w) : w, h};
-    it.useSrc = fill < 1;
-    it.src = {0, 0, std::max(1, static_cast<int>(std::lround(t->w * fill))), t->h};
+    // The texels shown, of the whole raster and then of the texture's part of it.
+    const int shownW = std::max(1, static_cast<int>(std::lround(t->fullW * fill)));
+    SDL_FRect part{x, y, w, h};
+    if (t->trimmed()) PlacePart(*t, part, nullptr, false, false, ctx_.bakeTints);
+    const int texW = std::min(t->w, shownW - t->ox);
+    if (texW <= 0) return;  // filled only as far as its clear edge
+    it.dst = {part.x, part.y, texW == t->w ? part.w : texW * (part.w / t->w), part.h};
+    it.useSrc = texW < t->w;
+    it.src = {0, 0, texW, t->h};
     it.bounds = it.dst;
     it.hasBounds = true;
-    it.mapW = w;  // the spans map over the whole picture; the crop cuts them
+    it.mapW = part.w;  // the spans map over the whole texture; the crop cuts them
     it.cropRight = x + w * fill;
     it.occludes = !t->spans.empty() && Byte(c.a) == 255;
     it.skip = false;
@@ -723,6 +766,8 @@ void Renderer2D::Draw(Engine& e) {
     ctx_.cullHidden = cullHidden;
     ctx_.tileLargePictures = tileLargePictures;
     ctx_.asyncTiles = asyncTiles;
+    ctx_.trimEdges = trimEdges;
+    textures_->packAhead = packMadeAhead;
     text_->ResolveFont(e.config().contentDir);
     // A new scene starts a new working set; the old one's pictures go once unused for a while.
     const Scene* scene = e.activeScene();
@@ -740,6 +785,13 @@ void Renderer2D::Draw(Engine& e) {
         clock_.pop_front();
     }
     if (clock_.front().second <= now - idleSeconds) idleFrame_ = std::max(idleFrame_, clock_.front().first);
+    // Large pictures' stand-ins are idle sooner (see Trim).
+    const double standInIdle = std::min(idleSeconds, kStandInIdleSeconds);
+    for (auto c = clock_.rbegin(); c != clock_.rend(); ++c)
+        if (c->second <= now - standInIdle) {
+            standInIdleFrame_ = std::max(standInIdleFrame_, c->first);
+            break;
+        }
     SDL_RenderSetClipRect(ctx_.sdl, nullptr);
     clip_ = {0, 0, ctx_.screenW, ctx_.screenH};
     direct_ = FindTarget();
@@ -1214,7 +1266,10 @@ void Renderer2D::Trim() {
                               : std::max<size_t>(12u << 20, static_cast<size_t>(ctx_.screenW) * ctx_.screenH * 4 * 2);
     if (bytes > budget) {
         std::vector<std::pair<uint64_t, SpriteTex*>> unused;
-        textures_->Idle(idleFrame_, unused);
+        // A large picture's stand-in is idle once unused for a moment: its tiles show instead,
+        // and should it be needed again, they stand in while a worker makes it.
+        textures_->Idle(idleFrame_, std::max(idleFrame_, std::min(standInIdleFrame_, ctx_.frame > kStandInIdleFrames ? ctx_.frame - kStandInIdleFrames : 0)),
+                        unused);
         tiles_->Idle(idleFrame_, unused);
         std::sort(unused.begin(), unused.end(), [](auto& a, auto& b) { return a.first < b.first; });
         std::unordered_set<const SpriteTex*> drop;

@@ -76,6 +76,9 @@ struct WorldItem {
     std::function<void(class Renderer2D&)> draw;  // custom drawing (never culled)
 };
 
+// Where the part of a picture its texture keeps goes, given where the whole goes (`dst`).
+void PlacePart(const SpriteTex& t, SDL_FRect& dst, SDL_FPoint* centre, bool flipX, bool flipY, bool truncated);
+
 // Shrinks a box (x, y, w, h) to a picture's aspect, centred in it, as an image that keeps its
 // picture's aspect draws it.
 void FitToAspect(const Sprite& s, float& x, float& y, float& w, float& h);
@@ -138,6 +141,10 @@ public:
     // For a window, where frames keep time. Off by default: at once, so that a frame is the
     // same whatever the timing.
     bool backgroundRasters = false;
+    // The interface pictures made ahead are held packed (compressed, a fiftieth of their
+    // size or less) until first shown, then made into textures in a few milliseconds: for an
+    // accelerated renderer, where a texture costs its whole size in memory. Off by default.
+    bool packMadeAhead = false;
     // Picture textures beyond this many bytes are dropped once idle: unused for a few frames
     // and for idleSeconds (0: a budget from the screen size). The scene's working set, what
     // it drew at sizes the pictures rest at, is never dropped while the scene lasts.
@@ -149,6 +156,10 @@ public:
     // Scaled copies and opaque 1:1 ones are made straight into the software target's pixels
     // (see direct_blit.h) where it can be reached. On by default; off, SDL makes them all.
     bool directCopies = true;
+    // A picture's texture leaves out its wholly transparent edges (a highlight in a corner of
+    // a screen-sized box, the air around a pose), which the copies would only pass over. On by
+    // default; the picture is the same. Takes effect for textures made after it is set.
+    bool trimEdges = true;
     // Rasters are kept in <data dir>/rasters for later runs. Off, art is rasterized afresh each run.
     bool rasterCache = true;
     // Only what changed since the last frame is drawn again, and the rest of the target left
@@ -210,9 +221,14 @@ private:
     RasterCache cache_;
     RasterBatch batch_;
     // Rasters being made on the workers (backgroundRasters), by picture and size.
+    struct MadeRaster {
+        PreparedRaster raster;
+        bool fromCache = false;       // whether the raster cache had it
+        std::vector<uint8_t> packed;  // or the raster packed, for a picture held so (see packMadeAhead)
+    };
     struct BackgroundRaster {
-        RasterJob job;                                      // what it is for; its raster comes from the future
-        std::future<std::pair<PreparedRaster, bool>> made;  // and whether the raster cache had it
+        RasterJob job;  // what it is for; its raster comes from the future
+        std::future<MadeRaster> made;
         // Queued, begun by a worker, or taken back by a frame that wanted it before a worker began it.
         enum { kQueued, kMaking, kLetGo };
         std::shared_ptr<std::atomic<int>> state;
@@ -263,6 +279,10 @@ private:
     // The scene's texts still to be made ahead, the last first.
     std::vector<Ref<Text>> textsAhead_;
     uint64_t idleFrame_ = 0;
+    // The same for large pictures' stand-ins: unused for this long and this many frames.
+    static constexpr double kStandInIdleSeconds = 0.5;
+    static constexpr uint64_t kStandInIdleFrames = 30;
+    uint64_t standInIdleFrame_ = 0;
 };
 
 }  // namespace engine

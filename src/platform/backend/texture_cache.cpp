@@ -48,22 +48,42 @@ void RasterBatch::Queue(RasterJob job) {
     jobs_.push_back(std::move(job));
 }
 
-void RasterBatch::Run(RasterCache& cache, bool withPieces) {
+void RasterBatch::Run(RasterCache& cache, bool withPieces, long groupPixels,
+                      const std::function<void(RasterJob&)>& done) {
     if (jobs_.empty()) return;
     for (RasterJob& j : jobs_) {
         j.cacheFile = cache.FileFor(j.path, j.w, j.h, j.tile, j.col, j.row);
         cache.Await(j.cacheFile);  // a worker making it ahead finishes it, or leaves it to us
     }
-    WorkerPool::Shared().ParallelFor(static_cast<int>(jobs_.size()), [this, withPieces](int i) {
-        RasterJob& j = jobs_[i];
-        j.fromCache = !j.cacheFile.empty() &&
-                      RasterCache::Read(j.cacheFile, j.tile ? std::min(kArtTile, j.w - j.col * kArtTile) : j.w,
-                                        j.tile ? std::min(kArtTile, j.h - j.row * kArtTile) : j.h, withPieces, j.out);
-        if (!j.fromCache)
-            j.out = PrepareRaster(j.tile ? RasterizeTile(*j.pic, j.w, j.h, j.col, j.row)
-                                         : LoadArt(j.path, j.w, j.h, j.nativeW, j.nativeH),
-                                  withPieces);
-    });
+    auto pixels = [](const RasterJob& j) {
+        return j.tile ? static_cast<long>(std::min(kArtTile, j.w - j.col * kArtTile)) *
+                            std::min(kArtTile, j.h - j.row * kArtTile)
+                      : static_cast<long>(j.w) * j.h;
+    };
+    const int n = static_cast<int>(jobs_.size());
+    // Every worker and this thread get a job of each group at least.
+    const int fewest = WorkerPool::Shared().size() + 1;
+    for (int first = 0; first < n;) {
+        int last = first;
+        for (long sum = 0; last < n && (last - first < fewest || sum + pixels(jobs_[last]) <= groupPixels); ++last)
+            sum += pixels(jobs_[last]);
+        WorkerPool::Shared().ParallelFor(last - first, [this, first, withPieces](int i) {
+            RasterJob& j = jobs_[first + i];
+            j.fromCache = !j.cacheFile.empty() &&
+                          RasterCache::Read(j.cacheFile, j.tile ? std::min(kArtTile, j.w - j.col * kArtTile) : j.w,
+                                            j.tile ? std::min(kArtTile, j.h - j.row * kArtTile) : j.h, withPieces,
+                                            j.out);
+            if (!j.fromCache)
+                j.out = PrepareRaster(j.tile ? RasterizeTile(*j.pic, j.w, j.h, j.col, j.row)
+                                             : LoadArt(j.path, j.w, j.h, j.nativeW, j.nativeH),
+                                      withPieces);
+        });
+        for (int i = first; i < last; ++i) {
+            done(jobs_[i]);
+            jobs_[i].out = PreparedRaster{};
+        }
+        first = last;
+    }
 }
 
 // ---- sprites ---------------------------------------------------------------------------------
@@ -168,6 +188,11 @@ SpriteTex* TextureCache::TextureFor(const Sprite* s, float drawW, float drawH, R
         }
         sprites_.erase(it);
     }
+    if (!s->pixels && !held_.empty())
+        if (SpriteTex* t = Unpack(path, tw, th, tint)) {
+            t->lastUsed = ctx_.frame;
+            return t->tex ? t : nullptr;
+        }
     if ((ctx_.collect || ctx_.backgroundRasters) && !s->pixels) {
         // Rasterized with the frame's other new pictures, on all workers at once; or, when
         // the frame shows the picture at another size already, beside the frames.
@@ -202,15 +227,15 @@ SpriteTex* TextureCache::TextureFor(const Sprite* s, float drawW, float drawH, R
         std::cerr << "alpaca: sprite " << s->name << ": cannot load " << (path.empty() ? "its pixels" : path) << ": "
                   << IMG_GetError() << "\n";
     else
-        MakeTexture(*t, surf, tint);
+        MakeTexture(*t, surf, tint, !s->pixels && rested);
     ++ctx_.stats->loads;
     SpriteTex* raw = t.get();
     sprites_[std::make_tuple(path, pixels, tw, th)] = std::move(t);
     return raw->tex ? raw : nullptr;
 }
 
-void TextureCache::Adopt(const std::string& path, int w, int h, PreparedRaster raster, Rgba tint, bool standIn,
-                         uint64_t scene, const std::string& name) {
+SpriteTex* TextureCache::Adopt(const std::string& path, int w, int h, PreparedRaster raster, Rgba tint, bool standIn,
+                               uint64_t scene, const std::string& name) {
     auto t = std::make_unique<SpriteTex>();
     t->lastUsed = ctx_.frame;
     t->standIn = standIn;
@@ -218,9 +243,11 @@ void TextureCache::Adopt(const std::string& path, int w, int h, PreparedRaster r
     if (!raster.surface())
         std::cerr << "alpaca: sprite " << name << ": cannot load " << path << ": " << IMG_GetError() << "\n";
     else
-        MakeTexture(*t, std::move(raster), tint);
+        MakeTexture(*t, std::move(raster), tint, !standIn);
     ++ctx_.stats->loads;
+    SpriteTex* raw = t.get();
     sprites_[std::make_tuple(path, static_cast<const void*>(nullptr), w, h)] = std::move(t);
+    return raw;
 }
 
 // The raster of `path` drawn this frame or the last at the size nearest w x h, to stand in
@@ -234,7 +261,7 @@ SpriteTex* TextureCache::StandInWhileMade(const std::string& path, int w, int h,
          it != sprites_.end() && std::get<0>(it->first) == path && std::get<1>(it->first) == nullptr; ++it) {
         SpriteTex* t = it->second.get();
         if (!t->tex || t->lastUsed + 1 < ctx_.frame) continue;
-        const long apart = std::labs(t->w - w) + std::labs(t->h - h);
+        const long apart = std::labs(t->fullW - w) + std::labs(t->fullH - h);
         if (!best || apart < bestApart) best = t, bestApart = apart;
     }
     if (!best) return nullptr;
@@ -260,14 +287,41 @@ void TextureCache::Ahead(const Sprite* s, float drawW, float drawH, Rgba tint) {
     int w = 0, h = 0;
     if (!AheadSize(s, drawW, drawH, w, h)) return;
     const std::string& path = ArtPath(s);
-    if (Has(path, w, h) || InBackground(path, w, h)) return;
+    if (Has(path, w, h) || InBackground(path, w, h) || held_.count(std::make_tuple(path, w, h))) return;
     RasterJob job;
     job.path = path;
     job.w = w, job.h = h, job.nativeW = s->width, job.nativeH = s->height;
     job.tint = tint;
     job.name = s->name;
     job.background = true;
+    job.packed = packAhead;
     batch_.Queue(std::move(job));
+}
+
+void TextureCache::Hold(const std::string& path, int w, int h, std::vector<uint8_t> packed, uint64_t scene) {
+    if (packed.empty()) return;
+    Held& held = held_[std::make_tuple(path, w, h)];
+    held.packed = std::move(packed);
+    held.packed.shrink_to_fit();  // packed into room for the worst case
+    held.scene = scene;
+}
+
+// The texture of a picture held packed, made now (null when none is held).
+SpriteTex* TextureCache::Unpack(const std::string& path, int w, int h, Rgba tint) {
+    auto it = held_.find(std::make_tuple(path, w, h));
+    if (it == held_.end()) return nullptr;
+    PreparedRaster raster;
+    const bool ok = RasterCache::Decode(it->second.packed.data(), it->second.packed.size(), w, h, ctx_.bakeTints, raster);
+    const uint64_t scene = it->second.scene;
+    held_.erase(it);
+    if (!ok) return nullptr;  // drawn as if never made
+    ++ctx_.stats->cacheHits;
+    auto t = std::make_unique<SpriteTex>();
+    t->scene = scene;
+    MakeTexture(*t, std::move(raster), tint, true);
+    SpriteTex* raw = t.get();
+    sprites_[std::make_tuple(path, static_cast<const void*>(nullptr), w, h)] = std::move(t);
+    return raw;
 }
 
 bool TextureCache::Has(const std::string& path, int w, int h) const {
@@ -284,15 +338,64 @@ bool TextureCache::DrawnRecently(const std::string& path) const {
 
 // Fills a texture entry from rasterized pixels (which it frees): the texture, what it
 // hides of what lies behind, and on the software surface its pieces and baked copies.
-void TextureCache::MakeTexture(SpriteTex& t, SDL_Surface* raster, Rgba tint) {
-    MakeTexture(t, PrepareRaster(raster, ctx_.bakeTints), tint);
+void TextureCache::MakeTexture(SpriteTex& t, SDL_Surface* raster, Rgba tint, bool trim) {
+    MakeTexture(t, PrepareRaster(raster, ctx_.bakeTints), tint, trim);
 }
 
-void TextureCache::MakeTexture(SpriteTex& t, PreparedRaster raster, Rgba tint) {
-    SDL_Surface* surf = raster.surface();
-    if (!surf) return;
+// The part of a raster its texture keeps: all but the wholly transparent edges, with one
+// transparent texel left around what shows, so that a filtered copy blends its edge with
+// clear texels as it would in the whole raster. The whole raster when little would be saved.
+static SDL_Rect KeptPart(PreparedRaster& raster, bool trim) {
+    SDL_Surface* s = raster.surface();
+    const SDL_Rect whole{0, 0, s->w, s->h};
+    if (!trim) return whole;
+    if (raster.shown.w < 0) raster.shown = ShownBox(s);
+    const SDL_Rect& b = raster.shown;
+    if (b.w <= 0 || b.h <= 0) return whole;
+    const int x0 = std::max(0, b.x - 1), y0 = std::max(0, b.y - 1);
+    const int x1 = std::min(s->w, b.x + b.w + 1), y1 = std::min(s->h, b.y + b.h + 1);
+    const SDL_Rect part{x0, y0, x1 - x0, y1 - y0};
+    if (static_cast<long>(part.w) * part.h * 8 > static_cast<long>(s->w) * s->h * 7) return whole;
+    return part;
+}
+
+void TextureCache::MakeTexture(SpriteTex& t, PreparedRaster raster, Rgba tint, bool trim) {
+    SDL_Surface* whole = raster.surface();
+    if (!whole) return;
+    const SDL_Rect part = KeptPart(raster, trim && ctx_.trimEdges);
+    SDL_Surface* view = nullptr;  // the kept part, over the raster's pixels
+    if (part.w != whole->w || part.h != whole->h) {
+        view = SDL_CreateRGBSurfaceWithFormatFrom(static_cast<uint8_t*>(whole->pixels) +
+                                                      static_cast<size_t>(part.y) * whole->pitch + part.x * 4,
+                                                  part.w, part.h, 32, whole->pitch, SDL_PIXELFORMAT_ARGB8888);
+        if (view) {
+            // What it hides and how it is cut, in the part's texels.
+            OpaqueRuns spans(raster.spans.empty() ? 0 : part.h, {0, 0});
+            for (int y = 0; y < static_cast<int>(spans.size()) && part.y + y < static_cast<int>(raster.spans.size());
+                 ++y) {
+                auto [a, b] = raster.spans[part.y + y];
+                if (b > a)
+                    spans[y] = {static_cast<uint16_t>(std::clamp(a - part.x, 0, part.w)),
+                                static_cast<uint16_t>(std::clamp(b - part.x, 0, part.w))};
+            }
+            raster.spans = std::move(spans);
+            std::vector<Piece> pieces;
+            for (const Piece& p : raster.pieces) {
+                SDL_Rect cut;
+                if (!SDL_IntersectRect(&p.src, &part, &cut)) continue;
+                pieces.push_back({{cut.x - part.x, cut.y - part.y, cut.w, cut.h}, p.opaque});
+            }
+            raster.pieces = std::move(pieces);
+        }
+    }
+    SDL_Surface* surf = view ? view : whole;
+    t.fullW = whole->w, t.fullH = whole->h;
+    t.ox = view ? part.x : 0, t.oy = view ? part.y : 0;
     t.tex = BlendedTexture(ctx_.sdl, surf);
-    if (!t.tex) return;
+    if (!t.tex) {
+        if (view) SDL_FreeSurface(view);
+        return;
+    }
     t.spans = std::move(raster.spans);
     if (ctx_.bakeTints) t.pieces = std::move(raster.pieces);
     // Drawn see-through from the start (a dimmed panel): its opaque middle is blended
@@ -315,6 +418,7 @@ void TextureCache::MakeTexture(SpriteTex& t, PreparedRaster raster, Rgba tint) {
             SDL_FreeSurface(c);
         }
     }
+    if (view) SDL_FreeSurface(view);
 }
 
 // The texture's pixels on the CPU (ARGB8888), read back once from the same source.
@@ -336,12 +440,23 @@ SDL_Surface* TextureCache::SurfaceOf(const Sprite* s, SpriteTex* t) {
     } else {
         RenderService* rs = Engine::current()->service<RenderService>();
         std::string path = (rs ? rs->sprites.artDir() + "/" : std::string()) + s->file;
-        src = LoadArt(path, t->w, t->h, s->width, s->height);
+        src = LoadArt(path, t->fullW, t->fullH, s->width, s->height);
         ++ctx_.stats->rasterWaits;
     }
     if (!src) return nullptr;
-    t->surface = SDL_ConvertSurfaceFormat(src, SDL_PIXELFORMAT_ARGB8888, 0);
+    SDL_Surface* argb = SDL_ConvertSurfaceFormat(src, SDL_PIXELFORMAT_ARGB8888, 0);
     SDL_FreeSurface(src);
+    if (argb && t->trimmed()) {  // the texture's part of it
+        SDL_Rect part{t->ox, t->oy, t->w, t->h};
+        t->surface = SDL_CreateRGBSurfaceWithFormat(0, t->w, t->h, 32, SDL_PIXELFORMAT_ARGB8888);
+        if (t->surface) {
+            SDL_SetSurfaceBlendMode(argb, SDL_BLENDMODE_NONE);
+            SDL_BlitSurface(argb, &part, t->surface, nullptr);
+        }
+        SDL_FreeSurface(argb);
+    } else {
+        t->surface = argb;
+    }
     return t->surface;
 }
 
@@ -385,6 +500,9 @@ void TextureCache::TrimBookkeeping() {
     if (paths_.size() > 4 * kMaxSpriteTextures) paths_.clear();
     for (auto it = settle_.begin(); it != settle_.end();)
         it = it->second.frame + 2 < ctx_.frame ? settle_.erase(it) : std::next(it);
+    // Pictures held for a scene that is gone.
+    for (auto it = held_.begin(); it != held_.end();)
+        it = it->second.scene != ctx_.scene ? held_.erase(it) : std::next(it);
     if (wanted_.size() > kMaxSpriteTextures)
         for (auto it = wanted_.begin(); it != wanted_.end();)
             it = it->second.lastMiss + ctx_.settleFrames < ctx_.frame ? wanted_.erase(it) : std::next(it);
@@ -396,9 +514,11 @@ void TextureCache::DropIdleOverCount(uint64_t idleFrame, size_t maxCount) {
         it = IsIdle(*it->second, idleFrame) && !Working(*it->second) ? sprites_.erase(it) : std::next(it);
 }
 
-void TextureCache::Idle(uint64_t idleFrame, std::vector<std::pair<uint64_t, SpriteTex*>>& out) const {
+void TextureCache::Idle(uint64_t idleFrame, uint64_t standInIdleFrame,
+                        std::vector<std::pair<uint64_t, SpriteTex*>>& out) const {
     for (auto& [k, t] : sprites_)
-        if (IsIdle(*t, idleFrame) && !Working(*t)) out.emplace_back(t->lastUsed, t.get());
+        if (IsIdle(*t, t->tilesStandIn ? standInIdleFrame : idleFrame) && !Working(*t))
+            out.emplace_back(t->lastUsed, t.get());
 }
 
 void TextureCache::Drop(const std::unordered_set<const SpriteTex*>& which) {
@@ -409,11 +529,13 @@ void TextureCache::Drop(const std::unordered_set<const SpriteTex*>& which) {
 size_t TextureCache::Bytes() const {
     size_t bytes = 0;
     for (auto& [k, t] : sprites_) bytes += t->bytes();
+    for (auto& [k, h] : held_) bytes += h.packed.size();
     return bytes;
 }
 
 void TextureCache::Clear() {
     sprites_.clear();
+    held_.clear();
     background_.clear();
     paths_.clear();
     settle_.clear();

@@ -6,6 +6,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <memory>
 #include <set>
@@ -28,6 +29,10 @@ class SvgPicture;
 struct SpriteTex {
     SDL_Texture* tex = nullptr;
     int w = 0, h = 0;                             // texture pixels
+    // The raster it was made from, and where the texture lies in it: a picture's wholly
+    // transparent edges are left out (a highlight in one corner of a screen-sized box).
+    int fullW = 0, fullH = 0, ox = 0, oy = 0;
+    bool trimmed() const { return ox != 0 || oy != 0 || w != fullW || h != fullH; }
     std::weak_ptr<std::vector<uint32_t>> pixels;  // generated sprites: the data it was made from
     SDL_Surface* surface = nullptr;               // ARGB8888 copy for the mask step, made on demand
     bool surfaceIsTexture = false;                // or the texture's own pixels (software renderer)
@@ -36,6 +41,8 @@ struct SpriteTex {
     // rests at; and the scene it was last drawn in at a resting size.
     bool standIn = false;
     uint64_t scene = 0;
+    // A large picture's stand-in while its tiles are made (see TileStreamer).
+    bool tilesStandIn = false;
     // What this picture hides of whatever lies behind it.
     OpaqueRuns spans;
     std::vector<Piece> pieces;             // the software surface: how 1:1 copies are cut up
@@ -60,6 +67,8 @@ struct RasterJob {
     // Made on a worker while a raster of the picture at another size stands in (see
     // TextureCache::InBackground); the frame does not wait for it.
     bool background = false;
+    // A hidden picture made ahead (TextureCache::Ahead), to be held packed (see Hold).
+    bool packed = false;
     PreparedRaster out;
 };
 
@@ -71,8 +80,10 @@ public:
     // be asked for twice).
     int asked() const { return asked_; }
     // Reads each raster from the cache or rasterizes it and prepares it, on the workers and
-    // this thread (`withPieces`: for the software surface).
-    void Run(RasterCache& cache, bool withPieces);
+    // this thread (`withPieces`: for the software surface), then hands it to `done` on this
+    // thread. In groups of a few screens' worth of pixels, each handed over before the next is
+    // made: a level's first frame would otherwise hold all its rasters and textures at once.
+    void Run(RasterCache& cache, bool withPieces, long groupPixels, const std::function<void(RasterJob&)>& done);
     std::vector<RasterJob>& jobs() { return jobs_; }
     void Clear() {
         jobs_.clear();
@@ -103,9 +114,15 @@ public:
     // cannot be made). On the software surface a tint other than white is baked with it.
     SpriteTex* TextureFor(const Sprite* s, float drawW, float drawH, Rgba tint = Rgba::white());
     // A raster made elsewhere (a worker) becomes the texture of `path` at w x h.
-    void Adopt(const std::string& path, int w, int h, PreparedRaster raster, Rgba tint, bool standIn, uint64_t scene,
-               const std::string& name);
+    SpriteTex* Adopt(const std::string& path, int w, int h, PreparedRaster raster, Rgba tint, bool standIn,
+                     uint64_t scene, const std::string& name);
     bool Has(const std::string& path, int w, int h) const;
+    // A hidden picture made ahead, held as its packed raster (RasterCache::Encode) rather than
+    // as a texture: it becomes one, in a few milliseconds, when first drawn. For accelerated
+    // renderers, where a texture takes its full size in memory besides the GPU's copy, or
+    // instead of one without a GPU.
+    void Hold(const std::string& path, int w, int h, std::vector<uint8_t> packed, uint64_t scene);
+    bool packAhead = false;  // Ahead asks for rasters to be held so
     // A picture the scene is likely to draw at drawW x drawH (and tint) soon: queued in the
     // frame's batch to be made on the workers unless it is there already.
     void Ahead(const Sprite* s, float drawW, float drawH, Rgba tint);
@@ -130,9 +147,11 @@ public:
     void StandInSize(const Sprite* s, float drawW, float drawH, int& tw, int& th) const;
     // Where a sprite's art file is.
     const std::string& ArtPath(const Sprite* s);
-    // Fills an entry from rasterized pixels (which it frees).
-    void MakeTexture(SpriteTex& t, SDL_Surface* raster, Rgba tint);
-    void MakeTexture(SpriteTex& t, PreparedRaster raster, Rgba tint);
+    // Fills an entry from rasterized pixels (which it frees); `trim`: leaving out the wholly
+    // transparent edges. Only for art at a size it rests at, drawn 1:1: tiles must meet, and a
+    // scaled copy of a part lands its texels a little apart from the whole's.
+    void MakeTexture(SpriteTex& t, SDL_Surface* raster, Rgba tint, bool trim);
+    void MakeTexture(SpriteTex& t, PreparedRaster raster, Rgba tint, bool trim);
 
     // The texture with its tint baked in, once the tint has held (software surface); null:
     // tint the plain one.
@@ -143,10 +162,11 @@ public:
     SDL_Surface* SurfaceOf(const Sprite* s, SpriteTex* t);
 
     // Dropping: bookkeeping of sizes no longer asked for; past a count, idle pictures outside
-    // the working set; the idle ones outside it for the budget, and those chosen.
+    // the working set; the idle ones outside it for the budget (large pictures' stand-ins by a
+    // frame of their own), and those chosen.
     void TrimBookkeeping();
     void DropIdleOverCount(uint64_t idleFrame, size_t maxCount);
-    void Idle(uint64_t idleFrame, std::vector<std::pair<uint64_t, SpriteTex*>>& out) const;
+    void Idle(uint64_t idleFrame, uint64_t standInIdleFrame, std::vector<std::pair<uint64_t, SpriteTex*>>& out) const;
     void Drop(const std::unordered_set<const SpriteTex*>& which);
     size_t Bytes() const;
     size_t size() const { return sprites_.size(); }
@@ -179,6 +199,12 @@ private:
     // while a worker makes the new one (ctx_.backgroundRasters).
     SpriteTex* StandInWhileMade(const std::string& path, int w, int h, RasterJob& job);
     std::set<std::tuple<std::string, int, int>> background_;
+    struct Held {
+        std::vector<uint8_t> packed;
+        uint64_t scene = 0;
+    };
+    std::map<std::tuple<std::string, int, int>, Held> held_;
+    SpriteTex* Unpack(const std::string& path, int w, int h, Rgba tint);
 };
 
 }  // namespace engine

@@ -146,7 +146,7 @@ void TileStreamer::Emit(const SpriteDraw& d, const std::string& path, int iw, in
 SpriteTex* TileStreamer::AdoptTile(const TileKey& key, PreparedRaster raster) {
     auto t = std::make_unique<SpriteTex>();
     // A tile of sky above the mountains has nothing to show: it is remembered as such.
-    if (raster.surface() && !raster.transparent) textures_.MakeTexture(*t, std::move(raster), Rgba::white());
+    if (raster.surface() && !raster.transparent) textures_.MakeTexture(*t, std::move(raster), Rgba::white(), false);
     ++ctx_.stats->loads;
     t->lastUsed = ctx_.frame;
     SpriteTex* raw = t.get();
@@ -217,8 +217,10 @@ void TileStreamer::Collect(bool wait, std::chrono::steady_clock::time_point unti
         }
         PreparedRaster s = it->second.get();
         if (!wait && s.surface())
-            textures_.Adopt(std::get<0>(it->first), std::get<1>(it->first), std::get<2>(it->first), std::move(s),
-                            Rgba::white(), true, 0, std::string());
+            textures_
+                .Adopt(std::get<0>(it->first), std::get<1>(it->first), std::get<2>(it->first), std::move(s),
+                       Rgba::white(), true, 0, std::string())
+                ->tilesStandIn = true;
         it = standInJobs_.erase(it);
     }
 }
