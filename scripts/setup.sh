@@ -172,11 +172,7 @@ case "$mode" in
             skip=()
         fi
         export SDL_AUDIODRIVER=dummy
-        # Each test is a process of its own, and much of a short test's time is that process
-        # starting and ending, partly waiting (the leak check at exit above all): twice as many
-        # tests as cores keep the cores busy (at most 24 at once, for the memory).
-        test_jobs=$(( jobs * 2 < 24 ? jobs * 2 : 24 ))
-        (cd "$dir" && ctest --output-on-failure -j "$test_jobs" --timeout 600 "${skip[@]}")
+        (cd "$dir" && ctest --output-on-failure -j "$jobs" --timeout 600 "${skip[@]}")
         ;;
     fuzz)
         # The readers of boards, scripts, settings and scenes under libFuzzer, ASan and UBSan.
