@@ -50,6 +50,9 @@ sanitize_skips=(
     'DirectLevels\.EveryShippedLevelWithoutAKeyScriptIsWonByKeysAlongItsTapSolution'
     'MapLevelSelect\.WalkingAllLevelsFacesTheWayOfEachStretch'
     'Banners/BannerTitle\..*'
+    # Every intro slide drawn twice at six window shapes to read the art under its caption;
+    # the captions' placing runs here in the other StorySlides tests.
+    'StorySlides\.CaptionsClearOfTheArt'
 )
 
 install_missing() {

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cmath>
 #include <string>
+#include <vector>
 
 #include "gridpuzzle/block_kind.h"
 
@@ -27,7 +28,8 @@ float Aspect() {
 }
 }  // namespace
 
-bool FollowAlpaca::FrameBoth(engine::Vec2 a, engine::Vec2 g, float orthoSize, float aspect, engine::Vec2& centre) {
+bool FollowAlpaca::FrameBoth(engine::Vec2 a, engine::Vec2 g, float orthoSize, float aspect, engine::Vec2& centre,
+                             float* lowest) {
     float hw = orthoSize * aspect, hh = orthoSize;
     // Each axis: the centres that hold both points inside [lo, hi] of the view.
     auto axis = [](float p, float q, float lo, float hi, float& c) {
@@ -41,9 +43,77 @@ bool FollowAlpaca::FrameBoth(engine::Vec2 a, engine::Vec2 g, float orthoSize, fl
     constexpr float kReachX = 0.8f, kReachY = 0.9f;
     for (const SafeBox& box : kSafe)
         if (axis(a.x, g.x, std::max(box.left * hw, kReachX - hw), std::min(box.right * hw, hw - kReachX), centre.x) &&
-            axis(a.y, g.y, std::max(box.bottom * hh, kReachY - hh), std::min(box.top * hh, hh - kReachY), centre.y))
+            axis(a.y, g.y, std::max(box.bottom * hh, kReachY - hh), std::min(box.top * hh, hh - kReachY), centre.y)) {
+            // Lower centres lift the pair: the higher one may rise to the wide box's top, as
+            // close to the buttons there as a pair that needs the wide box comes.
+            if (lowest) *lowest = std::max(a.y, g.y) - std::min(kSafe[std::size(kSafe) - 1].top * hh, hh - kReachY);
             return true;
+        }
     return false;
+}
+
+float FollowAlpaca::ClearOfTheButton(engine::Vec2 centre, float lowest, engine::Vec2 a, engine::Vec2 g, float orthoSize,
+                                     float aspect) const {
+    engine::RectTransform* keep = keepClear.get();
+    engine::GameObject* board = engine().Find("/Board");
+    engine::Transform* t = target.get();
+    int W = engine::Screen::width(), H = engine::Screen::height();
+    if (!keep || !board || !t || W <= 0 || H <= 0) return centre.y;
+    // The button's place in the camera plane, relative to the view's centre.
+    engine::Rect r = keep->screenRect();
+    float hw = orthoSize * aspect, hh = orthoSize;
+    float bx0 = (r.x / W - 0.5f) * 2 * hw, bx1 = ((r.x + r.width) / W - 0.5f) * 2 * hw;
+    float btop = ((r.y + r.height) / H - 0.5f) * 2 * hh;
+    // The alpaca and the star, drawn about a block wide and a little more high over their
+    // points, stay below the buttons at the top whose columns they stand in.
+    constexpr float kHalfWide = 0.9f, kHigh = 1.4f;
+    for (const auto& ref : stayUnder) {
+        engine::RectTransform* top = ref.get();
+        if (!top || !top->gameObject()->activeInHierarchy()) continue;
+        engine::Rect u = top->screenRect();
+        float ux0 = (u.x / W - 0.5f) * 2 * hw, ux1 = ((u.x + u.width) / W - 0.5f) * 2 * hw;
+        float ubottom = (u.y / H - 0.5f) * 2 * hh;
+        for (engine::Vec2 p : {a, g})
+            if (p.x - centre.x + kHalfWide > ux0 && p.x - centre.x - kHalfWide < ux1)
+                lowest = std::max(lowest, p.y + kHigh - ubottom);
+    }
+    Vec3 right = transform()->rotation() * Vec3::right(), up = transform()->rotation() * Vec3::up();
+    Vec3 at = t->position();
+    // The lowest edge of a block drawn in the button's columns: of any block, and of those
+    // around the alpaca (the cells next to it and a step up or down, where it walks and lifts).
+    float lowAll = 1e9f, lowNear = 1e9f;
+    std::vector<engine::Transform*> todo{board->transform()};
+    while (!todo.empty()) {
+        engine::Transform* b = todo.back();
+        todo.pop_back();
+        for (engine::Transform* ch : b->children()) todo.push_back(ch);
+        auto* sr = b->gameObject()->GetComponent<engine::SpriteRenderer>();
+        if (!sr || !sr->isVisible() || !sr->sprite) continue;
+        engine::Bounds box = sr->bounds();
+        float x0 = 1e9f, x1 = -1e9f, y0 = 1e9f;
+        for (int i = 0; i < 8; ++i) {
+            Vec3 q{i & 1 ? box.max().x : box.min().x, i & 2 ? box.max().y : box.min().y,
+                   i & 4 ? box.max().z : box.min().z};
+            float qx = engine::Dot(q, right) - centre.x, qy = engine::Dot(q, up);
+            x0 = std::min(x0, qx), x1 = std::max(x1, qx), y0 = std::min(y0, qy);
+        }
+        if (x1 <= bx0 || x0 >= bx1) continue;
+        lowAll = std::min(lowAll, y0);
+        Vec3 p = b->position();
+        if (std::fabs(p.x - at.x) < 1.5f && std::fabs(p.z - at.z) < 1.5f && p.y > at.y - 2.5f && p.y < at.y + 1.5f)
+            lowNear = std::min(lowNear, y0);
+    }
+    // As far as the pair's room allows, when that clears the button or leaves no more than
+    // the corner of a block under its edge: the whole board where it can, else the alpaca's
+    // surroundings; a board that runs on under the button keeps the pair's own framing.
+    constexpr float kCorner = 1.0f;  // world units
+    for (float low : {lowAll, lowNear}) {
+        if (low > 1e8f) continue;
+        float clear = low - btop;  // the centre at which that edge stands on the button's top
+        if (clear >= centre.y) return centre.y;
+        if (clear >= lowest - kCorner) return std::max(clear, lowest);
+    }
+    return centre.y;
 }
 
 Vec3 FollowAlpaca::Aim() const {
@@ -58,7 +128,9 @@ Vec3 FollowAlpaca::Aim() const {
     engine::Vec2 a{engine::Dot(pa, right), engine::Dot(pa, up)};
     engine::Vec2 goalAt{engine::Dot(pg, right), engine::Dot(pg, up)};
     engine::Vec2 c;
-    if (!FrameBoth(a, goalAt, cam->orthographicSize, Aspect(), c)) return aim;
+    float lowest = 0;
+    if (!FrameBoth(a, goalAt, cam->orthographicSize, Aspect(), c, &lowest)) return aim;
+    c.y = ClearOfTheButton(c, lowest, a, goalAt, cam->orthographicSize, Aspect());
     return aim + right * (c.x - a.x) + up * (c.y - a.y);
 }
 
@@ -236,6 +308,8 @@ void BackdropStrip::LateUpdate() {
 
 void KeepWidthInView::Start() {
     if (auto* c = GetComponent<engine::Camera>()) authored_ = c->orthographicSize;
+    authoredAt_ = transform()->position();
+    if (auto* p = picture.get()) narrowPicture_ = p->sprite;
     Update();
 }
 
@@ -244,7 +318,42 @@ void KeepWidthInView::Update() {
     int w = engine::Screen::width(), h = engine::Screen::height();
     if (!c || w <= 0 || h <= 0 || authored_ <= 0) return;
     float aspect = static_cast<float>(w) / static_cast<float>(h);
+    bool across = minAspect > 0 && aspect >= minAspect && keepMax.x > keepMin.x && keepMax.y > keepMin.y;
+    if (auto* p = picture.get(); p && widePicture) {
+        const engine::Sprite* want = across ? widePicture : narrowPicture_;
+        if (p->sprite != want) p->sprite = want;
+    }
+    across_ = across;
+    if (across) {
+        LayOutAcross(*c, w, h);
+        return;
+    }
+    if (transform()->position() != authoredAt_) transform()->SetPosition(authoredAt_);
     c->orthographicSize = std::max(authored_, width * 0.5f / aspect);
+}
+
+void KeepWidthInView::LayOutAcross(engine::Camera& c, int w, int h) {
+    engine::Canvas* cv = canvas.get();
+    float k = cv ? cv->scaleFactor() : static_cast<float>(h) / 1920.0f;
+    float panel = std::clamp(panelWidth * k, 0.0f, 0.6f * static_cast<float>(w));
+    float regionW = static_cast<float>(w) - panel, H = static_cast<float>(h);
+    float boxW = keepMax.x - keepMin.x, boxH = keepMax.y - keepMin.y;
+    float ppw = std::min(regionW / boxW, H / boxH);  // pixels per world unit
+    c.orthographicSize = H * 0.5f / ppw;
+    // The box's centre on the middle of the part right of the panel.
+    float cx = (keepMin.x + keepMax.x) * 0.5f - (panel * 0.5f) / ppw;
+    float cy = (keepMin.y + keepMax.y) * 0.5f;
+    // No edge of the picture inside the view where the picture is large enough: upright the
+    // box fits the view and lies on the picture, so the clamp keeps it whole; sideways the
+    // picture has ground to spare beyond the column.
+    if (auto* p = picture.get(); p && p->sprite) {
+        engine::Bounds b = p->bounds();
+        float halfH = c.orthographicSize, halfW = halfH * static_cast<float>(w) / H;
+        if (b.max().y - b.min().y >= 2 * halfH) cy = std::clamp(cy, b.min().y + halfH, b.max().y - halfH);
+        if (b.max().x - b.min().x >= 2 * halfW) cx = std::clamp(cx, b.min().x + halfW, b.max().x - halfW);
+    }
+    Vec3 at{cx, cy, authoredAt_.z};
+    if (transform()->position() != at) transform()->SetPosition(at);
 }
 
 void FillView::Start() { authored_ = transform()->localScale(); }

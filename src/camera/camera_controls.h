@@ -21,22 +21,35 @@ public:
     // the wide one (unless a lesson keeps the close view). Unset, it is looked up once among
     // the board's blocks.
     engine::Ref<engine::Transform> goal;
+    // A button at the screen's edge (the round pick-up button): where the pair leaves room,
+    // the view is moved so that the board's blocks stand clear above it, though never so far
+    // that the alpaca or the star comes under one of the buttons `stayUnder` (those at the top).
+    engine::Ref<engine::RectTransform> keepClear;
+    std::vector<engine::Ref<engine::RectTransform>> stayUnder;
 
     void LateUpdate() override;
     // Where the camera aims this frame: the alpaca plus the offset, shifted so the goal shows.
     engine::Vec3 Aim() const;
     // The view centre that shows both points inside the safe part of a view of half height
     // `orthoSize` (in the camera plane, relative to `a`); false when they cannot both show.
-    static bool FrameBoth(engine::Vec2 a, engine::Vec2 g, float orthoSize, float aspect, engine::Vec2& centre);
+    // `lowest`, when given, is the lowest centre height that still holds both.
+    static bool FrameBoth(engine::Vec2 a, engine::Vec2 g, float orthoSize, float aspect, engine::Vec2& centre,
+                          float* lowest = nullptr);
 
     static void reflect(engine::Reflector<FollowAlpaca>& r) {
         r.field("target", &FollowAlpaca::target)
             .field("smoothSpeed", &FollowAlpaca::smoothSpeed)
             .field("offset", &FollowAlpaca::offset)
-            .field("goal", &FollowAlpaca::goal);
+            .field("goal", &FollowAlpaca::goal)
+            .field("keepClear", &FollowAlpaca::keepClear)
+            .field("stayUnder", &FollowAlpaca::stayUnder);
     }
 
 private:
+    // The centre height, no lower than `lowest`, at which no block stands over `keepClear`'s
+    // place; `centre.y` where that cannot be had.
+    float ClearOfTheButton(engine::Vec2 centre, float lowest, engine::Vec2 a, engine::Vec2 g, float orthoSize,
+                           float aspect) const;
     bool framed_ = false, goalSought_ = false;
     void FrameStart();
     engine::Transform* FindGoal() const;
@@ -87,17 +100,43 @@ private:
 
 // A still camera (the map level select) that widens its view on a narrow screen so that a
 // width of the world stays in view: its authored size where the screen is wide enough.
+//
+// Wider than `minAspect` (0: never) the screen is laid out across its width: the buttons and
+// pictures stand in a column `panelWidth` canvas units wide on the left, and the box
+// `keepMin`..`keepMax` of the world (the map's stations) is drawn as large as the rest of the
+// screen allows, centred in it. `picture` then shows `widePicture` (the map with more ground
+// at the sides), whose bounds the view keeps inside where it can.
 class KeepWidthInView : public engine::Component {
 public:
     float width = 0;  // world units
+    float minAspect = 0;
+    float panelWidth = 0;  // canvas units
+    engine::Vec2 keepMin{0, 0}, keepMax{0, 0};
+    engine::Ref<engine::Canvas> canvas;
+    engine::Ref<engine::SpriteRenderer> picture;
+    const engine::Sprite* widePicture = nullptr;
 
     void Start() override;
     void Update() override;
+    bool acrossWidth() const { return across_; }
 
-    static void reflect(engine::Reflector<KeepWidthInView>& r) { r.field("width", &KeepWidthInView::width); }
+    static void reflect(engine::Reflector<KeepWidthInView>& r) {
+        r.field("width", &KeepWidthInView::width)
+            .field("minAspect", &KeepWidthInView::minAspect)
+            .field("panelWidth", &KeepWidthInView::panelWidth)
+            .field("keepMin", &KeepWidthInView::keepMin)
+            .field("keepMax", &KeepWidthInView::keepMax)
+            .field("canvas", &KeepWidthInView::canvas)
+            .field("picture", &KeepWidthInView::picture)
+            .field("widePicture", &KeepWidthInView::widePicture);
+    }
 
 private:
+    void LayOutAcross(engine::Camera& c, int w, int h);
     float authored_ = 0;
+    engine::Vec3 authoredAt_{};
+    const engine::Sprite* narrowPicture_ = nullptr;
+    bool across_ = false;
 };
 
 // A still backdrop picture (menus) scaled up, never down, so that it covers the whole view

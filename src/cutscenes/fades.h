@@ -3,6 +3,8 @@
 // and go with an image (FollowImage).
 #pragma once
 
+#include <array>
+
 #include <cmath>
 
 #include "platform/render_model.h"
@@ -86,4 +88,31 @@ public:
 private:
     std::vector<std::pair<engine::Ref<engine::Graphic>, float>> own_;  // graphic, its authored alpha
     float imageAlpha_ = 1;                                             // the image's alpha at start
+};
+
+// Places a slide's caption in open sky of its picture, whatever part of the picture the
+// screen's shape shows: `skies` are boxes of the picture (fractions from its bottom-left,
+// x0 y0 x1 y1) where only sky is drawn, in order of choice. The caption's box goes to the
+// middle of the first one whose part on screen, clear of the bands kept for the Skip button
+// and the hint, holds it; where none does, it keeps its place from the scene.
+class CaptionInSky : public engine::Component {
+public:
+    std::vector<std::array<float, 4>> skies;
+    float topBand = 220, bottomBand = 190, sideMargin = 40;  // canvas units
+
+    void Start() override;
+    void LateUpdate() override;
+    int chosen() const { return chosen_; }  // the sky in use, -1: the scene's place
+
+    static void reflect(engine::Reflector<CaptionInSky>& r) {
+        r.field("skies", &CaptionInSky::skies)
+            .field("topBand", &CaptionInSky::topBand)
+            .field("bottomBand", &CaptionInSky::bottomBand)
+            .field("sideMargin", &CaptionInSky::sideMargin);
+    }
+
+private:
+    bool captured_ = false;
+    engine::Vec2 anchorMin_{}, anchorMax_{}, pivot_{}, position_{};
+    int chosen_ = -1;
 };

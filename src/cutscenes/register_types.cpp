@@ -11,6 +11,7 @@ void RegisterCutscenesTypes(engine::TypeRegistry& r) {
     r.Register<FadeOutWSprite>("FadeOutWSprite");
     r.Register<FadeSyncer>("FadeSyncer");
     r.Register<FollowImage>("FollowImage");
+    r.Register<CaptionInSky>("CaptionInSky");
     r.Register<CutsceneController>("CutsceneController");
     r.Register<IntroMoveAlpaca>("IntroMoveAlpaca");
     r.Register<DelayTamberSound>("DelayTamberSound");

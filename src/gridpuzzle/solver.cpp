@@ -64,6 +64,7 @@ RuleModel::RuleModel(const Board& board) {
         return;
     }
     sx_ = static_cast<int>(sx), sy_ = static_cast<int>(sy), sz_ = static_cast<int>(sz);
+    bySy_ = Divider(static_cast<uint32_t>(sy_)), bySz_ = Divider(static_cast<uint32_t>(sz_));
     grid_.assign(static_cast<size_t>(CellCount()), kEmpty);
     for (const auto& [c, kind] : cells) {
         grid_[IndexOf(c.x, c.y, c.z)] = static_cast<uint8_t>(kind);
@@ -74,11 +75,11 @@ RuleModel::RuleModel(const Board& board) {
 }
 
 Cell RuleModel::CellOf(int index) const {
+    const uint32_t column = bySy_(static_cast<uint32_t>(index)), x = bySz_(column);
     Cell c;
-    c.y = index % sy_ + y0_;
-    index /= sy_;
-    c.z = index % sz_ + z0_;
-    c.x = index / sz_ + x0_;
+    c.y = index - static_cast<int>(column) * sy_ + y0_;
+    c.z = static_cast<int>(column - x * static_cast<uint32_t>(sz_)) + z0_;
+    c.x = static_cast<int>(x) + x0_;
     return c;
 }
 
@@ -98,15 +99,18 @@ std::optional<BlockKind> RuleModel::At(int x, int y, int z) const {
 
 std::optional<int> RuleModel::HighestAtOrBelow(int x, int y, int z) const {
     if (x < x0_ || x >= x0_ + sx_ || z < z0_ || z >= z0_ + sz_) return std::nullopt;
-    for (int h = std::min(y, y0_ + sy_ - 1); h >= y0_; --h)
-        if (grid_[IndexOf(x, h, z)] != kEmpty) return h;
+    // A column's cells are consecutive, lowest first.
+    const uint8_t* column = &grid_[static_cast<size_t>(IndexOf(x, y0_, z))];
+    for (int h = std::min(y, y0_ + sy_ - 1) - y0_; h >= 0; --h)
+        if (column[h] != kEmpty) return h + y0_;
     return std::nullopt;
 }
 
 Outcome RuleModel::Standing() const {
     const Cell& a = alpaca_;
-    if (Is(a.x, a.y - 1, a.z, BlockKind::WIN)) return Outcome::Won;
-    if (Is(a.x, a.y - 1, a.z, BlockKind::LAVA)) return Outcome::Died;
+    const uint8_t below = Raw(a.x, a.y - 1, a.z);
+    if (below == static_cast<uint8_t>(BlockKind::WIN)) return Outcome::Won;
+    if (below == static_cast<uint8_t>(BlockKind::LAVA)) return Outcome::Died;
     return Outcome::Moved;
 }
 
@@ -127,21 +131,24 @@ Outcome RuleModel::Apply(const Action& action, Undo* undo) {
     const int x = a.x + kDx[d], y = a.y, z = a.z + kDz[d];
     if (undo) *undo = Undo{a, carrying_, -1, -1};
 
+    constexpr uint8_t kWall = static_cast<uint8_t>(BlockKind::WALL), kMovable = static_cast<uint8_t>(BlockKind::MOVEABLE);
+    const uint8_t* to = ColumnCells(x, z);
     if (action.kind == Action::Step) {
         Cell target{x, y, z};
         bool squash = false;
-        if (Occupied(x, y, z)) {
+        const uint8_t front = InColumn(to, y);
+        if (front != kEmpty) {
             // Climb: one block up, head room over the alpaca and over the target, never onto a wall.
-            if (Occupied(a.x, a.y + 1, a.z) || Occupied(x, y + 1, z) || Is(x, y, z, BlockKind::WALL))
+            if (InColumn(ColumnCells(a.x, a.z), y + 1) != kEmpty || InColumn(to, y + 1) != kEmpty || front == kWall)
                 return Outcome::Refused;
             target.y = y + 1;
-        } else if (!Occupied(x, y - 1, z)) {
+        } else if (const uint8_t below = InColumn(to, y - 1); below == kEmpty) {
             // Drop onto the highest block at or below; a column with nothing there cannot be entered.
             std::optional<int> h = HighestAtOrBelow(x, y, z);
-            if (!h || Is(x, *h, z, BlockKind::WALL)) return Outcome::Refused;
+            if (!h || InColumn(to, *h) == kWall) return Outcome::Refused;
             target.y = *h + 1;
             squash = y - target.y > 2;  // more than 2.5 blocks down
-        } else if (Is(x, y - 1, z, BlockKind::WALL)) {
+        } else if (below == kWall) {
             return Outcome::Refused;
         }
         alpaca_ = target;
@@ -151,9 +158,9 @@ Outcome RuleModel::Apply(const Action& action, Undo* undo) {
 
     // Pick-up and put-down both act on the front cell at the alpaca's height and both refuse
     // while a movable block sits on top of it.
-    if (Is(x, y + 1, z, BlockKind::MOVEABLE)) return Outcome::Refused;
+    if (InColumn(to, y + 1) == kMovable) return Outcome::Refused;
     if (action.kind == Action::PickUp) {
-        if (carrying_ || !Is(x, y, z, BlockKind::MOVEABLE)) return Outcome::Refused;
+        if (carrying_ || InColumn(to, y) != kMovable) return Outcome::Refused;
         int i = IndexOf(x, y, z);
         grid_[i] = kEmpty;
         placed_.erase(std::find(placed_.begin(), placed_.end(), i));
@@ -161,7 +168,7 @@ Outcome RuleModel::Apply(const Action& action, Undo* undo) {
         if (undo) undo->removed = i;
         return Standing();
     }
-    if (!carrying_ || Occupied(x, y, z)) return Outcome::Refused;
+    if (!carrying_ || InColumn(to, y) != kEmpty) return Outcome::Refused;
     std::optional<int> h = HighestAtOrBelow(x, y, z);
     if (!h) return Outcome::Refused;
     int i = IndexOf(x, *h + 1, z);
@@ -359,15 +366,36 @@ void CoverBound::Fill(uint16_t* dist) {
 
 uint32_t CoverBound::SetOf(const int* columns, int count) {
     key_.clear();
+    uint64_t h = 0x9E3779B97F4A7C15ull;
     for (int i = 0; i < count; ++i)
-        if (relevant_[static_cast<size_t>(columns[i])] && (key_.empty() || key_.back() != columns[i]))
+        if (relevant_[static_cast<size_t>(columns[i])] && (key_.empty() || key_.back() != columns[i])) {
             key_.push_back(columns[i]);
-    auto [it, added] = sets_.try_emplace(key_, static_cast<uint32_t>(keys_.size()));
-    if (added) {
-        keys_.push_back(key_);
-        tables_.emplace_back();
+            h = (h ^ static_cast<uint64_t>(columns[i])) * 0x100000001B3ull;
+        }
+    h ^= h >> 29;
+    if (slots_.empty()) slots_.assign(64, 0);
+    size_t mask = slots_.size() - 1;
+    size_t slot = h & mask;
+    for (; slots_[slot] != 0; slot = (slot + 1) & mask) {
+        const uint32_t set = slots_[slot] - 1;
+        if (hashes_[set] == h && keys_[set] == key_) return set;
     }
-    return it->second;
+    const uint32_t set = static_cast<uint32_t>(keys_.size());
+    keys_.push_back(key_);
+    hashes_.push_back(h);
+    tables_.emplace_back();
+    slots_[slot] = set + 1;
+    if (keys_.size() * 2 > slots_.size()) {
+        // Half full: twice the slots, every set placed again.
+        slots_.assign(slots_.size() * 2, 0);
+        mask = slots_.size() - 1;
+        for (uint32_t k = 0; k < keys_.size(); ++k) {
+            size_t at = hashes_[k] & mask;
+            while (slots_[at] != 0) at = (at + 1) & mask;
+            slots_[at] = k + 1;
+        }
+    }
+    return set;
 }
 
 const uint16_t* CoverBound::TableOf(uint32_t set) {
@@ -473,6 +501,13 @@ public:
     uint16_t& Mask(size_t id) { return mask_[id]; }
 
     void Pack(const std::vector<int>& values, uint64_t* out) const {
+        if (words_ == 1) {
+            // Most boards: the whole state in one word.
+            uint64_t w = 0;
+            for (int f = 0; f < fields_; ++f) w |= static_cast<uint64_t>(values[static_cast<size_t>(f)]) << (f * bits_);
+            out[0] = w;
+            return;
+        }
         std::fill(out, out + words_, 0);
         for (int f = 0; f < fields_; ++f) {
             uint64_t v = static_cast<uint64_t>(values[f]);
@@ -484,6 +519,10 @@ public:
     void Unpack(const uint64_t* in, std::vector<int>& values) const {
         values.resize(fields_);
         uint64_t mask = (uint64_t{1} << bits_) - 1;
+        if (words_ == 1) {
+            for (int f = 0; f < fields_; ++f) values[static_cast<size_t>(f)] = static_cast<int>((in[0] >> (f * bits_)) & mask);
+            return;
+        }
         for (int f = 0; f < fields_; ++f) {
             int bit = f * bits_;
             uint64_t v = in[bit / 64] >> (bit % 64);
@@ -690,7 +729,7 @@ SolveResult Search(RuleModel& model, const std::vector<int>& movable, bool carry
     StateStore store(blocks + 1, std::bit_width(static_cast<unsigned>(cells)), count);
     OpenList open(deepest);
     std::vector<uint64_t> key(static_cast<size_t>(store.words()));
-    std::vector<int> fields(static_cast<size_t>(blocks + 1)), next, placed;
+    std::vector<int> fields(static_cast<size_t>(blocks + 1)), next(fields.size()), placed;
     struct Successor {
         std::vector<uint64_t> key;
         uint64_t hash = 0;
@@ -753,6 +792,9 @@ SolveResult Search(RuleModel& model, const std::vector<int>& movable, bool carry
 
             // Every successor first, so that the table lines they need are fetched together.
             int found = 0;
+            // The bound's table for the blocks as they stand, for the steps; a lift may make
+            // tables afresh, so it is looked up again after one.
+            const uint16_t* stepTable = nullptr;
             for (int kind = 0; kind < 3; ++kind) {
                 if (kind == Action::PickUp && (carries || blocks == 0)) continue;
                 if (kind == Action::Drop && !carries) continue;
@@ -767,7 +809,7 @@ SolveResult Search(RuleModel& model, const std::vector<int>& movable, bool carry
                         if (g + 1 < best) best = g + 1, bestFrom = id, bestMove = code, winMask = 0;
                         if (g + 1 == best) winMask |= mask;
                     } else if (o == Outcome::Moved) {
-                        next = fields;
+                        std::copy(fields.begin(), fields.end(), next.begin());
                         const Cell& a = model.alpaca();
                         // An alpaca outside the box of cells (above every block, say) has no index:
                         // such a state is not stored, as no way to the star passes there.
@@ -775,18 +817,27 @@ SolveResult Search(RuleModel& model, const std::vector<int>& movable, bool carry
                         next[0] = inside ? model.IndexOf(a.x, a.y, a.z) : 0;
                         const bool lifted = undo.removed >= 0 || undo.added >= 0;
                         if (lifted) {
-                            auto first = next.begin() + 1;
-                            auto it = std::find(first, next.end(), undo.removed >= 0 ? undo.removed : cells);
+                            auto it = std::find(next.begin() + 1, next.end(), undo.removed >= 0 ? undo.removed : cells);
                             *it = undo.removed >= 0 ? cells : undo.added;
-                            std::sort(first, next.end());
+                            // Only that one cell moved: slide it back into the ascending order.
+                            size_t k = static_cast<size_t>(it - next.begin());
+                            while (k + 1 < next.size() && next[k] > next[k + 1]) std::swap(next[k], next[k + 1]), ++k;
+                            while (k > 1 && next[k - 1] > next[k]) std::swap(next[k - 1], next[k]), --k;
                         }
                         int hn = inside ? h(next[0]) : StarDistance::kUnreachable;
                         uint32_t nextSet = set;  // a step keeps the blocks where they are, and so their set
                         if (useCover && hn != StarDistance::kUnreachable) {
-                            if (lifted) nextSet = cover.SetOf(columns.data(), blockColumns(next, columns));
+                            const uint16_t* table = nullptr;
+                            if (lifted) {
+                                nextSet = cover.SetOf(columns.data(), blockColumns(next, columns));
+                                table = cover.TableOf(nextSet);
+                                stepTable = nullptr;
+                            } else {
+                                if (!stepTable) stepTable = cover.TableOf(set);
+                                table = stepTable;
+                            }
                             const int c = model.ColumnOfIndex(next[0]);
-                            const int bound =
-                                cover.Lookup(cover.TableOf(nextSet), c, coveredColumn(next, c), model.carrying());
+                            const int bound = cover.Lookup(table, c, coveredColumn(next, c), model.carrying());
                             hn = bound == CoverBound::kUnreachable ? StarDistance::kUnreachable : std::max(hn, bound);
                         }
                         if (hn != StarDistance::kUnreachable &&

@@ -75,16 +75,41 @@ public:
     // Columns (x, z) are numbered over the same box; a cell index belongs to column index / height.
     int ColumnCount() const { return sx_ * sz_; }
     int ColumnDepth() const { return sz_; }  // columns are numbered x-major: column = x * depth + z
-    int ColumnOfIndex(int index) const { return index / sy_; }
+    int ColumnOfIndex(int index) const { return static_cast<int>(bySy_(static_cast<uint32_t>(index))); }
     int ColumnOf(int x, int z) const { return (x - x0_) * sz_ + (z - z0_); }
     bool InsideBox(const Cell& c) const { return Inside(c.x, c.y, c.z); }
 
 private:
     static constexpr uint8_t kEmpty = 0xFF;
     bool Inside(int x, int y, int z) const {
-        return x >= x0_ && x < x0_ + sx_ && y >= y0_ && y < y0_ + sy_ && z >= z0_ && z < z0_ + sz_;
+        // One unsigned comparison per axis: below the box wraps round to far above it.
+        return static_cast<unsigned>(x - x0_) < static_cast<unsigned>(sx_) &&
+               static_cast<unsigned>(y - y0_) < static_cast<unsigned>(sy_) &&
+               static_cast<unsigned>(z - z0_) < static_cast<unsigned>(sz_);
     }
+    // Division by a fixed divisor as a multiply and a shift: the search divides cell indices
+    // (below 2^26) by the box's sizes for every successor. Exact: the error of the rounded-up
+    // reciprocal stays below 2^-26, less than the 1/d between two quotients.
+    struct Divider {
+        uint64_t m = uint64_t{1} << 52;
+        Divider() = default;
+        explicit Divider(uint32_t d) : m(((uint64_t{1} << 52) + d - 1) / d) {}
+        uint32_t operator()(uint32_t n) const {
+            return static_cast<uint32_t>((static_cast<unsigned __int128>(n) * m) >> 52);
+        }
+    };
     uint8_t Raw(int x, int y, int z) const { return Inside(x, y, z) ? grid_[IndexOf(x, y, z)] : kEmpty; }
+    // The cells of column (x, z), lowest first, or nullptr outside the box; then the cell at
+    // height y of such a column (empty outside).
+    const uint8_t* ColumnCells(int x, int z) const {
+        if (static_cast<unsigned>(x - x0_) >= static_cast<unsigned>(sx_) ||
+            static_cast<unsigned>(z - z0_) >= static_cast<unsigned>(sz_))
+            return nullptr;
+        return &grid_[static_cast<size_t>(((x - x0_) * sz_ + (z - z0_)) * sy_)];
+    }
+    uint8_t InColumn(const uint8_t* column, int y) const {
+        return column && static_cast<unsigned>(y - y0_) < static_cast<unsigned>(sy_) ? column[y - y0_] : kEmpty;
+    }
     bool Occupied(int x, int y, int z) const { return Raw(x, y, z) != kEmpty; }
     bool Is(int x, int y, int z, BlockKind k) const { return Raw(x, y, z) == static_cast<uint8_t>(k); }
     // Height of the highest block of column (x, z) at or below y, nullopt when there is none.
@@ -92,6 +117,7 @@ private:
     Outcome Standing() const;
 
     int x0_ = 0, y0_ = 0, z0_ = 0, sx_ = 1, sy_ = 1, sz_ = 1;
+    Divider bySy_, bySz_;
     std::vector<uint8_t> grid_;  // static blocks plus the movable blocks currently placed
     std::vector<int> movable0_;  // movable cells at the start, sorted
     std::vector<int> placed_;    // movable cells currently written into grid_ by Load
@@ -150,7 +176,8 @@ public:
     }
     size_t Sets() const { return keys_.size(); }
     size_t Bytes() const {
-        return bytes_ + keys_.size() * 64 + edges_.size() * sizeof(Edge) + first_.size() * sizeof(int);
+        return bytes_ + keys_.size() * 72 + slots_.size() * sizeof(uint32_t) + edges_.size() * sizeof(Edge) +
+               first_.size() * sizeof(int);
     }
 
 private:
@@ -174,16 +201,11 @@ private:
     std::vector<int> goals_;          // nodes standing on the star
     std::vector<Edge> edges_;         // edges into node n: edges_[first_[n] .. first_[n + 1])
     std::vector<int> first_;
-    struct KeyHash {
-        size_t operator()(const std::vector<int>& k) const {
-            uint64_t h = 0x9E3779B97F4A7C15ull;
-            for (int v : k) h = (h ^ static_cast<uint64_t>(v)) * 0x100000001B3ull;
-            return static_cast<size_t>(h ^ (h >> 29));
-        }
-    };
-    std::unordered_map<std::vector<int>, uint32_t, KeyHash> sets_;  // key -> set number
-    std::vector<std::vector<int>> keys_;                            // by set number
-    std::vector<std::unique_ptr<uint16_t[]>> tables_;               // by set number, made when asked for
+    // Key -> set number, open addressing: a slot holds the set number plus one (0: free).
+    std::vector<uint32_t> slots_;
+    std::vector<uint64_t> hashes_;                     // by set number
+    std::vector<std::vector<int>> keys_;               // by set number
+    std::vector<std::unique_ptr<uint16_t[]>> tables_;  // by set number, made when asked for
     std::vector<int> key_;
     std::vector<uint8_t> covered_;         // scratch for Fill: columns of the key
     std::vector<std::vector<int>> queue_;  // scratch for Fill: nodes by distance, 4 rolling buckets

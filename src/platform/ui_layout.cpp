@@ -96,6 +96,14 @@ void LandscapeLayout::Capture() {
     portrait_[3] = rt->anchoredPosition;
     portrait_[4] = rt->sizeDelta;
     placedPos_ = rt->anchoredPosition;
+    std::function<void(Transform*)> walk = [&](Transform* t) {
+        for (Transform* ch : t->children()) {
+            if (Text* tx = ch->gameObject()->GetComponent<Text>())
+                labels_.push_back({Ref<Text>(tx), tx->fontSize, tx->resizeTextForBestFit});
+            walk(ch);
+        }
+    };
+    walk(transform());
     started_ = true;
 }
 
@@ -122,6 +130,18 @@ void LandscapeLayout::Apply(bool wide) {
     bool resize = sizeDelta.x != 0 || sizeDelta.y != 0;
     if (resize) rt->sizeDelta = wide ? sizeDelta : portrait_[4];
     placedPos_ = rt->anchoredPosition;
+    // Labels keep their share of the button: scaled as the button grows in its lesser
+    // direction, and fitted to it so that a long word never runs over the edge.
+    float grow = 1;
+    if (wide && resize && portrait_[4].x > 0 && portrait_[4].y > 0)
+        grow = std::min(sizeDelta.x / portrait_[4].x, sizeDelta.y / portrait_[4].y);
+    for (Label& l : labels_) {
+        Text* tx = l.text.get();
+        if (!tx) continue;
+        bool scaled = std::fabs(grow - 1) > 1e-3f;
+        tx->fontSize = scaled ? std::max(1, static_cast<int>(std::lround(l.fontSize * grow))) : l.fontSize;
+        tx->resizeTextForBestFit = scaled || l.bestFit;
+    }
 }
 
 void LandscapeLayout::ApplyForScreen() {

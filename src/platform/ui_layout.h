@@ -36,7 +36,7 @@ private:
 
 // A second placement used while the screen is wider than tall (at least `minAspect`):
 // anchors, pivot, position and optionally size, for elements that would otherwise cover the
-// board.
+// board. A resized element's texts (a button's label) grow or shrink with it, and fit it.
 class LandscapeLayout : public Component {
 public:
     Vec2 anchorMin{0.5f, 0.5f}, anchorMax{0.5f, 0.5f}, pivot{0.5f, 0.5f}, anchoredPosition{0, 0};
@@ -62,6 +62,12 @@ private:
     void Capture();
     void Apply(bool landscape);
     void ApplyForScreen();
+    struct Label {
+        Ref<Text> text;
+        int fontSize;
+        bool bestFit;
+    };
+    std::vector<Label> labels_;  // the texts below this element, as authored
     bool started_ = false, landscape_ = false;
     Vec2 portrait_[5]{};    // anchorMin, anchorMax, pivot, anchoredPosition, sizeDelta as authored
     Vec2 placedPos_{0, 0};  // the position this component set last

@@ -42,6 +42,7 @@ WorkerPool::~WorkerPool() {
     for (auto& t : threads_) t.join();
     // Without a thread, jobs still queued run here, so that nobody waits on them forever.
     for (auto& job : jobs_) job();
+    for (auto& job : lowJobs_) job();
 }
 
 WorkerPool& WorkerPool::Shared() {
@@ -50,26 +51,32 @@ WorkerPool& WorkerPool::Shared() {
     return *pool;
 }
 
-void WorkerPool::Post(std::function<void()> job) {
-    if (threads_.empty()) {
-        if (inFrames_) {
-            std::lock_guard<std::mutex> lock(mutex_);
-            jobs_.push_back(std::move(job));
-        } else {
-            job();
-        }
+void WorkerPool::Post(std::function<void()> job, Priority p, bool first) {
+    if (threads_.empty() && !inFrames_) {
+        job();
         return;
     }
     {
         std::lock_guard<std::mutex> lock(mutex_);
-        jobs_.push_back(std::move(job));
+        if (first)
+            jobs_.push_front(std::move(job));
+        else
+            (p == Priority::Low ? lowJobs_ : jobs_).push_back(std::move(job));
     }
-    wake_.notify_one();
+    if (!threads_.empty()) wake_.notify_one();
+}
+
+bool WorkerPool::Take(std::function<void()>& job) {
+    std::deque<std::function<void()>>& from = jobs_.empty() ? lowJobs_ : jobs_;
+    if (from.empty()) return false;
+    job = std::move(from.front());
+    from.pop_front();
+    return true;
 }
 
 size_t WorkerPool::queued() const {
     std::lock_guard<std::mutex> lock(mutex_);
-    return jobs_.size();
+    return jobs_.size() + lowJobs_.size();
 }
 
 void WorkerPool::RunInFrames(bool on) {
@@ -85,9 +92,7 @@ int WorkerPool::RunFor(double ms) {
         std::function<void()> job;
         {
             std::lock_guard<std::mutex> lock(mutex_);
-            if (jobs_.empty()) break;
-            job = std::move(jobs_.front());
-            jobs_.pop_front();
+            if (!Take(job)) break;
         }
         job();  // may queue more
         ++ran;
@@ -106,10 +111,8 @@ void WorkerPool::Loop() {
         std::function<void()> job;
         {
             std::unique_lock<std::mutex> lock(mutex_);
-            wake_.wait(lock, [this] { return stopping_ || !jobs_.empty(); });
-            if (jobs_.empty()) return;
-            job = std::move(jobs_.front());
-            jobs_.pop_front();
+            wake_.wait(lock, [this] { return stopping_ || !jobs_.empty() || !lowJobs_.empty(); });
+            if (!Take(job)) return;
         }
         job();
     }
@@ -136,8 +139,9 @@ void WorkerPool::ParallelFor(int n, const std::function<void(int)>& f) {
             if (++st->done == st->n) st->cv.notify_all();
         }
     };
+    // The caller waits for them: helpers go before whatever else is queued.
     const int helpers = std::min(n - 1, size());
-    for (int i = 0; i < helpers; ++i) Post(work);
+    for (int i = 0; i < helpers; ++i) Post(work, Priority::Normal, true);
     work();
     std::unique_lock<std::mutex> lock(st->m);
     st->cv.wait(lock, [&] { return st->done == st->n; });

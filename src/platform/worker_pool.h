@@ -34,11 +34,15 @@ public:
 
     int size() const { return static_cast<int>(threads_.size()); }
 
-    template <class F> auto Submit(F&& f) -> std::future<std::invoke_result_t<std::decay_t<F>>> {
+    // Jobs that no frame waits for (writing a cache file) go after every other queued job.
+    enum class Priority { Normal, Low };
+
+    template <class F> auto Submit(F&& f, Priority p = Priority::Normal)
+        -> std::future<std::invoke_result_t<std::decay_t<F>>> {
         using R = std::invoke_result_t<std::decay_t<F>>;
         auto task = std::make_shared<std::packaged_task<R()>>(std::forward<F>(f));
         std::future<R> result = task->get_future();
-        Post([task] { (*task)(); });
+        Post([task] { (*task)(); }, p);
         return result;
     }
 
@@ -63,11 +67,13 @@ public:
     void RunQueued();
 
 private:
-    void Post(std::function<void()> job);
+    // `first`: ahead of every queued job (a frame's split work, which the frame waits for).
+    void Post(std::function<void()> job, Priority p = Priority::Normal, bool first = false);
+    bool Take(std::function<void()>& job);  // the next job, under the lock
     void Loop();
     mutable std::mutex mutex_;
     std::condition_variable wake_;
-    std::deque<std::function<void()>> jobs_;
+    std::deque<std::function<void()>> jobs_, lowJobs_;
     bool stopping_ = false, inFrames_ = false;
     std::vector<std::thread> threads_;
 };

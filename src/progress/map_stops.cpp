@@ -1,5 +1,6 @@
 #include "progress/map_stops.h"
 
+#include <algorithm>
 #include <string>
 
 #include "levels/level_catalogue.h"
@@ -54,10 +55,16 @@ void MapStops::LateUpdate() {
     if (!cam || !canvas) return;
     float k = canvas->scaleFactor();
     if (k <= 0) return;
+    // A map drawn larger than its tall layout (across a wide screen) takes its marks with it;
+    // a narrow phone keeps them at their own size.
+    constexpr float kTallUnitsPerWorld = 1920.0f / 480.0f;  // the tall layout: the map's 480 units high
+    float grow = std::max(1.0f, cam->pixelsPerUnit() / k / kTallUnitsPerWorld);
+    engine::Vec3 scale{grow, grow, 1};
     for (size_t i = 0; i < stops_.size() && i < levels::kMapStations.size(); ++i) {
         engine::RectTransform* rt = stops_[i].get();
         if (!rt) continue;
         engine::Vec3 p = cam->WorldToScreenPoint(levels::kMapStations[i]);
         rt->anchoredPosition = {p.x / k, p.y / k};
+        if (rt->transform()->localScale() != scale) rt->transform()->SetLocalScale(scale);
     }
 }

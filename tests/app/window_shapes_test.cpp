@@ -7,16 +7,21 @@
 #include <algorithm>
 #include <cmath>
 #include <fstream>
+#include <map>
+#include <memory>
 #include <sstream>
 #include <string>
 #include <vector>
 
+#include "levels/level_catalogue.h"
 #include "platform/backend/renderer.h"
 #include "platform/backend/screenshot.h"
 #include "platform/engine.h"
 #include "platform/render_model.h"
 #include "platform/ui.h"
+#include "progress/focus_navigator.h"
 #include "progress/level_select.h"
+#include "support/frame_shot.h"
 #include "support/scripted_game.h"
 
 namespace {
@@ -135,6 +140,37 @@ std::string ReadFile(const std::string& path) {
     std::stringstream ss;
     ss << f.rdbuf();
     return ss.str();
+}
+
+// Where a text's letters are drawn: the box of the pixels (within `around`, bottom-left
+// origin) that change when the text is taken away. Empty (0 x 0) when nothing changes.
+Rect InkOf(testing_support::FrameShot& shot, engine::Text& text, const Rect& around, Shape s) {
+    int x0 = std::max(0, static_cast<int>(around.x)), x1 = std::min(s.w, static_cast<int>(around.x + around.width));
+    int top = std::max(0, s.h - static_cast<int>(around.y + around.height));
+    int bottom = std::min(s.h, s.h - static_cast<int>(around.y));
+    std::vector<engine::Rgba> with, without;
+    auto grab = [&](std::vector<engine::Rgba>& out) {
+        shot.Draw();
+        for (int y = top; y < bottom; ++y)
+            for (int x = x0; x < x1; ++x) out.push_back(shot.At(x, y));
+    };
+    grab(with);
+    std::string words = text.text;
+    text.text.clear();
+    grab(without);
+    text.text = words;
+    float minX = 1e9f, maxX = -1e9f, minY = 1e9f, maxY = -1e9f;
+    size_t i = 0;
+    for (int y = top; y < bottom; ++y)
+        for (int x = x0; x < x1; ++x, ++i) {
+            engine::Rgba a = with[i], b = without[i];
+            if (std::fabs(a.r - b.r) + std::fabs(a.g - b.g) + std::fabs(a.b - b.b) < 0.06f) continue;
+            float up = static_cast<float>(s.h - y);
+            minX = std::min(minX, static_cast<float>(x)), maxX = std::max(maxX, static_cast<float>(x + 1));
+            minY = std::min(minY, up - 1), maxY = std::max(maxY, up);
+        }
+    if (maxX < minX) return {0, 0, 0, 0};
+    return {minX, minY, maxX - minX, maxY - minY};
 }
 
 // The board as drawn: the screen box of every block sprite under "/Board", in screen pixels
@@ -544,6 +580,48 @@ TEST(MainMenu, ButtonsWholeApartAGoodSizeAndWalkedByKeys) {
     }
 }
 
+// The menu's labels at every shape: drawn whole inside their buttons, clear of the edges,
+// and in the larger landscape buttons as large a part of the button as on a phone held tall.
+TEST(MainMenu, LabelsInsideTheirButtonsAndGrownWithThem) {
+    const char* buttons[] = {"ResumeButton",  "StartButton",   "LevelSelectButton",
+                             "CreditsButton", "PrivacyButton", "ModeButton"};
+    std::map<std::string, float> tallShare;  // the letters' height over the button's, on a tall phone
+    std::vector<Shape> shapes = {{1080, 1920}, {720, 1600}, {1920, 1080}, {1280, 720}, {2048, 1536}, {2560, 1080}};
+    for (Shape s : shapes) {
+        SCOPED_TRACE(Name(s));
+        ShapedGame g("B0 - Menu", s, "{\"ints\": {\"LevelPassed\": 5}}");
+        ASSERT_TRUE(g.ok());
+        g.Play("wait 5\n");
+        engine::Engine::Scope scope(g.engine());
+        testing_support::FrameShot shot(g.engine());
+        ASSERT_TRUE(shot.ok());
+        for (const char* name : buttons) {
+            engine::RectTransform* rt = g.RectOf(name);
+            ASSERT_NE(rt, nullptr) << name;
+            engine::Transform* label = rt->transform()->Find("Label");
+            ASSERT_NE(label, nullptr) << name;
+            auto* text = label->gameObject()->GetComponent<engine::Text>();
+            ASSERT_NE(text, nullptr) << name;
+            Rect b = rt->screenRect();
+            Rect around{b.x - 0.3f * b.width, b.y - 0.3f * b.height, 1.6f * b.width, 1.6f * b.height};
+            Rect ink = InkOf(shot, *text, around, s);
+            ASSERT_GT(ink.width, 0) << name << " has no label drawn";
+            float pad = 0.04f * b.height;
+            EXPECT_TRUE(ink.x >= b.x + pad && ink.x + ink.width <= b.x + b.width - pad && ink.y >= b.y + pad &&
+                        ink.y + ink.height <= b.y + b.height - pad)
+                << "\"" << text->text << "\" drawn at " << Show(ink) << " over the edge of " << name << " at "
+                << Show(b);
+            float share = ink.height / b.height;
+            if (s.w == 1080 && s.h == 1920) {
+                tallShare[name] = share;
+            } else if (s.w > s.h) {
+                EXPECT_GE(share, 0.85f * tallShare[name])
+                    << "\"" << text->text << "\" of " << ink.height << " pixels in " << name << " at " << Show(b);
+            }
+        }
+    }
+}
+
 // Turned from tall to wide and back, the level select takes the other layout in the next
 // frame, the alpaca still on its button.
 TEST(ButtonSelect, ResizedWindowTakesTheOtherLayout) {
@@ -589,6 +667,91 @@ TEST(MapSelect, NoStopUnderAButton) {
     });
 }
 
+// Wider than tall, the map is laid out across the screen: the buttons and pictures in a
+// column on the left, the stations drawn large on the rest, each stop's mark grown with the
+// map, and the ring still walked by the keys over the arrows and the play button. Turned back
+// to tall, it is the tall map again.
+TEST(MapSelect, LandscapeDrawsTheStationsLargeBesideTheColumn) {
+    const char* column[] = {"BackButton",     "LevelBanner",     "PreviewFrame",  "/Canvas/Stars",
+                            "PrevLevelArrow", "PlayLevelButton", "NextLevelArrow"};
+    const std::string settings = "{\"ints\": {\"LevelPassed\": 12}, \"strings\": {\"lastLoadedScene\": \"B7\"}}";
+    auto stationsOnScreen = [](ShapedGame& g) {
+        std::vector<engine::Vec3> out;
+        engine::Engine::Scope scope(g.engine());
+        engine::Camera* cam = engine::Camera::main();
+        for (const engine::Vec3& p : levels::kMapStations) out.push_back(cam->WorldToScreenPoint(p));
+        return out;
+    };
+    std::vector<engine::Vec3> tall;
+    {
+        ShapedGame g("Level Select Menu Mobile", {1080, 1920}, settings);
+        ASSERT_TRUE(g.ok());
+        g.Play("wait 5\n");
+        tall = stationsOnScreen(g);
+    }
+    for (Shape s : {Shape{1920, 1080}, Shape{1280, 720}, Shape{2048, 1536}, Shape{1440, 1080}, Shape{2560, 1080}}) {
+        SCOPED_TRACE(Name(s));
+        ShapedGame g("Level Select Menu Mobile", s, settings);
+        ASSERT_TRUE(g.ok());
+        g.Play("wait 5\n");
+        std::vector<engine::Vec3> stops = stationsOnScreen(g);
+        {
+            engine::Engine::Scope scope(g.engine());
+            float ppw = engine::Camera::main()->pixelsPerUnit();
+            float columnRight = 0;
+            for (const char* name : column) {
+                engine::RectTransform* rt = g.RectOf(name);
+                ASSERT_NE(rt, nullptr) << name;
+                Rect r = rt->screenRect();
+                EXPECT_TRUE(Inside(r, s)) << name << " at " << Show(r) << " leaves the screen";
+                EXPECT_LT(r.x + r.width, 0.5f * s.w) << name << " at " << Show(r) << " is not in the left column";
+                columnRight = std::max(columnRight, r.x + r.width);
+            }
+            float x0 = 1e9f, x1 = -1e9f, y0 = 1e9f, y1 = -1e9f;
+            for (size_t i = 0; i < stops.size(); ++i) {
+                engine::Vec3 p = stops[i];
+                EXPECT_GT(p.x - 8 * ppw, columnRight) << "level " << i + 1 << " at " << p.x << " by the column";
+                EXPECT_TRUE(p.x + 8 * ppw <= s.w && p.y - 8 * ppw >= 0 && p.y + 8 * ppw <= s.h)
+                    << "level " << i + 1 << " at " << p.x << "," << p.y;
+                x0 = std::min(x0, p.x), x1 = std::max(x1, p.x), y0 = std::min(y0, p.y), y1 = std::max(y1, p.y);
+            }
+            // The stations fill the room beside the column in one direction or the other, well
+            // beyond the tall map fitted to the height (480 world units high).
+            EXPECT_TRUE(x1 - x0 >= 0.75f * (s.w - columnRight) || y1 - y0 >= 0.6f * s.h)
+                << "stations span " << x1 - x0 << "x" << y1 - y0;
+            EXPECT_GE(ppw, 1.3f * s.h / 480.0f);
+            // A stop's mark keeps its size on the map: the tall layout's 66 of 1920 units over 4 px a unit.
+            engine::RectTransform* mark = g.RectOf("Stop7");
+            ASSERT_NE(mark, nullptr);
+            EXPECT_NEAR(mark->screenRect().width / ppw, 66.0f / 4.0f, 0.5f);
+        }
+        auto* nav = [&] {
+            engine::Engine::Scope scope(g.engine());
+            return g.engine().FindObjectOfType<FocusNavigator>();
+        }();
+        ASSERT_NE(nav, nullptr);
+        auto focused = [&] { return nav->focused() ? nav->focused()->gameObject()->name() : std::string(); };
+        g.Play("key Left tap\n");
+        EXPECT_EQ(focused(), "PlayLevelButton");
+        g.Play("key Left tap\n");
+        EXPECT_EQ(focused(), "PrevLevelArrow");
+        g.Play("key Return tap\nwait 2\nkey Right tap\n");
+        EXPECT_EQ(focused(), "PlayLevelButton");
+        auto state = g.Play("key Return tap\nwait 5\n");
+        EXPECT_EQ(state["scene"], "B6") << "one level back from the seventh";
+    }
+    ShapedGame g("Level Select Menu Mobile", {1920, 1080}, settings);
+    ASSERT_TRUE(g.ok());
+    g.Play("wait 5\n");
+    g.Resize({1080, 1920});
+    g.Play("wait 2\n");
+    std::vector<engine::Vec3> back = stationsOnScreen(g);
+    for (size_t i = 0; i < back.size(); ++i) {
+        EXPECT_NEAR(back[i].x, tall[i].x, 0.5f) << "level " << i + 1;
+        EXPECT_NEAR(back[i].y, tall[i].y, 0.5f) << "level " << i + 1;
+    }
+}
+
 // ---- the level's buttons and the board ------------------------------------------------------------
 
 // The buttons around a level stay off a board that fits the view, the round pick-up button
@@ -617,6 +780,72 @@ TEST(LevelButtons, StayOffTheBoard) {
                 for (const Rect& block : board)
                     EXPECT_FALSE(Overlap(r, block)) << b << " at " << Show(r) << " covers a block at " << Show(block);
             }
+        }
+}
+
+// Played along its recorded solution, B25's round pick-up button keeps off the board: the
+// camera, framing the alpaca and the star far below it, lifts the board clear of the button
+// where the pair leaves the room (the alpaca and the star still clear of the buttons at the
+// top). In the second half, on the way down to the star past the third pool, it always has
+// the room; in all, the button covers blocks in a small part of the frames it shows in, where
+// it covered them in more than half before. Counted are frames where a block's box reaches
+// more than its corner into the button.
+TEST(LevelButtons, PickUpButtonKeepsOffTheBoardWhereTheViewHasRoom) {
+    for (const char* level : {"B25"})
+        for (Shape s : {Shape{1080, 1920}, Shape{720, 1600}, Shape{1920, 1080}}) {
+            SCOPED_TRACE(std::string(level) + " at " + Name(s));
+            ShapedGame g(level, s);
+            ASSERT_TRUE(g.ok());
+            int shown = 0, hidden = 0, frame = 0;
+            std::vector<int> coveredAt;
+            std::string first;
+            g.afterFrame = [&] {
+                ++frame;
+                engine::Engine::Scope scope(g.engine());
+                engine::RectTransform* pick = g.RectOf("/Canvas/BlockButt");
+                engine::GameObject* alpaca = g.Find("/Alpaca");
+                engine::GameObject* board = g.Find("/Board");
+                engine::Camera* cam = engine::Camera::main();
+                if (!pick || !alpaca || !board || !cam || !pick->gameObject()->activeInHierarchy()) return;
+                ++shown;
+                Rect b = pick->screenRect();
+                float cx = b.x + b.width / 2, cy = b.y + b.height / 2, reach = b.width / 2 * 0.66f;
+                bool covered = false;
+                std::function<void(engine::Transform*)> walk = [&](engine::Transform* t) {
+                    for (engine::Transform* ch : t->children()) walk(ch);
+                    auto* r = t->gameObject()->GetComponent<engine::SpriteRenderer>();
+                    engine::Vec3 p = t->position();
+                    if (!r || !r->isVisible() || !r->sprite) return;
+                    engine::Bounds bb = r->bounds();
+                    float x0 = 1e9f, y0 = 1e9f, x1 = -1e9f, y1 = -1e9f;
+                    for (int i = 0; i < 8; ++i) {
+                        engine::Vec3 q{i & 1 ? bb.max().x : bb.min().x, i & 2 ? bb.max().y : bb.min().y,
+                                       i & 4 ? bb.max().z : bb.min().z};
+                        engine::Vec3 sp = cam->WorldToScreenPoint(q);
+                        x0 = std::min(x0, sp.x), x1 = std::max(x1, sp.x), y0 = std::min(y0, sp.y),
+                        y1 = std::max(y1, sp.y);
+                    }
+                    // More than the corner of the block's box inside the round button.
+                    float nx = std::clamp(cx, x0, x1) - cx, ny = std::clamp(cy, y0, y1) - cy;
+                    if (nx * nx + ny * ny < reach * reach && !covered) {
+                        covered = true;
+                        coveredAt.push_back(frame);
+                        if (!hidden++)
+                            first = "frame " + std::to_string(frame) + ": the block at " + std::to_string(p.x) + "," +
+                                    std::to_string(p.y) + "," + std::to_string(p.z);
+                    }
+                };
+                walk(board->transform());
+            };
+            auto state = g.Play(ReadFile(std::string(ALPACA_SOURCE_DIR) + "/content/solutions/" + level + ".script"));
+            EXPECT_EQ(state["won"], true);
+            EXPECT_GT(shown, 0) << "the pick-up button never showed";
+            EXPECT_LE(hidden * 5, shown) << hidden << " of " << shown
+                                         << " frames with a block under the pick-up button, first at " << first;
+            int late = static_cast<int>(
+                std::count_if(coveredAt.begin(), coveredAt.end(), [&](int f) { return f > frame / 2; }));
+            EXPECT_EQ(late, 0) << "blocks under the pick-up button in the second half, from frame "
+                               << (late ? coveredAt[coveredAt.size() - late] : 0) << " of " << frame;
         }
 }
 
@@ -747,6 +976,60 @@ TEST(StorySlides, CaptionsClearOfSkipAndHint) {
             EXPECT_FALSE(Overlap(c, skip->screenRect()))
                 << path << " at " << Show(c) << " under Skip at " << Show(skip->screenRect());
             EXPECT_FALSE(Overlap(c, hint->screenRect())) << path << " at " << Show(c) << " over the hint";
+        }
+    }
+}
+
+// Each caption of the intro stands clear of the picture's art at every shape: under its
+// letters (and a little around them) the slide drawn without the caption has none of the
+// dark outlines and hard edges that draw the islands, blocks, the volcano and the alpaca,
+// only the sky or plain ground. The letters lie whole on screen.
+TEST(StorySlides, CaptionsClearOfTheArt) {
+    std::vector<Shape> shapes(std::begin(kShapes), std::end(kShapes));
+    shapes.push_back({1440, 1080});  // 4:3
+    auto diff = [](engine::Rgba a, engine::Rgba b) {
+        return std::fabs(a.r - b.r) + std::fabs(a.g - b.g) + std::fabs(a.b - b.b);
+    };
+    for (Shape s : shapes) {
+        ShapedGame g("B0.5 - Intro", s);
+        ASSERT_TRUE(g.ok());
+        g.Play("wait 60\n");
+        std::unique_ptr<testing_support::FrameShot> drawn;  // one renderer for the five slides
+        for (int n = 1; n <= 5; ++n) {
+            SCOPED_TRACE("slide " + std::to_string(n) + " at " + Name(s));
+            if (n > 1) g.Play("tap 500 500\nwait 90\n");
+            engine::Engine::Scope scope(g.engine());
+            engine::GameObject* o = g.Find("/Canvas/Story" + std::to_string(n) + "/Caption");
+            ASSERT_NE(o, nullptr) << "slide " << n << " is not shown";
+            auto* text = o->GetComponent<engine::Text>();
+            ASSERT_NE(text, nullptr);
+            if (!drawn) drawn = std::make_unique<testing_support::FrameShot>(g.engine());
+            testing_support::FrameShot& shot = *drawn;
+            ASSERT_TRUE(shot.ok());
+            // The letters are looked for well beyond the caption's box, to catch any that run over it.
+            Rect box = o->GetComponent<engine::RectTransform>()->screenRect();
+            Rect ink = InkOf(shot, *text,
+                             {box.x - 0.25f * box.width, box.y - box.height, 1.5f * box.width, 3 * box.height}, s);
+            ASSERT_GT(ink.width, 0) << "no caption drawn";
+            EXPECT_TRUE(Inside(ink, s, -2)) << "the caption at " << Show(ink) << " touches the screen's edge";
+            // InkOf leaves the frame drawn without the caption.
+            int pad = static_cast<int>(0.012f * std::min(s.w, s.h));
+            int x0 = std::max(1, static_cast<int>(ink.x) - pad);
+            int x1 = std::min(s.w - 1, static_cast<int>(ink.x + ink.width) + pad);
+            int top = std::max(1, s.h - static_cast<int>(ink.y + ink.height) - pad);
+            int bottom = std::min(s.h - 1, s.h - static_cast<int>(ink.y) + pad);
+            int art = 0, firstX = -1, firstY = -1;
+            for (int y = top; y < bottom; ++y)
+                for (int x = x0; x < x1; ++x) {
+                    engine::Rgba c = shot.At(x, y);
+                    bool outline = testing_support::FrameShot::Luma(c) < 0.45f || diff(c, shot.At(x + 1, y)) > 0.9f ||
+                                   diff(c, shot.At(x, y + 1)) > 0.9f;
+                    if (outline && !art++) firstX = x, firstY = y;
+                }
+            int area = (x1 - x0) * (bottom - top);
+            EXPECT_LE(art, area / 10000) << "\"" << text->text << "\" at " << Show(ink) << " lies over the art (" << art
+                                         << " pixels of outline, the first at " << firstX << "," << firstY
+                                         << " from the top-left)";
         }
     }
 }

@@ -206,6 +206,44 @@ TEST(SolverRuleModel, RegistersLikeTheColumnMap) {
     EXPECT_EQ(m.At(8, 0, 0), BlockKind::WIN);
 }
 
+// The search numbers cells over the board's box and splits the numbers back into cells and
+// columns for every state; boxes of odd sizes, one cell wide, and spread nearly as far as a
+// board may be, each number checked against plain arithmetic.
+TEST(SolverRuleModel, CellNumbersSplitBackIntoCellsAndColumns) {
+    struct Box {
+        const char* what;
+        const char* board;
+    };
+    const Box boxes[] = {
+        {"one column", "alpaca 0 1 0\nstart 0 0 0\n"},
+        {"odd sizes", "alpaca 0 1 0\nstart 0 0 0\ngrass -3 0 2\ngrass 4 6 -5\ninteractable 1 1 1\n"},
+        {"one row", "alpaca 0 1 0\nstart 0 0 0\ngrass 250 0 0\n"},
+        {"far apart", "alpaca 0 1 0\nstart 0 0 0\ngrass 4000 0 4000\n"},
+    };
+    for (const Box& b : boxes) {
+        SCOPED_TRACE(b.what);
+        RuleModel m(MakeBoard(b.board));
+        ASSERT_FALSE(m.TooLarge());
+        const int height = m.CellCount() / m.ColumnCount();
+        ASSERT_EQ(height * m.ColumnCount(), m.CellCount());
+        // Every number on small boxes; on large ones a stride that meets every remainder.
+        const int stride = m.CellCount() > 100000 ? 9973 : 1;
+        int checked = 0;
+        for (int i = 0; i < m.CellCount(); i += stride) {
+            const Cell c = m.CellOf(i);
+            ASSERT_EQ(m.IndexOf(c.x, c.y, c.z), i);
+            ASSERT_EQ(m.ColumnOfIndex(i), i / height);
+            ASSERT_EQ(m.ColumnOf(c.x, c.z), i / height);
+            ++checked;
+        }
+        const int last = m.CellCount() - 1;
+        const Cell c = m.CellOf(last);
+        EXPECT_EQ(m.IndexOf(c.x, c.y, c.z), last);
+        EXPECT_EQ(m.ColumnOfIndex(last), m.ColumnCount() - 1);
+        EXPECT_GT(checked, 0);
+    }
+}
+
 // ---------------------------------------------------------------------------------------------
 // Search
 

@@ -7,20 +7,27 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
+#include <chrono>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <future>
 #include <iterator>
+#include <set>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "app/game.h"
+#include "platform/animation.h"
 #include "platform/backend/renderer.h"
 #include "platform/backend/screenshot.h"
 #include "platform/engine.h"
 #include "platform/services.h"
 #include "platform/ui.h"
+#include "platform/worker_pool.h"
 
 namespace engine {
 namespace {
@@ -182,6 +189,114 @@ TEST_F(RasterCacheTest, OldPngRastersAreRemoved) {
     Run(stats);
     EXPECT_FALSE(fs::exists(old));
     EXPECT_FALSE(Files().empty());
+}
+
+// After a level's first frames, its sprites' poses are made into the raster cache on the
+// workers, not kept: the frame that first shows one reads it back instead of drawing it.
+TEST_F(RasterCacheTest, PosesAreMadeAheadIntoTheCache) {
+    auto& sprites = engine_->service<RenderService>()->sprites;
+    GameObject* alpaca = engine_->CreateObject("Alpaca");
+    auto* sr = alpaca->AddComponent<SpriteRenderer>();
+    sr->sprite = sprites.Find("alpaca/se_idle");
+    ASSERT_TRUE(sr->sprite);
+    alpaca->AddComponent<Animator>()->controller = "alpaca";
+    // The puff a layer of its animation plays over it, on a child.
+    auto* puff = engine_->CreateObject("Poof", alpaca->transform())->AddComponent<SpriteRenderer>();
+    OffscreenSurface target;
+    std::string err;
+    ASSERT_TRUE(target.Create(kW, kH, &err)) << err;
+    Renderer2D r;
+    ASSERT_TRUE(r.Init(target.renderer(), &err, target.surface()));
+    r.backgroundRasters = true;
+    for (int i = 0; i < 3; ++i) r.Draw(*engine_);
+    const size_t held = r.stats.textureBytes;
+    r.FinishCacheWrites();
+    r.Draw(*engine_);
+    EXPECT_EQ(r.stats.textureBytes, held) << "poses made ahead are not kept";
+    // Every pose has its file, and showing one reads it back.
+    std::set<std::string> poses;
+    for (const char* name : {"alpaca/se_walk_0", "alpaca/nw_carry_idle", "alpaca/poof_2", "alpaca/sw_fall"}) {
+        SCOPED_TRACE(name);
+        const Sprite* pose = sprites.Find(name);
+        ASSERT_TRUE(pose);
+        poses.insert(pose->file);
+        (std::string(name).find("poof") != std::string::npos ? puff : sr)->sprite = pose;
+        r.Draw(*engine_);
+        EXPECT_EQ(r.stats.cacheHits, 1);
+        EXPECT_EQ(r.stats.standIns, 0) << "drawn as it is, at once";
+    }
+    EXPECT_GT(Files().size(), poses.size() + 20) << "the controller's other poses too";
+    r.ReleaseTextures();
+}
+
+// A file made ahead is drawn on a worker once; a frame that wants it first takes the job back
+// if no worker has begun it, or waits for the worker that has.
+TEST_F(RasterCacheTest, AFileMadeAheadIsMadeOnceAndTakenBackOrWaitedFor) {
+    RasterCache cache;
+    cache.SetFolder(dir_ + "/rasters");
+    ASSERT_TRUE(cache.keeps());
+    std::atomic<int> made{0};
+    auto raster = [&made] {
+        ++made;
+        PreparedRaster out;
+        out.argb = std::make_unique<ArgbSurface>(SDL_CreateRGBSurfaceWithFormat(0, 6, 4, 32, SDL_PIXELFORMAT_ARGB8888));
+        SDL_FillRect(out.surface(), nullptr, 0xff336699u);
+        out.spans.assign(4, {0, 6});
+        return out;
+    };
+    const std::string file = dir_ + "/rasters/ahead.raster";
+    cache.MakeAhead(file, raster);
+    cache.Finish();
+    EXPECT_EQ(made.load(), 1);
+    PreparedRaster back;
+    ASSERT_TRUE(RasterCache::Read(file, 6, 4, false, back));
+    EXPECT_EQ(static_cast<const uint32_t*>(back.surface()->pixels)[0], 0xff336699u);
+    cache.MakeAhead(file, raster);
+    cache.Finish();
+    EXPECT_EQ(made.load(), 1) << "the file was there";
+
+    // Every worker held up: the job is still queued when the frame wants its file.
+    WorkerPool& pool = WorkerPool::Shared();
+    ASSERT_GE(pool.size(), 1);
+    std::promise<void> gate;
+    std::shared_future<void> open = gate.get_future().share();
+    std::atomic<int> holding{0};
+    std::vector<std::future<void>> held;
+    for (int i = 0; i < pool.size(); ++i)
+        held.push_back(pool.Submit([open, &holding] {
+            ++holding;
+            open.wait();
+        }));
+    while (holding.load() < pool.size()) std::this_thread::yield();
+    const std::string queued = dir_ + "/rasters/queued.raster";
+    cache.MakeAhead(queued, raster);
+    EXPECT_EQ(cache.ahead(), 1u);
+    cache.Await(queued);  // returns at once: nobody began it
+    EXPECT_EQ(cache.ahead(), 0u);
+    gate.set_value();
+    for (auto& h : held) h.get();
+    cache.Finish();
+    EXPECT_EQ(made.load(), 1) << "taken back, it was not made on a worker";
+    EXPECT_FALSE(fs::exists(queued));
+
+    // Begun on a worker: the frame waits for the file rather than drawing it again.
+    std::promise<void> begun, finish;
+    std::shared_future<void> go = finish.get_future().share();
+    const std::string slow = dir_ + "/rasters/slow.raster";
+    cache.MakeAhead(slow, [&, go] {
+        begun.set_value();
+        go.wait();
+        return raster();
+    });
+    begun.get_future().wait();
+    std::thread later([&finish] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(30));
+        finish.set_value();
+    });
+    cache.Await(slow);
+    EXPECT_TRUE(fs::exists(slow)) << "written before the frame goes on";
+    later.join();
+    EXPECT_EQ(made.load(), 2);
 }
 
 // A raster as the file holds it comes back the same: pixels, opaque runs, pieces and whether

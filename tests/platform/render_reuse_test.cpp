@@ -482,6 +482,101 @@ TEST_F(RenderReuseTest, ANewSizeIsMadeBesideTheFramesWhileTheOldOneStandsIn) {
     }
 }
 
+// In a window, a picture first shown after the scene's first frame (a tap's highlight, a new
+// pose) does not hold that frame up while it is drawn in full: a small raster of it stands in
+// until the workers have made it, and then it shows as it would have at once. The scene's
+// first frame draws every picture whole.
+TEST_F(RenderReuseTest, APictureFirstShownInPlayStandsInSmallWhileItIsMade) {
+    struct Case {
+        const char* name;
+        bool world;  // a sprite in the world, else an interface picture
+        const char* art;
+        float w, h;  // drawn size (interface), or scale (world)
+    };
+    const Case kCases[] = {
+        {"a pose in the world", true, "alpaca/sw_walk_0", 1, 1},
+        {"an enlarged block in the world", true, "blocks/start", 1.3f, 1.3f},
+        {"a highlight over the screen", false, "ui/quadrant_highlight", 270, 480},
+        {"a button", false, "ui/btn_home", 150, 150},
+    };
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.name);
+        for (bool background : {true, false}) {
+            Make();
+            renderer_->backgroundRasters = background;
+            Picture(20, 20, 180, 200, Art("blocks/grass"));
+            const Sprite* art = Art(c.art);
+            ASSERT_TRUE(art);
+            Frame();
+            EXPECT_EQ(renderer_->stats.standIns, 0) << "the first frame";
+            for (int i = 0; i < 5; ++i) Frame();
+            if (c.world)
+                World(art, -0.7f, 0.4f)->transform()->SetLocalScale({c.w, c.h, 1});
+            else
+                Picture(130, 260, c.w, c.h, art);
+            Frame();
+            EXPECT_EQ(renderer_->stats.sprites + renderer_->stats.graphics, 2) << "both drawn";
+            EXPECT_EQ(renderer_->stats.standIns > 0, background);
+            int frames = 0, quiet = 0;
+            const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+            while (quiet < 3 && std::chrono::steady_clock::now() < until) {
+                const int loads = Frame();
+                ++frames;
+                EXPECT_EQ(renderer_->stats.sprites + renderer_->stats.graphics, 2) << "the picture went missing";
+                quiet = loads == 0 && renderer_->stats.standIns == 0 ? quiet + 1 : 0;
+                if (!quiet) std::this_thread::sleep_for(std::chrono::milliseconds(2));
+            }
+            ASSERT_EQ(quiet, 3) << "the picture never came at its size";
+            if (background) {
+                shown_ = Grab();
+            } else {
+                const std::vector<Rgba> now = Grab();
+                int differ = 0;
+                for (size_t i = 0; i < now.size(); ++i) differ += !Near(now[i], shown_[i], 0.5f / 255);
+                EXPECT_EQ(differ, 0) << frames << " frames";
+            }
+        }
+    }
+}
+
+// In a window the scene's texts, hidden ones too, are laid out and rendered at the end of
+// frames with time to spare: the frame that shows a won level's panel renders no text.
+TEST_F(RenderReuseTest, HiddenTextsAreMadeAheadInAWindow) {
+    for (bool ahead : {true, false}) {
+        SCOPED_TRACE(ahead ? "made ahead" : "made when shown");
+        Make();
+        renderer_->backgroundRasters = ahead;
+        Picture(20, 20, 180, 200, Art("blocks/grass"));
+        GameObject* panel = engine_->CreateObject("Panel", canvas_->transform());
+        panel->AddComponent<RectTransform>();
+        const char* lines[] = {"Level complete!", "Next level", "Level 6: Staircase"};
+        for (int i = 0; i < 3; ++i) {
+            GameObject* g = engine_->CreateObject(lines[i], panel->transform());
+            auto* rt = g->AddComponent<RectTransform>();
+            rt->anchorMin = rt->anchorMax = rt->pivot = {0, 0};
+            rt->anchoredPosition = {40, 300.0f + 120 * i};
+            rt->sizeDelta = {400, 90};
+            auto* t = g->AddComponent<Text>();
+            t->text = lines[i];
+            t->fontSize = 60 + 7 * i;
+            t->resizeTextForBestFit = i == 2;
+            t->outline = i == 1;
+        }
+        panel->SetActive(false);
+        for (int i = 0; i < 40; ++i) {
+            Frame();
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
+        panel->SetActive(true);
+        const int loads = Frame();
+        EXPECT_EQ(renderer_->stats.texts, 3);
+        if (ahead)
+            EXPECT_EQ(loads, 0);
+        else
+            EXPECT_GE(loads, 3);
+    }
+}
+
 // Baking a steady tint on the software surface starts from the pixels the texture holds: no
 // frame after the first waits for the rasterizer, though tints are baked in one of them.
 TEST_F(RenderReuseTest, BakingASteadyTintRasterizesNothing) {

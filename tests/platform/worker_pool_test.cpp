@@ -6,6 +6,9 @@
 
 #include <atomic>
 #include <chrono>
+#include <future>
+#include <mutex>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -115,6 +118,79 @@ TEST(WorkerPoolTest, WithoutThreadsJobsRunAtOnceOrInTheFramesSlices) {
     pool.RunInFrames(false);
     EXPECT_EQ(b.wait_for(std::chrono::seconds(0)), std::future_status::ready);
     EXPECT_EQ(b.get(), 3);
+}
+
+// Jobs nobody waits for (writing a cache file) give way to every other job queued, with a
+// worker or in a page's frame slices; among themselves each kind keeps its order.
+TEST(WorkerPoolTest, LowPriorityJobsRunAfterAllOthersQueued) {
+    for (int threads : {1, 0}) {
+        SCOPED_TRACE(threads ? "a worker" : "frame slices");
+        WorkerPool pool(threads);
+        pool.RunInFrames(true);
+        std::promise<void> gate;
+        std::shared_future<void> open = gate.get_future().share();
+        std::mutex m;
+        std::vector<std::string> order;
+        auto note = [&](const char* what) {
+            std::lock_guard<std::mutex> lock(m);
+            order.push_back(what);
+        };
+        std::vector<std::future<void>> jobs;
+        // The worker is held up until everything is queued.
+        if (threads) {
+            std::promise<void> started;
+            jobs.push_back(pool.Submit([open, &started] {
+                started.set_value();
+                open.wait();
+            }));
+            started.get_future().wait();
+        }
+        jobs.push_back(pool.Submit([&] { note("write 1"); }, WorkerPool::Priority::Low));
+        jobs.push_back(pool.Submit([&] { note("raster 1"); }));
+        jobs.push_back(pool.Submit([&] { note("write 2"); }, WorkerPool::Priority::Low));
+        jobs.push_back(pool.Submit([&] { note("raster 2"); }));
+        EXPECT_EQ(pool.queued(), 4u);
+        gate.set_value();
+        pool.RunFor(1e6);
+        for (auto& j : jobs) j.get();
+        EXPECT_EQ(order, std::vector<std::string>({"raster 1", "raster 2", "write 1", "write 2"}));
+    }
+}
+
+// A frame's work split with ParallelFor waits for its helpers: they go before the jobs queued
+// already (rasters made beside the frames), so that a free worker helps the frame first.
+TEST(WorkerPoolTest, SplitWorkGoesBeforeQueuedJobs) {
+    WorkerPool pool(1);
+    std::promise<void> gate, started;
+    std::shared_future<void> open = gate.get_future().share();
+    auto blocker = pool.Submit([open, &started] {
+        started.set_value();
+        open.wait();
+    });
+    started.get_future().wait();
+    std::mutex m;
+    std::vector<std::string> order;
+    auto note = [&](const std::string& what) {
+        std::lock_guard<std::mutex> lock(m);
+        order.push_back(what);
+    };
+    auto queued = pool.Submit([&] { note("queued job"); });
+    std::atomic<bool> helped{false};
+    const std::thread::id caller = std::this_thread::get_id();
+    pool.ParallelFor(2, [&](int) {
+        if (std::this_thread::get_id() != caller) {
+            note("helper");
+            helped = true;
+            return;
+        }
+        // The caller frees the worker and gives it a moment to take the other index.
+        gate.set_value();
+        const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(2);
+        while (!helped && std::chrono::steady_clock::now() < until) std::this_thread::yield();
+    });
+    blocker.get();
+    queued.get();
+    EXPECT_EQ(order, std::vector<std::string>({"helper", "queued job"}));
 }
 
 TEST(WorkerPoolTest, APoolWithThreadsIgnoresFrameSlices) {

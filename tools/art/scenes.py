@@ -445,7 +445,8 @@ def story_2(art):
     volcano(doc, 540, 1120, 900, 520)
     hills(doc, 1080, 1920, periodic_ridge(1080, 1150, [(1, 40), (3, 14)], 6), "#c9b7a8", "#b19e92", "#80695f")
     # blocks tossed into the air
-    for kind, x, y, s, rot in (("grass", 200, 420, 0.7, -18), ("wall_stone", 880, 520, 0.6, 22), ("movable", 330, 760, 0.55, 30),
+    # (the top band is the caption's: the highest block flies just under it)
+    for kind, x, y, s, rot in (("grass", 190, 500, 0.7, -18), ("wall_stone", 880, 520, 0.6, 22), ("movable", 330, 760, 0.55, 30),
                                ("grass", 780, 860, 0.75, -12), ("wall_ice", 140, 980, 0.5, 14), ("grass", 940, 1100, 0.55, -25)):
         place_block(doc, kind, x, y, s, rotate=rot)
         for k in range(3):
@@ -493,8 +494,8 @@ def story_4(art):
     story_base(doc, "#a6d8f3", "#dff2fb", "#fff3e0", hills_cols=None)
     cloud_sea(doc, 1040, 1080, 1920, seed=8, col="#f6fbff", line="#c9dbee", shade="#e6eff9")
     cloud(doc, 240, 380, 1.0)
-    cloud(doc, 860, 620, 0.75, op=0.9)
-    big_star(doc, 880, 250, 40)
+    cloud(doc, 800, 700, 0.75, op=0.9)
+    big_star(doc, 930, 530, 40)  # under the caption's band at the top
     s = 1.1
     origin = (300, 1200)
     # a path of cubes across a gap, the last one being set down
@@ -630,26 +631,96 @@ def act_trail(doc, trail, samples, per=24):
         doc.circles([(x, y, 3) for i, (x, y) in enumerate(seg) if i % 10 == 5 and not near_any((x, y), MAP_STATIONS, 30)], fill=dot)
 
 
+# The wide map for landscape windows: the same trail at the same place, with more meadow on
+# each side (more on the left, where the level's picture and buttons stand over it).
+MAP_WIDE_LEFT, MAP_WIDE_RIGHT = 1200, 480
+
+
 def gen_map(art, out_dir):
-    w, h = 1080, 1920
-    doc = K.Doc(w, h, "level_map")
+    map_picture(art, "map/level_map", 0, 0)
+    map_picture(art, "map/level_map_wide", MAP_WIDE_LEFT, MAP_WIDE_RIGHT)
+    with open(os.path.join(out_dir, "map_stations.json"), "w") as fh:
+        json.dump([list(p) for p in MAP_STATIONS], fh)
+        fh.write("\n")
+
+
+def side_meadow(doc, spans, brook, seed):
+    """Trees and flowers on the extra ground of the wide map, clear of the brook."""
+    rnd = random.Random(seed)
+    plants, flowers = [], []
+    for x0, x1 in spans:
+        count = 0
+        for i in range(400):
+            x, y = rnd.uniform(x0, x1), rnd.uniform(800, 1780)
+            if near_any((x, y), brook, 70) or near_any((x, y), [(px, py) for px, py, _ in plants], 110):
+                continue
+            plants.append((x, y, rnd.random()))
+            count += 1
+            if count >= int((x1 - x0) / 90):
+                break
+        count = 0
+        for i in range(300):
+            x, y = rnd.uniform(x0, x1), rnd.uniform(880, 1900)
+            if near_any((x, y), brook, 46) or near_any((x, y), [(px, py) for px, py, _ in plants], 30):
+                continue
+            flowers.append((x, y))
+            count += 1
+            if count >= int((x1 - x0) / 80):
+                break
+    for x, y, r in sorted(plants, key=lambda t: t[1]):
+        if r < 0.45:
+            pine(doc, x, y, 0.85 + 0.35 * r)
+        else:
+            round_tree(doc, x, y, 0.8 + 0.3 * r)
+    for k, col in enumerate(("#ffc7d6", "#ffffff", "#d9c8f5")):
+        petals = [(x + 4.8 * math.cos(math.radians(-90 + 72 * i)), y + 2.9 * math.sin(math.radians(-90 + 72 * i)), 3.2)
+                  for x, y in flowers[k::3] for i in range(5)]
+        doc.circles(petals, fill=col)
+    doc.circles([(x, y, 2.4) for x, y in flowers], fill="#ffd66b")
+
+
+def map_picture(art, name, left, right):
+    """The level map, 1080 wide, with `left` and `right` more pixels of meadow and sky."""
+    w0, h = 1080, 1920
+    w = w0 + left + right
+    doc = K.Doc(w, h, name.split("/")[-1])
+
+    def shift_from(start):
+        # what was drawn since `start`, moved right by `left` (the narrow map's own picture)
+        if left:
+            inner = doc.body[start:]
+            del doc.body[start:]
+            doc.group(inner, transform="translate(%d 0)" % left)
+
     sky(doc, w, h, "#a4d6f4", "#dcf0fb", "#eaf6e8")
+    start = len(doc.body)
     doc.circle(820, 300, 420, fill=doc.rad(820, 300, 420, [(0, "#ffffff", 0.35), (1, "#ffffff", 0.0)]))
     cloud(doc, 170, 240, 0.9)
     cloud(doc, 930, 150, 0.7)
     cloud(doc, 980, 560, 0.55, op=0.85)
+    shift_from(start)
+    if left:
+        cloud(doc, left * 0.35, 470, 0.8)
+        cloud(doc, w - right * 0.5, 420, 0.6, op=0.9)
     # far mountains, the summit with the star rising behind the preview frame
-    peaks_shape(doc, w, h, 780, 5, "#d9d2ee", "#bdb4dc", count=4, height=(420, 560), spread=(280, 400))
+    peaks_shape(doc, w, h, 780, 5, "#d9d2ee", "#bdb4dc", count=round(4 * w / w0), height=(420, 560), spread=(280, 400))
+    start = len(doc.body)
     big_star(doc, 560, 150, 44)
+    shift_from(start)
     # the meadow in three rolling bands
-    hills(doc, w, h, periodic_ridge(w, 760, [(1, 30), (2, 18)], 21), "#d3eccb", "#b9e0b1", "#94c197")
-    hills(doc, w, h, periodic_ridge(w, 840, [(1, 24), (3, 10)], 22), "#c4e8b4", "#a6d898", "#7fb47a")
+    hills(doc, w, h, periodic_ridge(w, 760, [(1, 30), (2, 18)], 21) if not left else
+          periodic_ridge(w, 760, [(round(w / w0), 30), (round(2 * w / w0), 18)], 21), "#d3eccb", "#b9e0b1", "#94c197")
+    hills(doc, w, h, periodic_ridge(w, 840, [(1, 24), (3, 10)], 22) if not left else
+          periodic_ridge(w, 840, [(round(w / w0), 24), (round(3 * w / w0), 10)], 22), "#c4e8b4", "#a6d898", "#7fb47a")
     doc.rect(0, 1000, w, 920, fill=doc.lin(0, 1000, 0, 1920, [(0, "#a6d898", 0.0), (1, "#93cc88", 0.55)]))
 
+    start = len(doc.body)
     trail = [MAP_HOME] + MAP_STATIONS
     samples = K.sample_catmull(trail, 24)
     # the brook from the hills into the lake, and the lake on the open slope
     brook = [(-20, 900), (60, 930), (150, 985), (200, 1050), (215, 1100)]
+    if left:
+        brook = [(-left - 40, 850), (-left * 0.72, 896), (-left * 0.45, 868), (-left * 0.2, 904)] + brook
     stroke_line(doc, K.smooth_open(brook), "#6fa8cf", 30)
     stroke_line(doc, K.smooth_open(brook), "#a8dcf2", 22)
     doc.ellipse(236, 1160, 150, 58, fill="#a8dcf2", stroke="#6fa8cf", sw=4)
@@ -725,10 +796,11 @@ def gen_map(art, out_dir):
     lx, ly = MAP_STATIONS[-1]
     for dx, dy, r in ((-34, -30, 9), (38, -22, 7), (30, 22, 6)):
         sparkle(doc, lx + dx, ly + dy, r, col="#fff6c0")
-    art.write("map/level_map", doc, (w / 2, h / 2))
-    with open(os.path.join(out_dir, "map_stations.json"), "w") as fh:
-        json.dump([list(p) for p in MAP_STATIONS], fh)
-        fh.write("\n")
+    shift_from(start)
+    if left:
+        side_meadow(doc, [(20, left - 30), (left + w0 + 30, w - 20)], [(x + left, y) for x, y in brook], 27)
+    # the pivot is the narrow map's centre, so the trail stands at the same place in both
+    art.write(name, doc, (left + w0 / 2, h / 2))
 
 
 def generate(art, groups):

@@ -117,11 +117,11 @@ bool WriteWhole(const std::string& file, const std::vector<uint8_t>& bytes) {
 
 }  // namespace
 
-RasterCache::~RasterCache() { Finish(); }
+RasterCache::~RasterCache() { Finish(true); }
 
 void RasterCache::SetFolder(const std::string& folder) {
     if (folder == folder_) return;
-    Finish();
+    Finish(true);
     folder_ = folder;
     if (folder_.empty()) return;
     // Rasters of earlier versions of the game were PNG files: nothing reads them any more.
@@ -130,6 +130,14 @@ void RasterCache::SetFolder(const std::string& folder) {
         for (fs::directory_iterator it(dir, ec), end; !ec && it != end; it.increment(ec))
             if (it->path().extension() == ".png") fs::remove(it->path(), ec);
     }));
+}
+
+bool RasterCache::keeps() const {
+#if defined(ALPACA_RASTER_FILES)
+    return !folder_.empty();
+#else
+    return false;
+#endif
 }
 
 std::string RasterCache::FileFor(const std::string& path, int w, int h, bool tile, int col, int row) {
@@ -229,6 +237,11 @@ bool RasterCache::Read(const std::string& file, int w, int h, bool withPieces, P
     return ok && Decode(bytes.data(), bytes.size(), w, h, withPieces, out);
 }
 
+bool RasterCache::Exists(const std::string& file) {
+    std::error_code ec;
+    return !file.empty() && fs::exists(file, ec);
+}
+
 void RasterCache::Write(const std::string& file, const PreparedRaster& raster) {
     if (file.empty() || !raster.surface()) return;
     // The pixels are copied here, since the texture takes them; squeezing them is the worker's.
@@ -236,16 +249,58 @@ void RasterCache::Write(const std::string& file, const PreparedRaster& raster) {
     // Finished writes leave the list, so that it stays short over a long game.
     for (auto it = writes_.begin(); it != writes_.end();)
         it = it->wait_for(std::chrono::seconds(0)) == std::future_status::ready ? writes_.erase(it) : std::next(it);
-    writes_.push_back(WorkerPool::Shared().Submit([file, payload] {
-        std::vector<uint8_t> bytes = Compress(*payload);
-        if (!bytes.empty()) WriteWhole(file, bytes);
-    }));
+    // Only later runs read it: after whatever a frame is waiting for.
+    writes_.push_back(WorkerPool::Shared().Submit(
+        [file, payload] {
+            std::vector<uint8_t> bytes = Compress(*payload);
+            if (!bytes.empty()) WriteWhole(file, bytes);
+        },
+        WorkerPool::Priority::Low));
 }
 
-void RasterCache::Finish() {
+void RasterCache::Finish(bool dropAhead) {
+    for (auto& [file, a] : ahead_) {
+        int queued = Ahead::kQueued;
+        if (dropAhead) a->state->compare_exchange_strong(queued, Ahead::kLetGo);
+    }
     WorkerPool::Shared().RunQueued();  // a pool without threads: nobody else runs them
     for (auto& w : writes_) w.wait();
     writes_.clear();
+    for (auto& [file, a] : ahead_) a->done.wait();
+    ahead_.clear();
+}
+
+void RasterCache::Prune() {
+    for (auto it = ahead_.begin(); it != ahead_.end();)
+        it = it->second->done.wait_for(std::chrono::seconds(0)) == std::future_status::ready ? ahead_.erase(it)
+                                                                                             : std::next(it);
+}
+
+void RasterCache::MakeAhead(const std::string& file, std::function<PreparedRaster()> make) {
+    if (file.empty() || !keeps() || ahead_.count(file)) return;
+    Prune();
+    auto a = std::make_shared<Ahead>();
+    a->state = std::make_shared<std::atomic<int>>(Ahead::kQueued);
+    a->done = WorkerPool::Shared().Submit([state = a->state, file, make = std::move(make)] {
+        int queued = Ahead::kQueued;
+        if (!state->compare_exchange_strong(queued, Ahead::kMaking)) return;
+        std::error_code ec;
+        if (fs::exists(file, ec)) return;
+        PreparedRaster raster = make();
+        if (!raster.surface()) return;
+        std::vector<uint8_t> bytes = Compress(Payload(raster));
+        if (!bytes.empty()) WriteWhole(file, bytes);
+    });
+    ahead_.emplace(file, std::move(a));
+}
+
+void RasterCache::Await(const std::string& file) {
+    if (ahead_.empty() || file.empty()) return;
+    auto it = ahead_.find(file);
+    if (it == ahead_.end()) return;
+    int queued = Ahead::kQueued;
+    if (!it->second->state->compare_exchange_strong(queued, Ahead::kLetGo)) it->second->done.wait();
+    ahead_.erase(it);
 }
 
 }  // namespace engine

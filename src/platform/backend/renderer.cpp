@@ -14,6 +14,7 @@
 #include <iostream>
 #include <unordered_set>
 
+#include "platform/animation.h"
 #include "platform/backend/clipped_copy.h"
 #include "platform/backend/mask_painter.h"
 #include "platform/backend/text_painter.h"
@@ -59,6 +60,13 @@ struct Renderer2D::Item {
 
 namespace {
 constexpr size_t kMaxSpriteTextures = 800;
+// The most pixels of the small raster that stands in for a picture first shown during play:
+// quick to draw, and sharp enough for the frames it shows.
+constexpr double kStandInPixels = 32768;
+// A frame that has taken less than this makes another text ahead (one takes up to 6 ms).
+constexpr std::chrono::microseconds kTextsAheadTime{4000};
+// How long a frame takes rasters made on the workers as textures.
+constexpr std::chrono::microseconds kAdoptTime{2500};
 }  // namespace
 
 Renderer2D::Renderer2D() {
@@ -157,6 +165,49 @@ bool Renderer2D::ResolveTile(Item& it) {
 bool Renderer2D::RunRasterJobs() {
     if (batch_.empty()) return false;
     std::vector<RasterJob>& jobs = batch_.jobs();
+    // After a scene's first frame, a picture shown for the first time (a tap's highlight, a
+    // pose the raster cache lacks) does not hold the frame up while it is drawn in full: a
+    // small raster of it stands in, scaled, for the few frames a worker takes to make it at
+    // its size. One the workers were asked for beforehand (made ahead) is not made twice:
+    // taken in when it is made; in a scene's first frame, waited for once a worker has begun
+    // it, else taken back.
+    const bool standIns = backgroundRasters && sceneFrames_ > 0;
+    std::vector<RasterJob> small;
+    for (auto j = jobs.begin(); j != jobs.end();) {
+        if (j->background || j->tile) {
+            ++j;
+            continue;
+        }
+        const double k = std::min(0.5, std::sqrt(kStandInPixels / (static_cast<double>(j->w) * j->h)));
+        RasterJob quick;
+        quick.path = j->path, quick.name = j->name, quick.tint = j->tint;
+        quick.w = static_cast<int>(std::lround(j->w * k)), quick.h = static_cast<int>(std::lround(j->h * k));
+        quick.nativeW = j->nativeW, quick.nativeH = j->nativeH;
+        quick.standIn = true;
+        const bool canStandIn = standIns && quick.w >= 8 && quick.h >= 8;
+        auto b = background_.find(std::make_tuple(j->path, j->w, j->h));
+        if (b != background_.end()) {
+            int queued = BackgroundRaster::kQueued;
+            const bool made = b->second.made.wait_for(std::chrono::seconds(0)) == std::future_status::ready;
+            if (!made && canStandIn) {
+                small.push_back(std::move(quick));
+                j = jobs.erase(j);
+            } else if (!made && b->second.state->compare_exchange_strong(queued, BackgroundRaster::kLetGo)) {
+                ++j;
+            } else {
+                stats.rasterWaits += !made;
+                TakeBackground(b, true);
+                j = jobs.erase(j);
+            }
+            continue;
+        }
+        if (canStandIn && !RasterCache::Exists(cache_.FileFor(j->path, j->w, j->h, false, 0, 0))) {
+            j->background = true;
+            small.push_back(std::move(quick));
+        }
+        ++j;
+    }
+    for (RasterJob& q : small) jobs.push_back(std::move(q));
     auto later = std::stable_partition(jobs.begin(), jobs.end(), [](const RasterJob& j) { return !j.background; });
     for (auto j = later; j != jobs.end(); ++j) {
         auto key = std::make_tuple(j->path, j->w, j->h);
@@ -167,8 +218,12 @@ bool Renderer2D::RunRasterJobs() {
         const std::string path = b.job.path, file = b.job.cacheFile;
         const int w = b.job.w, h = b.job.h, nw = b.job.nativeW, nh = b.job.nativeH;
         const bool pieces = ctx_.bakeTints;
-        b.made = WorkerPool::Shared().Submit([path, file, w, h, nw, nh, pieces] {
+        b.state = std::make_shared<std::atomic<int>>(BackgroundRaster::kQueued);
+        b.made = WorkerPool::Shared().Submit([path, file, w, h, nw, nh, pieces, state = b.state] {
             PreparedRaster out;
+            int queued = BackgroundRaster::kQueued;
+            if (!state->compare_exchange_strong(queued, BackgroundRaster::kMaking))
+                return std::make_pair(std::move(out), false);
             const bool fromCache = !file.empty() && RasterCache::Read(file, w, h, pieces, out);
             if (!fromCache) out = PrepareRaster(LoadArt(path, w, h, nw, nh), pieces);
             return std::make_pair(std::move(out), fromCache);
@@ -195,25 +250,35 @@ bool Renderer2D::RunRasterJobs() {
 // Rasters made on the workers become textures (`wait`: waits for all of them, and drops them).
 // Making a texture takes this thread a while too: a zoom's end brings a dozen at once, so a
 // frame takes them for a few milliseconds at most and leaves the rest to the next ones.
-void Renderer2D::CollectBackground(bool wait) {
+void Renderer2D::CollectBackground(bool wait, std::chrono::steady_clock::time_point until) {
     if (wait) WorkerPool::Shared().RunQueued();  // a pool without threads: nobody else runs them
-    const auto start = std::chrono::steady_clock::now();
+    if (until == std::chrono::steady_clock::time_point{})
+        until = std::chrono::steady_clock::now() + std::chrono::microseconds(2500);
     for (auto it = background_.begin(); it != background_.end();) {
         BackgroundRaster& b = it->second;
         if (!wait && (b.made.wait_for(std::chrono::seconds(0)) == std::future_status::timeout ||
-                      std::chrono::steady_clock::now() - start > std::chrono::microseconds(2500))) {
+                      std::chrono::steady_clock::now() > until)) {
             ++it;
             continue;
         }
-        auto [raster, fromCache] = b.made.get();
+        it = TakeBackground(it, !wait);
+    }
+}
+
+// A raster made on a worker, waited for if need be, becomes a texture (`adopt`) unless the
+// frame took the job back and made it itself.
+Renderer2D::BackgroundMap::iterator Renderer2D::TakeBackground(BackgroundMap::iterator it, bool adopt) {
+    BackgroundRaster& b = it->second;
+    auto [raster, fromCache] = b.made.get();
+    if (b.state->load() != BackgroundRaster::kLetGo) {
         if (raster.surface() && !fromCache && !b.job.cacheFile.empty()) cache_.Write(b.job.cacheFile, raster);
         stats.cacheHits += fromCache;
-        if (!wait)
+        if (adopt)
             textures_->Adopt(b.job.path, b.job.w, b.job.h, std::move(raster), b.job.tint, b.job.standIn,
                              b.job.standIn ? 0 : ctx_.scene, b.job.name);
-        textures_->BackgroundDone(b.job.path, b.job.w, b.job.h);
-        it = background_.erase(it);
     }
+    textures_->BackgroundDone(b.job.path, b.job.w, b.job.h);
+    return background_.erase(it);
 }
 
 bool Renderer2D::PrepareSprite(const SpriteDraw& d, Item& it) {
@@ -489,12 +554,62 @@ void Renderer2D::DrawParticles(const ParticleSystem* ps) {
 // slower than plain ones; a tint that holds for a few frames is baked into its own texture.
 SDL_Texture* Renderer2D::Tinted(const Item& it) { return textures_->Tinted(it.tex, it.sd.sprite, it.color); }
 
-// Once a scene has drawn its first frames, its interface pictures, shown or hidden (a tap's
-// highlight, the panel of a won level), are made on the workers at the sizes they lie at.
-// They join the scene's working set, so that showing one does not hold a frame up. (The
-// sprites' poses are not: a level has dozens, each drawn at once when first shown, and as
-// many rasters held ahead would cost more memory than the frames they save.)
+// Once a scene has drawn its first frames, the pictures it may show next are made on the
+// workers at the sizes they lie at, so that showing one does not hold a frame up. The sprites'
+// poses first, those an animation reaches soonest from where it is first: a level has dozens,
+// and as many rasters held ahead would cost more memory than they are worth, so they go to the
+// raster cache only (where there is one), and the frame that first shows a pose reads it back
+// instead of drawing it. Then the interface pictures, shown or hidden (a tap's highlight, the
+// panel of a won level), which join the scene's working set; then its texts.
 void Renderer2D::MakeAhead(Engine& e) {
+    Camera* cam = Camera::main();
+    RenderService* rs = e.service<RenderService>();
+    AnimationService* library = e.service<AnimationService>();
+    std::vector<GameObject*> animated;
+    e.ForEachObject([&](GameObject* go) {
+        if (go->GetComponent<Animator>()) animated.push_back(go);
+    });
+    // (steps from the state it is in, frame within its state, renderer, sprite)
+    std::vector<std::tuple<int, size_t, const SpriteRenderer*, const Sprite*>> poses;
+    auto collect = [&](GameObject* go, const AnimatorController& c, const std::string& now) {
+        auto* sr = go ? go->GetComponent<SpriteRenderer>() : nullptr;
+        if (!sr) return;
+        std::map<std::string, int> steps{{now.empty() ? c.defaultState : now, 0}};
+        for (std::vector<std::string> ring{steps.begin()->first}; !ring.empty();) {
+            std::vector<std::string> next;
+            for (const std::string& from : ring)
+                for (const AnimTransition& t : c.transitions)
+                    if ((t.from.empty() || t.from == from) && steps.emplace(t.to, steps[from] + 1).second)
+                        next.push_back(t.to);
+            ring.swap(next);
+        }
+        for (const AnimState& st : c.states) {
+            auto found = steps.find(st.name);
+            const int far = found == steps.end() ? 1 << 20 : found->second;
+            for (size_t i = 0; i < st.frames.size(); ++i)
+                if (const Sprite* sp = st.frames[i].empty() ? nullptr : rs->sprites.Find(st.frames[i]))
+                    poses.emplace_back(far, i, sr, sp);
+        }
+    };
+    for (GameObject* go : animated)
+        for (Animator* a : go->GetComponents<Animator>()) {
+            if (!cam || !rs) break;
+            // An animator on an object that was never active has not read its controller yet.
+            const AnimatorController* c = a->controllerData();
+            if (!c && library && !a->controller.empty()) c = library->Find(a->controller, nullptr);
+            if (!c) continue;
+            collect(go, *c, a->currentStateName());
+            for (const AnimatorController& layer : c->layers)
+                if (Transform* t = go->transform()->Find(layer.target)) collect(t->gameObject(), layer, std::string());
+        }
+    std::stable_sort(poses.begin(), poses.end(), [](const auto& a, const auto& b) {
+        return std::tie(std::get<0>(a), std::get<1>(a)) < std::tie(std::get<0>(b), std::get<1>(b));
+    });
+    for (const auto& [far, frame, sr, sp] : poses) {
+        DrawEntry d;
+        if (PlaceOnScreen(*cam, *sr->transform(), sp, ctx_.screenH, d))
+            PoseAhead(sp, sp->width * std::fabs(d.scaleX), sp->height * std::fabs(d.scaleY), sr->color);
+    }
     e.ForEachObject([&](GameObject* go) {
         for (Image* img : go->GetComponents<Image>()) {
             float x = 0, y = 0, w = 0, h = 0;
@@ -502,6 +617,29 @@ void Renderer2D::MakeAhead(Engine& e) {
                 textures_->Ahead(img->activeSprite(), w, h, img->color * img->stateTint);
         }
     });
+    RunRasterJobs();
+    // Texts are laid out and rendered on this thread: a few at the end of each frame (see Draw).
+    textsAhead_.clear();
+    e.ForEachObject([&](GameObject* go) {
+        for (Text* t : go->GetComponents<Text>()) textsAhead_.emplace_back(t);
+    });
+    std::reverse(textsAhead_.begin(), textsAhead_.end());
+}
+
+// A pose made ahead: into the raster cache on a worker, else (no cache) into the working set.
+void Renderer2D::PoseAhead(const Sprite* s, float w, float h, Rgba tint) {
+    if (!cache_.keeps()) {
+        textures_->Ahead(s, w, h, tint);
+        return;
+    }
+    int iw = 0, ih = 0;
+    if (!textures_->AheadSize(s, w, h, iw, ih)) return;
+    const std::string path = textures_->ArtPath(s);
+    if (textures_->Has(path, iw, ih) || textures_->InBackground(path, iw, ih)) return;
+    const int nw = s->width, nh = s->height;
+    const bool pieces = ctx_.bakeTints;
+    cache_.MakeAhead(cache_.FileFor(path, iw, ih, false, 0, 0),
+                     [path, iw, ih, nw, nh, pieces] { return PrepareRaster(LoadArt(path, iw, ih, nw, nh), pieces); });
 }
 
 // ---- user interface -------------------------------------------------------------------------
@@ -576,6 +714,7 @@ void Renderer2D::DrawText(const Text& t) { text_->Draw(t); }
 
 void Renderer2D::Draw(Engine& e) {
     if (!ctx_.sdl) return;
+    const auto drawStart = std::chrono::steady_clock::now();
     ++ctx_.frame;
     stats = {};
     ctx_.screenW = e.screenWidth;
@@ -605,9 +744,12 @@ void Renderer2D::Draw(Engine& e) {
     clip_ = {0, 0, ctx_.screenW, ctx_.screenH};
     direct_ = FindTarget();
     cache_.SetFolder(!rasterCache || e.config().dataDir.empty() ? std::string() : e.config().dataDir + "/rasters");
-    tiles_->Collect(false);
+    // Rasters the workers have made become textures for a few milliseconds a frame, all kinds
+    // together: the rest wait for the next frames, their stand-ins showing meanwhile.
+    const auto adoptUntil = drawStart + kAdoptTime;
+    tiles_->Collect(false, adoptUntil);
     ctx_.backgroundRasters = backgroundRasters;
-    CollectBackground(false);
+    CollectBackground(false, adoptUntil);
     if (giveBackAt_ && ctx_.frame >= giveBackAt_) {
         // Rasterizing and dropping pictures leaves holes in the heap that the allocator keeps
         // resident; a zoom's worth of them is tens of megabytes. Once things have calmed down
@@ -650,6 +792,13 @@ void Renderer2D::Draw(Engine& e) {
     if (backgroundRasters && ++sceneFrames_ == 2) MakeAhead(e);
     // Pictures first wanted while drawing (masked sprites) and those made ahead go to the workers.
     RunRasterJobs();
+    // The scene's texts, hidden ones too (a won level's panel), made ahead while the frame has
+    // time to spare: a font opened at each size the texts fit at, their lines rendered.
+    while (!textsAhead_.empty() && std::chrono::steady_clock::now() - drawStart < kTextsAheadTime) {
+        Text* t = textsAhead_.back().get();
+        textsAhead_.pop_back();
+        if (t && lastScene_ == e.activeScene()) text_->Warm(*t);
+    }
 }
 
 // The frame's items in drawing order, culled; true when the occlusion pass ran.

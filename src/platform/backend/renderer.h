@@ -9,6 +9,7 @@
 // The engine drawn must be Engine::current(): the camera and canvases read the screen there.
 #pragma once
 
+#include <atomic>
 #include <chrono>
 #include <cstdint>
 #include <deque>
@@ -172,12 +173,13 @@ private:
     bool PlaceTiles(const SpriteDraw& d, std::vector<Item>& items);
     bool ResolveTile(Item& it);
     bool RunRasterJobs();
-    void CollectBackground(bool wait);
+    void CollectBackground(bool wait, std::chrono::steady_clock::time_point until = {});
     bool PrepareSprite(const SpriteDraw& d, Item& it);
     void NotePending(const SDL_FRect& box);
     void PrepareImage(const Image& img, Item& it);
     bool ImageBox(const Image& img, float& x, float& y, float& w, float& h) const;
     void MakeAhead(Engine& e);
+    void PoseAhead(const Sprite* s, float w, float h, Rgba tint);
     bool Cull(std::vector<Item>& items);
     void DrawItem(const Item& it);
     bool Build(Engine& e, Camera* cam, bool zooming);
@@ -211,8 +213,13 @@ private:
     struct BackgroundRaster {
         RasterJob job;                                      // what it is for; its raster comes from the future
         std::future<std::pair<PreparedRaster, bool>> made;  // and whether the raster cache had it
+        // Queued, begun by a worker, or taken back by a frame that wanted it before a worker began it.
+        enum { kQueued, kMaking, kLetGo };
+        std::shared_ptr<std::atomic<int>> state;
     };
-    std::map<std::tuple<std::string, int, int>, BackgroundRaster> background_;
+    using BackgroundMap = std::map<std::tuple<std::string, int, int>, BackgroundRaster>;
+    BackgroundMap background_;
+    BackgroundMap::iterator TakeBackground(BackgroundMap::iterator it, bool adopt);
     std::unique_ptr<TextureCache> textures_;
     std::unique_ptr<TileStreamer> tiles_;
     std::unique_ptr<TextPainter> text_;
@@ -253,6 +260,8 @@ private:
     int sceneFrames_ = 0;  // frames drawn of it
     std::string lastSceneName_;
     std::deque<std::pair<uint64_t, double>> clock_;
+    // The scene's texts still to be made ahead, the last first.
+    std::vector<Ref<Text>> textsAhead_;
     uint64_t idleFrame_ = 0;
 };
 

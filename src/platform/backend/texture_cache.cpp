@@ -50,7 +50,10 @@ void RasterBatch::Queue(RasterJob job) {
 
 void RasterBatch::Run(RasterCache& cache, bool withPieces) {
     if (jobs_.empty()) return;
-    for (RasterJob& j : jobs_) j.cacheFile = cache.FileFor(j.path, j.w, j.h, j.tile, j.col, j.row);
+    for (RasterJob& j : jobs_) {
+        j.cacheFile = cache.FileFor(j.path, j.w, j.h, j.tile, j.col, j.row);
+        cache.Await(j.cacheFile);  // a worker making it ahead finishes it, or leaves it to us
+    }
     WorkerPool::Shared().ParallelFor(static_cast<int>(jobs_.size()), [this, withPieces](int i) {
         RasterJob& j = jobs_[i];
         j.fromCache = !j.cacheFile.empty() &&
@@ -244,13 +247,18 @@ SpriteTex* TextureCache::StandInWhileMade(const std::string& path, int w, int h,
     return best;
 }
 
-void TextureCache::Ahead(const Sprite* s, float drawW, float drawH, Rgba tint) {
-    if (!s || s->pixels || s->width <= 0 || s->height <= 0 || !EndsWith(s->file, ".svg")) return;
-    if (s->smooth && !ctx_.bakeTints) return;  // made smaller than drawn there (see TextureFor)
-    const int w = static_cast<int>(std::lround(drawW)), h = static_cast<int>(std::lround(drawH));
+bool TextureCache::AheadSize(const Sprite* s, float drawW, float drawH, int& w, int& h) const {
+    if (!s || s->pixels || s->width <= 0 || s->height <= 0 || !EndsWith(s->file, ".svg")) return false;
+    if (s->smooth && !ctx_.bakeTints) return false;  // made smaller than drawn there (see TextureFor)
+    w = static_cast<int>(std::lround(drawW)), h = static_cast<int>(std::lround(drawH));
     // Large pictures go in tiles, made as they show.
-    if (w < 1 || h < 1 || static_cast<double>(drawW) * drawH > LargeArea() || static_cast<long>(w) * h > 1024L * 1024L)
-        return;
+    return w >= 1 && h >= 1 && static_cast<double>(drawW) * drawH <= LargeArea() &&
+           static_cast<long>(w) * h <= 1024L * 1024L;
+}
+
+void TextureCache::Ahead(const Sprite* s, float drawW, float drawH, Rgba tint) {
+    int w = 0, h = 0;
+    if (!AheadSize(s, drawW, drawH, w, h)) return;
     const std::string& path = ArtPath(s);
     if (Has(path, w, h) || InBackground(path, w, h)) return;
     RasterJob job;

@@ -109,6 +109,9 @@ public:
     // A picture the scene is likely to draw at drawW x drawH (and tint) soon: queued in the
     // frame's batch to be made on the workers unless it is there already.
     void Ahead(const Sprite* s, float drawW, float drawH, Rgba tint);
+    // The raster size of a picture drawn at drawW x drawH, when it is one to make ahead (SVG
+    // art, not large: those go in tiles as they show).
+    bool AheadSize(const Sprite* s, float drawW, float drawH, int& w, int& h) const;
     // A raster of `path` being made on a worker at w x h (Background), and its end (Adopt
     // first, when it was made).
     bool InBackground(const std::string& path, int w, int h) const { return background_.count({path, w, h}) > 0; }

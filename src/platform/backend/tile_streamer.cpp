@@ -188,15 +188,16 @@ void TileStreamer::Adopt(RasterJob& job) {
     AdoptTile(std::make_tuple(job.path, job.w, job.h, job.col, job.row), std::move(job.out));
 }
 
-void TileStreamer::Collect(bool wait) {
+void TileStreamer::Collect(bool wait, std::chrono::steady_clock::time_point until) {
     if (wait) WorkerPool::Shared().RunQueued();  // a pool without threads: nobody else runs them
     // A zoom's end brings dozens of tiles at once; making their textures takes this thread a
     // while, so a frame takes them for a few milliseconds at most (the stand-in shows until
     // every tile a picture shows is there).
-    const auto start = std::chrono::steady_clock::now();
+    if (until == std::chrono::steady_clock::time_point{})
+        until = std::chrono::steady_clock::now() + std::chrono::microseconds(2500);
     for (auto it = tileJobs_.begin(); it != tileJobs_.end();) {
         if (!wait && (it->second.wait_for(std::chrono::seconds(0)) == std::future_status::timeout ||
-                      std::chrono::steady_clock::now() - start > std::chrono::microseconds(2500))) {
+                      std::chrono::steady_clock::now() > until)) {
             ++it;
             continue;
         }
@@ -209,7 +210,8 @@ void TileStreamer::Collect(bool wait) {
         it = tileJobs_.erase(it);
     }
     for (auto it = standInJobs_.begin(); it != standInJobs_.end();) {
-        if (!wait && it->second.wait_for(std::chrono::seconds(0)) == std::future_status::timeout) {
+        if (!wait && (it->second.wait_for(std::chrono::seconds(0)) == std::future_status::timeout ||
+                      std::chrono::steady_clock::now() > until)) {
             ++it;
             continue;
         }

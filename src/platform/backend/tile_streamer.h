@@ -8,6 +8,7 @@
 
 #include <SDL_rect.h>
 
+#include <chrono>
 #include <cstdint>
 #include <future>
 #include <map>
@@ -56,7 +57,8 @@ public:
     void Adopt(RasterJob& job);
     // Rasters from the workers become textures, if their picture is still cut at that size;
     // `wait`: waits for all of them and drops them (before the pictures' texts go).
-    void Collect(bool wait);
+    // (`until`: when the frame stops taking rasters made, unless it waits for them all.)
+    void Collect(bool wait, std::chrono::steady_clock::time_point until = {});
 
     // Dropping: the tiles of a picture at a size it was not drawn at this frame though it was
     // drawn (a zoom has begun); the idle ones; those chosen.
