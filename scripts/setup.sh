@@ -18,7 +18,7 @@ jobs="$(nproc 2>/dev/null || echo 2)"
 
 build_packages=(build-essential cmake pkg-config libsdl2-dev librecast-dev libsdl2-image-dev libsdl2-ttf-dev
                 libsdl2-mixer-dev nlohmann-json3-dev libgtest-dev libbenchmark-dev fonts-comfortaa
-                fonts-dejavu-core lld libzstd-dev)
+                fonts-dejavu-core lld libzstd-dev ninja-build)
 test_packages=(xvfb xdotool)
 fuzz_packages=(clang)
 # The browser build: emscripten, and Debian's sources of the C libraries it links (see web_libs.sh).
@@ -72,6 +72,13 @@ install_missing() {
     DEBIAN_FRONTEND=noninteractive "${sudo[@]}" apt-get install -y -qq "${missing[@]}"
 }
 
+# The generator for a new build folder: Ninja (it starts each compile as soon as its inputs are
+# there, and its no-op builds are instant). A folder configured before keeps its own: CMake
+# does not switch one.
+generator_for() {
+    [ -f "$1/CMakeCache.txt" ] || ! command -v ninja >/dev/null || echo "-GNinja"
+}
+
 # Source packages (apt-get source) need deb-src entries beside the deb ones.
 enable_sources() {
     apt-cache showsrc libsdl2 2>/dev/null | grep -q '^Version:' && return 0
@@ -107,7 +114,7 @@ build_web() {
 # and prints the folder.
 sanitize_build() {
     local dir="$here/build-sanitize"
-    cmake -S "$here" -B "$dir" -DCMAKE_BUILD_TYPE= -DCMAKE_CXX_FLAGS="-O1 -gline-tables-only" \
+    cmake -S "$here" -B "$dir" $(generator_for "$dir") -DCMAKE_BUILD_TYPE= -DCMAKE_CXX_FLAGS="-O1 -gline-tables-only" \
         -DCMAKE_CXX_COMPILER=clang++ -DALPACA_SANITIZE=ON -DALPACA_FUZZ=ON -DALPACA_BENCH=OFF -DALPACA_WERROR=ON \
         -DALPACA_UNITY=ON >/dev/null
     local targets=()
@@ -144,7 +151,7 @@ case "$mode" in
         ;;
     play)
         install_missing "${build_packages[@]}"
-        cmake -S "$here" -B "$here/build" -DCMAKE_BUILD_TYPE=Release -DALPACA_TESTS=OFF -DALPACA_BENCH=OFF >/dev/null
+        cmake -S "$here" -B "$here/build" $(generator_for "$here/build") -DCMAKE_BUILD_TYPE=Release -DALPACA_TESTS=OFF -DALPACA_BENCH=OFF >/dev/null
         cmake --build "$here/build" -j "$jobs" --target alpaca
         exec "$here/build/alpaca" play "$@"
         ;;
@@ -163,7 +170,7 @@ case "$mode" in
             # rebuilds, and each file compiled with its own includes only).
             unity=OFF
             [ -n "${CI:-}" ] && unity=ON
-            cmake -S "$here" -B "$dir" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DALPACA_WERROR=ON -DALPACA_UNITY=$unity >/dev/null
+            cmake -S "$here" -B "$dir" $(generator_for "$dir") -DCMAKE_BUILD_TYPE=RelWithDebInfo -DALPACA_WERROR=ON -DALPACA_UNITY=$unity >/dev/null
             cmake --build "$dir" -j "$jobs"
             skip=()
         fi
@@ -179,17 +186,32 @@ case "$mode" in
         dir="$(sanitize_build fuzz_board fuzz_script fuzz_settings fuzz_scene)"
         export SDL_AUDIODRIVER=dummy SDL_VIDEODRIVER=dummy
         export ASAN_OPTIONS=detect_leaks=0:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
-        for t in board script settings scene; do
-            mkdir -p "$dir/corpus/$t"
-            echo "fuzz: $t for ${seconds}s"
-            (cd "$dir" && "./fuzz_$t" -max_total_time="$seconds" -timeout=20 -rss_limit_mb=2048 \
-                -max_len=65536 -print_final_stats=1 "corpus/$t" "$here/tests/fuzz/$t" 2>"fuzz_$t.log") || {
-                tail -n 40 "$dir/fuzz_$t.log" >&2
-                echo "fuzz: $t failed; its input is in $dir (crash-*, timeout-*, oom-*)" >&2
-                exit 1
-            }
-            grep -E "stat::number_of_executed_units|stat::peak_rss_mb" "$dir/fuzz_$t.log" | tr '\n' ' '
-            echo
+        # The readers are fuzzed side by side, as many at once as there are cores: each still
+        # runs for SECONDS on a core of its own.
+        targets=(board script settings scene)
+        at_once=$(( jobs < ${#targets[@]} ? jobs : ${#targets[@]} ))
+        for ((i = 0; i < ${#targets[@]}; i += at_once)); do
+            group=("${targets[@]:i:at_once}")
+            pids=()
+            for t in "${group[@]}"; do
+                mkdir -p "$dir/corpus/$t"
+                echo "fuzz: $t for ${seconds}s"
+                (cd "$dir" && exec "./fuzz_$t" -max_total_time="$seconds" -timeout=20 -rss_limit_mb=2048 \
+                    -max_len=65536 -print_final_stats=1 "corpus/$t" "$here/tests/fuzz/$t" 2>"fuzz_$t.log") &
+                pids+=($!)
+            done
+            failed=0
+            for k in "${!group[@]}"; do
+                t="${group[$k]}"
+                if wait "${pids[$k]}"; then
+                    echo "fuzz: $t $(grep -E "stat::number_of_executed_units|stat::peak_rss_mb" "$dir/fuzz_$t.log" | tr -s ' \n' ' ')"
+                else
+                    tail -n 40 "$dir/fuzz_$t.log" >&2
+                    echo "fuzz: $t failed; its input is in $dir (crash-*, timeout-*, oom-*)" >&2
+                    failed=1
+                fi
+            done
+            [ "$failed" -eq 0 ] || exit 1
         done
         ;;
     *)
