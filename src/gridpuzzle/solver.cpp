@@ -131,7 +131,8 @@ Outcome RuleModel::Apply(const Action& action, Undo* undo) {
     const int x = a.x + kDx[d], y = a.y, z = a.z + kDz[d];
     if (undo) *undo = Undo{a, carrying_, -1, -1};
 
-    constexpr uint8_t kWall = static_cast<uint8_t>(BlockKind::WALL), kMovable = static_cast<uint8_t>(BlockKind::MOVEABLE);
+    constexpr uint8_t kWall = static_cast<uint8_t>(BlockKind::WALL),
+                      kMovable = static_cast<uint8_t>(BlockKind::MOVEABLE);
     const uint8_t* to = ColumnCells(x, z);
     if (action.kind == Action::Step) {
         Cell target{x, y, z};
@@ -520,7 +521,8 @@ public:
         values.resize(fields_);
         uint64_t mask = (uint64_t{1} << bits_) - 1;
         if (words_ == 1) {
-            for (int f = 0; f < fields_; ++f) values[static_cast<size_t>(f)] = static_cast<int>((in[0] >> (f * bits_)) & mask);
+            for (int f = 0; f < fields_; ++f)
+                values[static_cast<size_t>(f)] = static_cast<int>((in[0] >> (f * bits_)) & mask);
             return;
         }
         for (int f = 0; f < fields_; ++f) {

@@ -56,9 +56,7 @@ public:
             });
         return g ? g->GetComponent<engine::RectTransform>() : nullptr;
     }
-    void Resize(Shape s) {
-        engine().SetScreenSize(s.w, s.h);
-    }
+    void Resize(Shape s) { engine().SetScreenSize(s.w, s.h); }
 };
 
 // The frame as the window would show it, drawn over a clear colour the art never uses, so

@@ -8,8 +8,8 @@
 #include <fstream>
 
 #include <nlohmann/json.hpp>
-#include "platform/ui.h"
 #include "platform/engine.h"
+#include "platform/ui.h"
 #include "support/engine_fixture.h"
 
 namespace {

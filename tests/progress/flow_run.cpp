@@ -13,7 +13,8 @@ void GameRun::StandInForMissingLevels(const std::string& contentDir) {
             if (l.contains("board") && l.contains("level")) built.insert(l["level"].get<int>());
     for (int n = 1; n <= 26; ++n)
         if (!built.count(n))
-            game_->RegisterBuiltScene("B" + std::to_string(n), [](engine::Engine&, engine::Scene&, std::string&) { return true; });
+            game_->RegisterBuiltScene("B" + std::to_string(n),
+                                      [](engine::Engine&, engine::Scene&, std::string&) { return true; });
 }
 
 }  // namespace flowtest

@@ -263,7 +263,8 @@ void RasterCache::WritePacked(const std::string& file, const std::vector<uint8_t
     if (file.empty() || packed.empty()) return;
     for (auto it = writes_.begin(); it != writes_.end();)
         it = it->wait_for(std::chrono::seconds(0)) == std::future_status::ready ? writes_.erase(it) : std::next(it);
-    writes_.push_back(WorkerPool::Shared().Submit([file, packed] { WriteWhole(file, packed); }, WorkerPool::Priority::Low));
+    writes_.push_back(
+        WorkerPool::Shared().Submit([file, packed] { WriteWhole(file, packed); }, WorkerPool::Priority::Low));
 }
 
 void RasterCache::Finish(bool dropAhead) {

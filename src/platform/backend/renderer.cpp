@@ -1268,8 +1268,11 @@ void Renderer2D::Trim() {
         std::vector<std::pair<uint64_t, SpriteTex*>> unused;
         // A large picture's stand-in is idle once unused for a moment: its tiles show instead,
         // and should it be needed again, they stand in while a worker makes it.
-        textures_->Idle(idleFrame_, std::max(idleFrame_, std::min(standInIdleFrame_, ctx_.frame > kStandInIdleFrames ? ctx_.frame - kStandInIdleFrames : 0)),
-                        unused);
+        textures_->Idle(
+            idleFrame_,
+            std::max(idleFrame_, std::min(standInIdleFrame_,
+                                          ctx_.frame > kStandInIdleFrames ? ctx_.frame - kStandInIdleFrames : 0)),
+            unused);
         tiles_->Idle(idleFrame_, unused);
         std::sort(unused.begin(), unused.end(), [](auto& a, auto& b) { return a.first < b.first; });
         std::unordered_set<const SpriteTex*> drop;

@@ -69,10 +69,10 @@ void RasterBatch::Run(RasterCache& cache, bool withPieces, long groupPixels,
             sum += pixels(jobs_[last]);
         WorkerPool::Shared().ParallelFor(last - first, [this, first, withPieces](int i) {
             RasterJob& j = jobs_[first + i];
-            j.fromCache = !j.cacheFile.empty() &&
-                          RasterCache::Read(j.cacheFile, j.tile ? std::min(kArtTile, j.w - j.col * kArtTile) : j.w,
-                                            j.tile ? std::min(kArtTile, j.h - j.row * kArtTile) : j.h, withPieces,
-                                            j.out);
+            j.fromCache =
+                !j.cacheFile.empty() &&
+                RasterCache::Read(j.cacheFile, j.tile ? std::min(kArtTile, j.w - j.col * kArtTile) : j.w,
+                                  j.tile ? std::min(kArtTile, j.h - j.row * kArtTile) : j.h, withPieces, j.out);
             if (!j.fromCache)
                 j.out = PrepareRaster(j.tile ? RasterizeTile(*j.pic, j.w, j.h, j.col, j.row)
                                              : LoadArt(j.path, j.w, j.h, j.nativeW, j.nativeH),
@@ -311,7 +311,8 @@ SpriteTex* TextureCache::Unpack(const std::string& path, int w, int h, Rgba tint
     auto it = held_.find(std::make_tuple(path, w, h));
     if (it == held_.end()) return nullptr;
     PreparedRaster raster;
-    const bool ok = RasterCache::Decode(it->second.packed.data(), it->second.packed.size(), w, h, ctx_.bakeTints, raster);
+    const bool ok =
+        RasterCache::Decode(it->second.packed.data(), it->second.packed.size(), w, h, ctx_.bakeTints, raster);
     const uint64_t scene = it->second.scene;
     held_.erase(it);
     if (!ok) return nullptr;  // drawn as if never made
@@ -365,9 +366,9 @@ void TextureCache::MakeTexture(SpriteTex& t, PreparedRaster raster, Rgba tint, b
     const SDL_Rect part = KeptPart(raster, trim && ctx_.trimEdges);
     SDL_Surface* view = nullptr;  // the kept part, over the raster's pixels
     if (part.w != whole->w || part.h != whole->h) {
-        view = SDL_CreateRGBSurfaceWithFormatFrom(static_cast<uint8_t*>(whole->pixels) +
-                                                      static_cast<size_t>(part.y) * whole->pitch + part.x * 4,
-                                                  part.w, part.h, 32, whole->pitch, SDL_PIXELFORMAT_ARGB8888);
+        view = SDL_CreateRGBSurfaceWithFormatFrom(
+            static_cast<uint8_t*>(whole->pixels) + static_cast<size_t>(part.y) * whole->pitch + part.x * 4, part.w,
+            part.h, 32, whole->pitch, SDL_PIXELFORMAT_ARGB8888);
         if (view) {
             // What it hides and how it is cut, in the part's texels.
             OpaqueRuns spans(raster.spans.empty() ? 0 : part.h, {0, 0});

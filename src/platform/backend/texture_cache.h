@@ -28,7 +28,7 @@ class SvgPicture;
 
 struct SpriteTex {
     SDL_Texture* tex = nullptr;
-    int w = 0, h = 0;                             // texture pixels
+    int w = 0, h = 0;  // texture pixels
     // The raster it was made from, and where the texture lies in it: a picture's wholly
     // transparent edges are left out (a highlight in one corner of a screen-sized box).
     int fullW = 0, fullH = 0, ox = 0, oy = 0;
