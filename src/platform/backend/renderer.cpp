@@ -67,6 +67,11 @@ constexpr double kStandInPixels = 32768;
 constexpr std::chrono::microseconds kTextsAheadTime{4000};
 // How long a frame takes rasters made on the workers as textures.
 constexpr std::chrono::microseconds kAdoptTime{2500};
+// The work a frame aims to stay under, leaving the present and some slack within 16.7 ms; a
+// frame whose drawing is expected to take most of it (the whole screen scaled, as in a zoom)
+// takes in no more than kMinAdoptTime of rasters, so the new size arrives over a few frames.
+constexpr std::chrono::microseconds kFrameWorkTime{11500};
+constexpr std::chrono::microseconds kMinAdoptTime{300};
 }  // namespace
 
 Renderer2D::Renderer2D() {
@@ -798,10 +803,13 @@ void Renderer2D::Draw(Engine& e) {
     cache_.SetFolder(!rasterCache || e.config().dataDir.empty() ? std::string() : e.config().dataDir + "/rasters");
     // Rasters the workers have made become textures for a few milliseconds a frame, all kinds
     // together: the rest wait for the next frames, their stand-ins showing meanwhile.
-    const auto adoptUntil = drawStart + kAdoptTime;
+    // The last frame's drawing stands for this one's: after a whole-screen redraw, another follows.
+    const auto adoptTime = std::clamp(kFrameWorkTime - lastDrawTime_, kMinAdoptTime, kAdoptTime);
+    const auto adoptUntil = drawStart + adoptTime;
     tiles_->Collect(false, adoptUntil);
     ctx_.backgroundRasters = backgroundRasters;
     CollectBackground(false, adoptUntil);
+    const auto drawingStart = std::chrono::steady_clock::now();
     if (giveBackAt_ && ctx_.frame >= giveBackAt_) {
         // Rasterizing and dropping pictures leaves holes in the heap that the allocator keeps
         // resident; a zoom's worth of them is tens of megabytes. Once things have calmed down
@@ -841,6 +849,8 @@ void Renderer2D::Draw(Engine& e) {
     ctx_.collect = false;
     deferTiles_ = false;
     DrawItems(cam, culled);
+    lastDrawTime_ =
+        std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now() - drawingStart);
     if (backgroundRasters && ++sceneFrames_ == 2) MakeAhead(e);
     // Pictures first wanted while drawing (masked sprites) and those made ahead go to the workers.
     RunRasterJobs();
