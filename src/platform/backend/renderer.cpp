@@ -72,6 +72,9 @@ constexpr std::chrono::microseconds kAdoptTime{2500};
 // takes in no more than kMinAdoptTime of rasters, so the new size arrives over a few frames.
 constexpr std::chrono::microseconds kFrameWorkTime{11500};
 constexpr std::chrono::microseconds kMinAdoptTime{300};
+// Memory is handed back after a frame drawn in less than this, or once it has waited this many frames.
+constexpr std::chrono::microseconds kGiveBackDrawTime{5000};
+constexpr uint64_t kGiveBackWaitFrames = 60;
 }  // namespace
 
 Renderer2D::Renderer2D() {
@@ -810,7 +813,10 @@ void Renderer2D::Draw(Engine& e) {
     ctx_.backgroundRasters = backgroundRasters;
     CollectBackground(false, adoptUntil);
     const auto drawingStart = std::chrono::steady_clock::now();
-    if (giveBackAt_ && ctx_.frame >= giveBackAt_) {
+    // Handing memory back takes a few milliseconds: not in a frame that follows a long drawing
+    // (the end of a zoom, when the whole screen is drawn again), unless it has waited long.
+    if (giveBackAt_ && ctx_.frame >= giveBackAt_ &&
+        (lastDrawTime_ < kGiveBackDrawTime || ctx_.frame >= giveBackAt_ + kGiveBackWaitFrames)) {
         // Rasterizing and dropping pictures leaves holes in the heap that the allocator keeps
         // resident; a zoom's worth of them is tens of megabytes. Once things have calmed down
         // (the graphics driver frees a texture a frame or two after it was dropped), hand them back.
