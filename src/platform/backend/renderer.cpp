@@ -67,6 +67,14 @@ constexpr double kStandInPixels = 32768;
 constexpr std::chrono::microseconds kTextsAheadTime{4000};
 // How long a frame takes rasters made on the workers as textures.
 constexpr std::chrono::microseconds kAdoptTime{2500};
+// The work a frame aims to stay under, leaving the present and some slack within 16.7 ms; a
+// frame whose drawing is expected to take most of it (the whole screen scaled, as in a zoom)
+// takes in no more than kMinAdoptTime of rasters, so the new size arrives over a few frames.
+constexpr std::chrono::microseconds kFrameWorkTime{11500};
+constexpr std::chrono::microseconds kMinAdoptTime{300};
+// Memory is handed back after a frame drawn in less than this, or once it has waited this many frames.
+constexpr std::chrono::microseconds kGiveBackDrawTime{5000};
+constexpr uint64_t kGiveBackWaitFrames = 60;
 }  // namespace
 
 Renderer2D::Renderer2D() {
@@ -799,11 +807,17 @@ void Renderer2D::Draw(Engine& e) {
     cache_.SetFolder(!rasterCache || e.config().dataDir.empty() ? std::string() : e.config().dataDir + "/rasters");
     // Rasters the workers have made become textures for a few milliseconds a frame, all kinds
     // together: the rest wait for the next frames, their stand-ins showing meanwhile.
-    const auto adoptUntil = drawStart + kAdoptTime;
+    // The last frame's drawing stands for this one's: after a whole-screen redraw, another follows.
+    const auto adoptTime = std::clamp(kFrameWorkTime - lastDrawTime_, kMinAdoptTime, kAdoptTime);
+    const auto adoptUntil = drawStart + adoptTime;
     tiles_->Collect(false, adoptUntil);
     ctx_.backgroundRasters = backgroundRasters;
     CollectBackground(false, adoptUntil);
-    if (giveBackAt_ && ctx_.frame >= giveBackAt_) {
+    const auto drawingStart = std::chrono::steady_clock::now();
+    // Handing memory back takes a few milliseconds: not in a frame that follows a long drawing
+    // (the end of a zoom, when the whole screen is drawn again), unless it has waited long.
+    if (giveBackAt_ && ctx_.frame >= giveBackAt_ &&
+        (lastDrawTime_ < kGiveBackDrawTime || ctx_.frame >= giveBackAt_ + kGiveBackWaitFrames)) {
         // Rasterizing and dropping pictures leaves holes in the heap that the allocator keeps
         // resident; a zoom's worth of them is tens of megabytes. Once things have calmed down
         // (the graphics driver frees a texture a frame or two after it was dropped), hand them back.
@@ -842,6 +856,8 @@ void Renderer2D::Draw(Engine& e) {
     ctx_.collect = false;
     deferTiles_ = false;
     DrawItems(cam, culled);
+    lastDrawTime_ =
+        std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now() - drawingStart);
     if (backgroundRasters && ++sceneFrames_ == 2) MakeAhead(e);
     // Pictures first wanted while drawing (masked sprites) and those made ahead go to the workers.
     RunRasterJobs();

@@ -275,6 +275,8 @@ private:
     // back to the system (0: none pending).
     uint64_t giveBackAt_ = 0;
     float lastOrthoSize_ = 0;
+    // How long the last frame took to build and draw its items (see the take-in budget in Draw).
+    std::chrono::microseconds lastDrawTime_{0};
     // The working set's scene, and when frames were drawn.
     const void* lastScene_ = nullptr;
     int sceneFrames_ = 0;  // frames drawn of it
