@@ -295,6 +295,7 @@ int PlayCommand(const std::vector<std::string>& args, std::ostream& out, std::os
     // An accelerated renderer's textures take their whole size in memory (all of it where the
     // GPU is a CPU rasterizer): pictures made ahead wait packed until they show.
     renderer.packMadeAhead = !(info.flags & SDL_RENDERER_SOFTWARE);
+    renderer.latestSizeOnly = !(info.flags & SDL_RENDERER_SOFTWARE);
     double drawMs = 0;  // of the frame's work, the renderer's part
     game->draw = [&renderer, &drawMs](engine::Engine& eng) {
         const auto t0 = std::chrono::steady_clock::now();

@@ -418,6 +418,40 @@ TEST_F(RenderReuseTest, TheWorkingSetSurvivesTheBudget) {
     EXPECT_LT(renderer_->stats.textureBytes, during);
 }
 
+// With latestSizeOnly a picture's earlier resting size (the backdrop at the other zoom) leaves
+// the working set once idle past the budget; without it both sizes stay. The latest stays.
+TEST_F(RenderReuseTest, AnEarlierRestingSizeGoesOnlyWhenLatestSizeOnly) {
+    for (bool latestOnly : {false, true}) {
+        SCOPED_TRACE(latestOnly ? "latest size only" : "every resting size");
+        if (renderer_) renderer_->ReleaseTextures();
+        Make();
+        renderer_->latestSizeOnly = latestOnly;
+        const Sprite* pose = Art("alpaca/se_idle");
+        ASSERT_TRUE(pose);
+        SpriteRenderer* sr = World(pose, 0, 0);
+        sr->transform()->SetLocalScale({1.3f, 1.3f, 1});
+        for (int i = 0; i < 8; ++i) Frame();
+        const size_t oneSize = renderer_->stats.textureBytes;
+        sr->transform()->SetLocalScale({2.1f, 2.1f, 1});
+        for (int i = 0; i < 8; ++i) Frame();
+        EXPECT_EQ(Frame(), 0);
+        const size_t bothSizes = renderer_->stats.textureBytes;
+        ASSERT_GT(bothSizes, oneSize);
+        renderer_->textureBudget = 1;
+        renderer_->idleSeconds = 0;
+        for (int i = 0; i < 6; ++i) EXPECT_EQ(Frame(), 0) << "the size shown was rasterized again";
+        if (latestOnly) {
+            EXPECT_EQ(renderer_->stats.textureBytes, bothSizes - oneSize);
+        } else {
+            EXPECT_EQ(renderer_->stats.textureBytes, bothSizes);
+        }
+        sr->transform()->SetLocalScale({1.3f, 1.3f, 1});
+        int loads = 0;
+        for (int i = 0; i < 8; ++i) loads += Frame();
+        EXPECT_EQ(loads > 0, latestOnly) << "the earlier size was made again only if it went";
+    }
+}
+
 // Idle means unused for seconds, not for frames: an animation shown now and then keeps the
 // rasters of its in-between sizes between showings.
 TEST_F(RenderReuseTest, APictureShownNowAndThenIsNotDroppedBetweenShowings) {

@@ -776,6 +776,7 @@ void Renderer2D::Draw(Engine& e) {
     ctx_.asyncTiles = asyncTiles;
     ctx_.trimEdges = trimEdges;
     textures_->packAhead = packMadeAhead;
+    textures_->latestSizeOnly = latestSizeOnly;
     text_->ResolveFont(e.config().contentDir);
     // A new scene starts a new working set; the old one's pictures go once unused for a while.
     const Scene* scene = e.activeScene();

@@ -145,6 +145,10 @@ public:
     // size or less) until first shown, then made into textures in a few milliseconds: for an
     // accelerated renderer, where a texture costs its whole size in memory. Off by default.
     bool packMadeAhead = false;
+    // Past the budget, a picture's earlier resting size (the other zoom's backdrop) goes a few
+    // frames after a new one rests, not seconds; made again should that size come back.
+    // For an accelerated renderer, where every texture costs its whole size. Off by default.
+    bool latestSizeOnly = false;
     // Picture textures beyond this many bytes are dropped once idle: unused for a few frames
     // and for idleSeconds (0: a budget from the screen size). The scene's working set, what
     // it drew at sizes the pictures rest at, is never dropped while the scene lasts.

@@ -517,9 +517,30 @@ void TextureCache::DropIdleOverCount(uint64_t idleFrame, size_t maxCount) {
 
 void TextureCache::Idle(uint64_t idleFrame, uint64_t standInIdleFrame,
                         std::vector<std::pair<uint64_t, SpriteTex*>>& out) const {
-    for (auto& [k, t] : sprites_)
-        if (IsIdle(*t, t->tilesStandIn ? standInIdleFrame : idleFrame) && !Working(*t))
-            out.emplace_back(t->lastUsed, t.get());
+    for (auto it = sprites_.begin(); it != sprites_.end(); ++it) {
+        const SpriteTex& t = *it->second;
+        // A resting size another has replaced is done with: the zoom has come to rest there.
+        const bool replaced = latestSizeOnly && Working(t) && t.lastUsed + 2 < ctx_.frame && NewerSize(it);
+        if (!replaced && (!IsIdle(t, t.tilesStandIn ? standInIdleFrame : idleFrame) || Working(t))) continue;
+        out.emplace_back(t.lastUsed, it->second.get());
+    }
+}
+
+// Whether the same picture has a resting size drawn later than this one (the sizes of a
+// picture lie next to each other in the map).
+bool TextureCache::NewerSize(std::map<Key, std::unique_ptr<SpriteTex>, std::less<>>::const_iterator it) const {
+    const auto same = [&](auto j) {
+        return std::get<0>(j->first) == std::get<0>(it->first) && std::get<1>(j->first) == std::get<1>(it->first);
+    };
+    const uint64_t used = it->second->lastUsed;
+    for (auto j = std::next(it); j != sprites_.end() && same(j); ++j)
+        if (Working(*j->second) && j->second->lastUsed > used) return true;
+    for (auto j = it; j != sprites_.begin();) {
+        --j;
+        if (!same(j)) break;
+        if (Working(*j->second) && j->second->lastUsed > used) return true;
+    }
+    return false;
 }
 
 void TextureCache::Drop(const std::unordered_set<const SpriteTex*>& which) {

@@ -123,6 +123,8 @@ public:
     // instead of one without a GPU.
     void Hold(const std::string& path, int w, int h, std::vector<uint8_t> packed, uint64_t scene);
     bool packAhead = false;  // Ahead asks for rasters to be held so
+    // A picture keeps only its latest resting size in the working set (see Renderer2D).
+    bool latestSizeOnly = false;
     // A picture the scene is likely to draw at drawW x drawH (and tint) soon: queued in the
     // frame's batch to be made on the workers unless it is there already.
     void Ahead(const Sprite* s, float drawW, float drawH, Rgba tint);
@@ -178,6 +180,7 @@ private:
         return t.lastUsed + 2 < ctx_.frame && t.lastUsed <= idleFrame;
     }
     bool Working(const SpriteTex& t) const { return !t.standIn && t.scene == ctx_.scene; }
+    bool NewerSize(std::map<Key, std::unique_ptr<SpriteTex>, std::less<>>::const_iterator it) const;
 
     RenderContext& ctx_;
     RasterBatch& batch_;
