@@ -67,17 +67,22 @@ std::vector<ScriptCommand> ScriptOf(const PlayCase& c, std::string& error) {
     return script;
 }
 
-class PartialRedraw : public ::testing::TestWithParam<PlayCase> {};
-
-TEST_P(PartialRedraw, EveryFrameIsTheWholeFrame) {
-    const PlayCase& c = GetParam();
+// The case's level, played at the tests' screen size.
+auto GameOf(const PlayCase& c, std::string& error) {
     app::GameOptions opt;
     opt.boardFile = app::DefaultContentDir() + "/boards/" + c.board;
     opt.level = c.level;
     opt.screenWidth = kW;
     opt.screenHeight = kH;
+    return app::CreateGame(opt, error);
+}
+
+class PartialRedraw : public ::testing::TestWithParam<PlayCase> {};
+
+TEST_P(PartialRedraw, EveryFrameIsTheWholeFrame) {
+    const PlayCase& c = GetParam();
     std::string error;
-    auto game = app::CreateGame(opt, error);
+    auto game = GameOf(c, error);
     ASSERT_TRUE(game) << error;
     OffscreenSurface kept, whole;
     ASSERT_TRUE(kept.Create(kW, kH, &error)) << error;
@@ -141,13 +146,8 @@ class TrimmedArt : public ::testing::TestWithParam<PlayCase> {};
 
 TEST_P(TrimmedArt, EveryFrameIsTheFrameOfWholeRasters) {
     const PlayCase& c = GetParam();
-    app::GameOptions opt;
-    opt.boardFile = app::DefaultContentDir() + "/boards/" + c.board;
-    opt.level = c.level;
-    opt.screenWidth = kW;
-    opt.screenHeight = kH;
     std::string error;
-    auto game = app::CreateGame(opt, error);
+    auto game = GameOf(c, error);
     ASSERT_TRUE(game) << error;
     OffscreenSurface trimmedShot, wholeShot;
     ASSERT_TRUE(trimmedShot.Create(kW, kH, &error)) << error;
